@@ -1,0 +1,16 @@
+// The catalogue: 200 fixed rows of text, and the file-row builder.
+#pragma once
+#include <cstdint>
+
+#include "platform/dir.h"
+
+constexpr int kRowCount = 200;
+constexpr int kRowSize = 50;
+
+extern char entries[kRowCount][kRowSize];
+// Rows the walk has produced; it goes on counting past the table's 200 rows,
+// which keep the first 200.
+extern int32_t counter;
+
+int32_t add_files(int32_t counter, dos::ffblk file_info);
+void convert_date(uint16_t test, char* buffer);

@@ -1,0 +1,23 @@
+// The main loop's state, and quit: the way out through Esc.
+#include "control/control.h"
+
+#include "platform/conio.h"
+
+int cdrive;
+char cpath[81];
+char dpath[81];
+int ndrive;
+dos::dfree dfinfo;
+uint32_t bytes_per_cluster;
+uint32_t free_space;
+char choice[2];
+
+// Esc in the form: light grey on black, whole screen cleared, normal cursor.
+int quit() {
+  dos::_setcursortype(2);
+  dos::window(1, 1, 80, 25);
+  dos::textcolor(7);
+  dos::textbackground(0);
+  dos::clrscr();
+  dos::exit(0);
+}

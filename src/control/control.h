@@ -1,0 +1,16 @@
+// The main loop's drive bookkeeping, free space and ways out.
+#pragma once
+#include <cstdint>
+
+#include "platform/dir.h"
+
+extern int cdrive;
+extern char cpath[81];
+extern char dpath[81];
+extern int ndrive;
+extern dos::dfree dfinfo;
+extern uint32_t bytes_per_cluster;
+extern uint32_t free_space;
+extern char choice[2];
+
+[[noreturn]] int quit();

@@ -1,0 +1,115 @@
+// floppyjacket: catalogues a floppy and prints a cut-and-fold sleeve for it.
+// One pass of the loop is one sleeve.
+#include <cstring>
+
+#include "catalogue/rows.h"
+#include "catalogue/walk.h"
+#include "console/errorbox.h"
+#include "console/form.h"
+#include "console/textbox.h"
+#include "control/control.h"
+#include "platform/conio.h"
+#include "platform/console.h"
+#include "platform/dir.h"
+#include "platform/drive.h"
+#include "sleeve/five_inch.h"
+#include "sleeve/stream.h"
+#include "sleeve/three_inch.h"
+
+namespace {
+
+// Opens the chosen output; when it cannot be opened the error box says so
+// and no layout runs.
+bool open_output() {
+  if (destination[0] == '1') prn_choice = dos::fopen("LPT1", "w");
+  if (destination[0] == '2') prn_choice = dos::fopen("LPT2", "w");
+  if (destination[0] == '3') prn_choice = dos::fopen("LPT3", "w");
+  if (destination[0] == 'F') prn_choice = dos::fopen(destination_file, "w");
+  if (prn_choice != nullptr) return true;
+  if (destination[0] == 'F') {
+    error_message("Cannot create file.");
+  } else {
+    char message[32] = "Cannot open LPT";
+    std::strncat(message, destination, 1);
+    std::strcat(message, ".");
+    error_message(message);
+  }
+  return false;
+}
+
+// Closes the output; a sleeve that did not reach its port or file in full is
+// not passed over in silence.
+void close_output() {
+  int failed = dos::fclose(prn_choice);
+  prn_choice = nullptr;
+  if (failed) error_message(destination[0] == 'F' ? "File write error." : "Printer error.");
+}
+
+void ask_another() {
+  clear_window();
+  dos::textbackground(4);
+  dos::textcolor(15);
+  textbox(20, 20, 60, 24, 1, " STATUS ");
+  dos::window(21, 21, 59, 23);
+  dos::clrscr();
+  dos::gotoxy(10, 2);
+  dos::cprintf("PRINT ANOTHER SLEEVE?");
+  dos::gotoxy(9, 3);
+  dos::cprintf("'Y' for Yes, 'N' for No");
+  dos::_setcursortype(0);
+  choice[0] = static_cast<char>(dos::toupper(dos::getch()));
+}
+
+void normal_end() {
+  clear_window();
+  dos::_setcursortype(2);
+  dos::textbackground(0);
+  dos::clrscr();
+  dos::exit(0);
+}
+
+}  // namespace
+
+int main(int, char**) {
+  dos::start_console();
+  dos::mount_from_environment();
+  for (;;) {
+    for (auto& row : entries) std::memset(row, 0, std::strlen(row));
+    get_data();
+
+    std::strcpy(dpath, drive);
+    for (char* p = dpath; *p; ++p) *p = static_cast<char>(dos::toupper(*p));
+    std::strcat(dpath, ":\\");
+
+    cdrive = dos::getdisk();
+    std::strcpy(cpath, "\\");
+    dos::getcurdir(0, cpath + 1);
+
+    ndrive = dpath[1] == ':' ? dpath[0] - 'A' : cdrive;
+    dos::setdisk(ndrive);
+
+    scan_root(dpath);
+    show_dir(dpath);
+
+    // Free space, with the 16-bit product of bytes per sector and sectors
+    // per cluster that DOS programs computed.
+    dos::getdfree(static_cast<unsigned char>(drive[0] - 64), &dfinfo);
+    bytes_per_cluster = static_cast<uint16_t>(dfinfo.df_bsec * dfinfo.df_sclus);
+    free_space = bytes_per_cluster * static_cast<uint32_t>(dfinfo.df_avail);
+
+    if (open_output()) {
+      if (size[0] == '3') three_inch(title, counter, static_cast<int32_t>(free_space));
+      if (size[0] == '5') five_inch(title, counter, static_cast<int32_t>(free_space));
+      close_output();
+    }
+
+    ask_another();
+    counter = 0;
+
+    dos::_setcursortype(2);
+    dos::setdisk(cdrive);
+    dos::chdir(cpath);
+    if (choice[0] != 'Y') break;
+  }
+  normal_end();
+}

@@ -1,0 +1,36 @@
+// The DOS runtime's console, keyboard and speaker calls, over the screen model.
+// Positions follow the PC: window(), gettext() and puttext() take screen
+// positions; gotoxy(), wherex(), wherey(), cprintf() and clrscr() work in
+// the current text window. Everything lives in namespace dos so that it
+// never meets the C library's or a curses library's names.
+#pragma once
+
+namespace dos {
+
+void window(int left, int top, int right, int bottom);
+void clrscr();
+void gotoxy(int x, int y);
+int wherex();
+int wherey();
+int cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void textcolor(int color);
+void textbackground(int color);
+void _setcursortype(int shape);
+int gettext(int left, int top, int right, int bottom, void* buffer);
+int puttext(int left, int top, int right, int bottom, const void* buffer);
+int getch();
+int getche();
+void sound(unsigned hz);
+void delay(unsigned ms);
+void nosound();
+int toupper(int c);
+
+// The standard output, outside the text window: on a terminal it is drawn at
+// the cursor over the whole screen (and kept to be printed again once the
+// terminal is given back); headless it goes to the real standard output.
+int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Ends the program: gives the terminal back, then exits with status.
+[[noreturn]] void exit(int status);
+
+}  // namespace dos

@@ -1,0 +1,143 @@
+// Console start-up and shut-down, headless input, the standard output and exit.
+#include "platform/console.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/conio.h"
+#include "platform/screen.h"
+#include "platform/terminal.h"
+
+namespace dos {
+
+namespace {
+
+// Headless input: one byte of standard input per key code; LF is Enter and
+// the end of input is Esc, so a truncated script always ends the program.
+class HeadlessKeys : public KeySource {
+ public:
+  int next_key() override {
+    unsigned char c;
+    ssize_t n;
+    do n = ::read(0, &c, 1); while (n < 0 && errno == EINTR);
+    if (n != 1) return 27;
+    return c == '\n' ? 13 : c;
+  }
+};
+
+struct ConsoleState {
+  bool headless = true;
+  KeySource* keys = nullptr;
+  std::unique_ptr<KeySource> owned_keys;
+  std::unique_ptr<Display> display;
+  ExitHook exit_hook = nullptr;
+  std::string stdout_text;  // what printf drew on the terminal, to print again
+  bool stopped = false;
+};
+
+ConsoleState& state() {
+  static ConsoleState s;
+  return s;
+}
+
+}  // namespace
+
+void start_console() {
+  ConsoleState& s = state();
+  screen().reset();
+  if (isatty(0)) {
+    Terminal t = open_terminal();
+    if (t.display && t.keys) {
+      s.headless = false;
+      s.display = std::move(t.display);
+      s.owned_keys = std::move(t.keys);
+      s.keys = s.owned_keys.get();
+      std::atexit(stop_console);
+      return;
+    }
+  }
+  s.headless = true;
+  s.owned_keys = std::make_unique<HeadlessKeys>();
+  s.keys = s.owned_keys.get();
+}
+
+void start_test_console(KeySource* keys) {
+  ConsoleState& s = state();
+  screen().reset();
+  s.headless = true;
+  s.display.reset();
+  s.owned_keys.reset();
+  s.keys = keys;
+  s.stdout_text.clear();
+}
+
+bool headless() { return state().headless; }
+KeySource* key_source() { return state().keys; }
+Display* display() { return state().display.get(); }
+void set_exit_hook(ExitHook hook) { state().exit_hook = hook; }
+
+void stop_console() {
+  ConsoleState& s = state();
+  if (s.stopped || !s.display) return;
+  s.stopped = true;
+  s.display->restore();
+  if (!s.stdout_text.empty()) {
+    std::fwrite(s.stdout_text.data(), 1, s.stdout_text.size(), stdout);
+    std::fflush(stdout);
+  }
+}
+
+int printf(const char* format, ...) {
+  char buf[1024];
+  va_list ap;
+  va_start(ap, format);
+  int n = std::vsnprintf(buf, sizeof buf, format, ap);
+  va_end(ap);
+  if (n < 0) return n;
+  int len = n < static_cast<int>(sizeof buf) ? n : static_cast<int>(sizeof buf) - 1;
+  ConsoleState& s = state();
+  if (!s.display) {
+    std::fwrite(buf, 1, len, stdout);
+    std::fflush(stdout);
+    return len;
+  }
+  // On the terminal the text goes over the whole screen at the cursor, each
+  // cell keeping its colours, "\n" starting a new line.
+  s.stdout_text.append(buf, len);
+  Screen& sc = screen();
+  for (int i = 0; i < len; ++i) {
+    unsigned char c = static_cast<unsigned char>(buf[i]);
+    if (c == '\n') {
+      sc.cur_x = 1;
+      if (sc.cur_y < kRows) {
+        ++sc.cur_y;
+      } else {
+        Screen whole = sc;
+        whole.win_left = 1, whole.win_top = 1, whole.win_right = kColumns, whole.win_bottom = kRows;
+        whole.scroll_up();
+        for (int y = 1; y <= kRows; ++y)
+          for (int x = 1; x <= kColumns; ++x) sc.at(x, y) = whole.at(x, y);
+      }
+      continue;
+    }
+    sc.at(sc.cur_x, sc.cur_y).ch = c;
+    if (sc.cur_x < kColumns) ++sc.cur_x;
+  }
+  return len;
+}
+
+void exit(int status) {
+  ConsoleState& s = state();
+  if (s.exit_hook) s.exit_hook(status);
+  stop_console();
+  std::fflush(stdout);
+  std::exit(status);
+}
+
+}  // namespace dos

@@ -1,0 +1,40 @@
+// The MS-DOS drive, directory and free-space calls, over the drive table.
+// Drive numbers as DOS counts them: getdisk/setdisk 0 = A; getcurdir and
+// getdfree 1 = A, 0 = the current drive.
+#pragma once
+#include <cstdint>
+
+namespace dos {
+
+constexpr uint8_t FA_RDONLY = 0x01;
+constexpr uint8_t FA_HIDDEN = 0x02;
+constexpr uint8_t FA_SYSTEM = 0x04;
+constexpr uint8_t FA_LABEL = 0x08;
+constexpr uint8_t FA_DIREC = 0x10;
+constexpr uint8_t FA_ARCH = 0x20;
+
+struct ffblk {
+  char ff_reserved[21];  // the search's own state between findfirst and findnext
+  uint8_t ff_attrib;
+  uint16_t ff_ftime;
+  uint16_t ff_fdate;
+  int32_t ff_fsize;
+  char ff_name[13];
+};
+
+struct dfree {
+  uint16_t df_avail;  // available clusters
+  uint16_t df_total;  // total clusters
+  uint16_t df_bsec;   // bytes per sector
+  uint16_t df_sclus;  // sectors per cluster
+};
+
+int getdisk();
+int setdisk(int drive);
+int getcurdir(int drive, char* directory);  // at most 64 characters written
+int chdir(const char* path);
+int findfirst(const char* pattern, ffblk* ff, int attrib);
+int findnext(ffblk* ff);
+void getdfree(unsigned char drive, dfree* df);
+
+}  // namespace dos

@@ -1,0 +1,3 @@
+#include "sleeve/stream.h"
+
+dos::FILE* prn_choice;
