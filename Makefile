@@ -46,6 +46,20 @@ bench: deps
 	cmake --build $(BENCHBUILD) -j $(JOBS)
 	@for b in $(BENCHBUILD)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b" || exit 1; done
 
+# Each fuzz target runs FUZZ_SECONDS over its corpus fuzz/corpus/<name>/
+# (kept in a scratch copy, so the committed seeds stay as they are).
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFJ_TESTS=OFF -DFJ_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS)
+	@for f in build-fuzz/fuzz/*_fuzz; do [ -x "$$f" ] || continue; n=$$(basename $$f); \
+	  rm -rf build-fuzz/corpus-$$n && mkdir -p build-fuzz/corpus-$$n && \
+	  { [ -d fuzz/corpus/$$n ] && cp -r fuzz/corpus/$$n/. build-fuzz/corpus-$$n/ || true; } && \
+	  echo "== $$n for $(FUZZ_SECONDS)s" && \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 build-fuzz/corpus-$$n 2>build-fuzz/$$n.log || { tail -50 build-fuzz/$$n.log; exit 1; }; \
+	  grep -E 'stat::number_of_executed_units' build-fuzz/$$n.log || true; \
+	done
+
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
