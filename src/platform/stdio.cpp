@@ -48,9 +48,30 @@ void flush(FILE* f) {
   }
 }
 
-void put(FILE* f, char c) {
-  if (f->used == sizeof f->buffer) flush(f);
-  f->buffer[f->used++] = c;
+void put_bytes(FILE* f, const char* p, size_t n) {
+  while (n > 0) {
+    if (f->used == sizeof f->buffer) flush(f);
+    size_t k = sizeof f->buffer - f->used;
+    if (k > n) k = n;
+    std::memcpy(f->buffer + f->used, p, k);
+    f->used += k;
+    p += k;
+    n -= k;
+  }
+}
+
+// Puts text through the translation; returns its length.
+int put_text(FILE* f, const char* text, size_t n) {
+  const char* p = text;
+  const char* end = text + n;
+  while (p < end) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (lf == nullptr) lf = end;
+    put_bytes(f, p, static_cast<size_t>(lf - p));
+    if (lf < end) put_bytes(f, "\r\n", 2);
+    p = lf + 1;
+  }
+  return static_cast<int>(n);
 }
 
 int port_number(const char* name) {
@@ -83,8 +104,16 @@ FILE* fopen(const char* name, const char* mode) {
 
 int fprintf(FILE* f, const char* format, ...) {
   if (f == nullptr) return -1;
-  char local[1024];
+  // The sleeves' fixed texts and "%s" items skip the formatter.
+  if (std::strchr(format, '%') == nullptr) return put_text(f, format, std::strlen(format));
   va_list ap;
+  if (std::strcmp(format, "%s") == 0) {
+    va_start(ap, format);
+    const char* text = va_arg(ap, const char*);
+    va_end(ap);
+    return put_text(f, text, std::strlen(text));
+  }
+  char local[1024];
   va_start(ap, format);
   int n = std::vsnprintf(local, sizeof local, format, ap);
   va_end(ap);
@@ -98,11 +127,7 @@ int fprintf(FILE* f, const char* format, ...) {
     va_end(ap);
     text = big.data();
   }
-  for (int i = 0; i < n; ++i) {
-    if (text[i] == '\n') put(f, '\r');
-    put(f, text[i]);
-  }
-  return n;
+  return put_text(f, text, static_cast<size_t>(n));
 }
 
 int fclose(FILE* f) {
