@@ -29,9 +29,8 @@ bool open_output() {
   if (destination[0] == 'F') {
     error_message("Cannot create file.");
   } else {
-    char message[32] = "Cannot open LPT";
-    std::strncat(message, destination, 1);
-    std::strcat(message, ".");
+    char message[] = "Cannot open LPT?.";
+    message[15] = destination[0];
     error_message(message);
   }
   return false;
@@ -91,11 +90,8 @@ int main(int, char**) {
     scan_root(dpath);
     show_dir(dpath);
 
-    // Free space, with the 16-bit product of bytes per sector and sectors
-    // per cluster that DOS programs computed.
     dos::getdfree(static_cast<unsigned char>(drive[0] - 64), &dfinfo);
-    bytes_per_cluster = static_cast<uint16_t>(dfinfo.df_bsec * dfinfo.df_sclus);
-    free_space = bytes_per_cluster * static_cast<uint32_t>(dfinfo.df_avail);
+    compute_free_space();
 
     if (open_output()) {
       if (size[0] == '3') three_inch(title, counter, static_cast<int32_t>(free_space));
