@@ -83,9 +83,9 @@ inline std::vector<std::string> catalogue(int n) {
   std::vector<std::string> rows(200);
   rows[0] = "[ROOT DIRECTORY]";
   for (int i = 1; i < n; ++i) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%12s %8s %7d", ("F" + fmt("%04ld", i) + ".DAT").c_str(),
-                  "03-14-94", i * 37);
+    char name[16], buf[64];
+    std::snprintf(name, sizeof name, "F%04d.DAT", i);
+    std::snprintf(buf, sizeof buf, "%12s %8s %7d", name, "03-14-94", i * 37);
     rows[i] = buf;
   }
   return rows;
