@@ -253,4 +253,18 @@ TEST(PdfTool, BadUsageIsReported) {
   EXPECT_EQ(run("'" + kTool + "' --version | grep -Eq '^floppyjacket-pdf [0-9]+\\.[0-9]+'"), 0);
 }
 
+// A fontconfig that knows no fonts at all.
+TEST(PdfTool, NoMonospaceFontIsReported) {
+  fs::path d = scratch();
+  write(d / "in.prn", "A\x1b" "E");
+  write(d / "fonts.conf",
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+        "<fontconfig><cachedir>" + (d / "cache").string() + "</cachedir></fontconfig>\n");
+  int st = run("cd '" + d.string() + "' && FONTCONFIG_FILE='" + (d / "fonts.conf").string() +
+               "' '" + kTool + "' -o out.pdf in.prn 2>err");
+  EXPECT_EQ(st, 1);
+  EXPECT_NE(slurp(d / "err").find("no monospace font found"), std::string::npos) << slurp(d / "err");
+  EXPECT_FALSE(fs::exists(d / "out.pdf"));
+}
+
 }  // namespace
