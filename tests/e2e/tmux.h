@@ -147,6 +147,22 @@ class Tmux {
     return static_cast<pid_t>(std::atoi(out.c_str()));
   }
 
+  // Process id of the first child of the pane's command (the program a
+  // wrapping shell runs), or 0; waits up to timeout_ms for it to appear.
+  pid_t child_pid(int timeout_ms = 2000) {
+    pid_t found = 0;
+    poll(timeout_ms, [&] {
+      pid_t p = pid();
+      std::FILE* f = std::fopen(("/proc/" + std::to_string(p) + "/task/" + std::to_string(p) + "/children").c_str(), "r");
+      if (!f) return false;
+      int c = 0;
+      if (std::fscanf(f, "%d", &c) == 1) found = c;
+      std::fclose(f);
+      return found > 0;
+    });
+    return found;
+  }
+
   // Sends a signal to the command in the pane.
   bool kill(int sig) {
     pid_t p = pid();
