@@ -58,7 +58,7 @@ TEST(TerminalScreen, DrawnCellsAreTheModelsGlyphs) {
   EXPECT_EQ(c.x, 2);  // column 3, row 11
   EXPECT_EQ(c.y, 10);
   t.send_text("Q");
-  EXPECT_EQ(t.wait_exit(), 0);
+  EXPECT_EQ(t.wait_exit(), 0) << t.capture();
 }
 
 TEST(TerminalScreen, ColoursAreThePcColours) {
@@ -149,7 +149,7 @@ TEST(TerminalKeys, TerminalKeysGiveDosCodes) {
         << key << " should give " << c.codes << "\n" << lines(t.capture()).back();
   }
   t.send_text("Q");
-  EXPECT_EQ(t.wait_exit(), 0);
+  EXPECT_EQ(t.wait_exit(), 0) << t.capture();
 }
 
 TEST(TerminalSize, TooSmallShowsMessageUntilResizedAndIgnoresKeys) {
@@ -179,7 +179,7 @@ TEST(TerminalSize, TooSmallShowsMessageUntilResizedAndIgnoresKeys) {
   EXPECT_EQ(rows[24], "KEYS#0: 98 99");
   for (int i = 25; i < 30; ++i) EXPECT_EQ(rows[i], "") << i;
   t.send_text("Q");
-  EXPECT_EQ(t.wait_exit(), 0);
+  EXPECT_EQ(t.wait_exit(), 0) << t.capture();
 }
 
 // The program runs under a shell that notes the terminal's modes before and
@@ -228,7 +228,7 @@ TEST(TerminalRestore, AfterEachSignalTheProgramDiesOfIt) {
     if (c.by_key) {
       w.t.send_keys({"C-c"});
     } else {
-      pid_t p = w.t.child_pid();
+      pid_t p = w.t.pid();
       ASSERT_GT(p, 0);
       ASSERT_EQ(kill(p, c.sig), 0);
     }
@@ -250,7 +250,7 @@ TEST(TerminalRestore, NormalExitAndPrintedText) {
 TEST(TerminalRestore, CtrlZGivesTheTerminalBackAndContinueRedraws) {
   Wrapped w;
   ASSERT_TRUE(w.start());
-  pid_t p = w.t.child_pid();
+  pid_t p = w.t.pid();
   ASSERT_GT(p, 0);
   w.t.send_text("x");
   ASSERT_TRUE(w.t.wait_for("KEYS#0: 120"));
