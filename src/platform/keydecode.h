@@ -23,7 +23,14 @@ class KeyDecoder {
   void idle(std::deque<int>& out);
 
  private:
-  bool esc_pending_ = false;
+  // After Esc: a letter makes an Alt key; "[" or "O" begins a key sequence
+  // the terminal description did not name. The usual VT and xterm ones are
+  // decoded here; any other is dropped whole rather than typed as text.
+  enum class State { Plain, Esc, Csi, Ss3 } state_ = State::Plain;
+  char params_[16] = {};
+  int nparams_ = 0;
+  void end_csi(char32_t final, std::deque<int>& out);
+  void end_ss3(char32_t final, std::deque<int>& out);
 };
 
 // The DOS scan code of a letter's key (Alt+letter), or 0 for a non-letter.

@@ -126,6 +126,12 @@ void install(int sig, void (*handler)(int)) {
   sigaction(sig, &sa, nullptr);
 }
 
+void install_unless_ignored(int sig, void (*handler)(int)) {
+  struct sigaction old {};
+  if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+  install(sig, handler);
+}
+
 void append_cap(char* buf, size_t& len, size_t cap, const char* name) {
   char* s = tigetstr(name);
   if (s == nullptr || s == reinterpret_cast<char*>(-1)) return;
@@ -149,12 +155,12 @@ bool map_key(int k, TermKey& out) {
     return true;
   }
   switch (k) {
-    case KEY_HOME: case KEY_A1: out = TermKey::Home; return true;
+    case KEY_HOME: case KEY_A1: case KEY_FIND: out = TermKey::Home; return true;
     case KEY_UP: out = TermKey::Up; return true;
     case KEY_PPAGE: case KEY_A3: out = TermKey::PgUp; return true;
     case KEY_LEFT: out = TermKey::Left; return true;
     case KEY_RIGHT: out = TermKey::Right; return true;
-    case KEY_END: case KEY_C1: out = TermKey::End; return true;
+    case KEY_END: case KEY_C1: case KEY_SELECT: out = TermKey::End; return true;
     case KEY_DOWN: out = TermKey::Down; return true;
     case KEY_NPAGE: case KEY_C3: out = TermKey::PgDn; return true;
     case KEY_IC: out = TermKey::Ins; return true;
@@ -185,10 +191,9 @@ class Tty {
     for (int fd : g.wake) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK), fcntl(fd, F_SETFD, FD_CLOEXEC);
 
     // Our handlers go in first, so ncurses installs none of its own.
-    install(SIGINT, on_fatal);
-    install(SIGTERM, on_fatal);
-    install(SIGHUP, on_fatal);
-    install(SIGTSTP, on_stop);
+    // A signal ignored from the start (nohup, a background job) stays ignored.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) install_unless_ignored(sig, on_fatal);
+    install_unless_ignored(SIGTSTP, on_stop);
     install(SIGCONT, on_continue);
     install(SIGWINCH, on_resize);
 
@@ -325,7 +330,10 @@ class Tty {
   }
 
   static void uninstall() {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH}) signal(sig, SIG_DFL);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH}) {
+      struct sigaction cur {};
+      if (sigaction(sig, nullptr, &cur) == 0 && cur.sa_handler != SIG_IGN) signal(sig, SIG_DFL);
+    }
   }
 
   // Acts on a resize or a return from the background; true when the whole

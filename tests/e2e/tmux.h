@@ -61,24 +61,15 @@ class Tmux {
   Tmux(const Tmux&) = delete;
   Tmux& operator=(const Tmux&) = delete;
 
-  // Starts argv (run directly, not through a shell) in the pane, with the
-  // given variables added to the environment. False when tmux fails.
+  // Starts argv in the pane, with the given variables added to the
+  // environment. False when tmux fails.
   bool start(const std::vector<std::string>& argv, const Env& env = {}) {
-    std::vector<std::string> a = {"new-session", "-d", "-s", "fj", "-x", std::to_string(width_),
-                                  "-y", std::to_string(height_), "-e", "TERM=xterm-256color"};
-    for (const auto& [k, v] : env) a.insert(a.end(), {"-e", k + "=" + v});
-    a.push_back("--");
-    a.insert(a.end(), argv.begin(), argv.end());
-    started_ = run(a) == 0;
-    if (started_) run({"resize-window", "-t", "fj", "-x", std::to_string(width_), "-y",
-                       std::to_string(height_)});
-    return started_;
+    return launch("\"$@\"", argv, env);
   }
 
-  // Starts a shell command line (run by /bin/sh) in the pane.
-  bool start_shell(const std::string& command, const Env& env = {}) {
-    return start({"/bin/sh", "-c", command}, env);
-  }
+  // Starts a shell command line in the pane; its status is that of its last
+  // command (an "exit" in it would leave no status).
+  bool start_shell(const std::string& command, const Env& env = {}) { return launch(command, {}, env); }
 
   // Types text exactly as given (no key names).
   void send_text(const std::string& text) { run({"send-keys", "-t", "fj", "-l", "--", text}); }
@@ -116,40 +107,40 @@ class Tmux {
   std::optional<int> wait_exit(int timeout_ms = 5000) {
     std::optional<int> status;
     poll(timeout_ms, [&] {
-      std::string out;
-      run({"display-message", "-p", "-t", "fj",
-           "#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}"},
-          &out);
-      if (out.rfind("1:", 0) != 0) return false;
-      size_t c = out.find(':', 2);
-      std::string code = out.substr(2, c - 2), sig = c == std::string::npos ? "" : out.substr(c + 1);
-      if (!sig.empty() && sig[0] >= '0' && sig[0] <= '9' && std::stoi(sig) > 0)
-        status = 128 + std::stoi(sig);
-      else if (!code.empty() && code[0] >= '0' && code[0] <= '9')
-        status = std::stoi(code);
-      else
-        status = -1;
-      return true;
+      std::FILE* f = std::fopen((dir_ + "/status").c_str(), "r");
+      if (!f) return false;
+      int code;
+      if (std::fscanf(f, "%d", &code) == 1) status = code;
+      std::fclose(f);
+      return status.has_value();
     });
     return status;
   }
 
-  bool alive() {
-    std::string out;
-    run({"display-message", "-p", "-t", "fj", "#{pane_dead}"}, &out);
-    return out.rfind("0", 0) == 0;
-  }
+  // Whether the command still runs.
+  bool alive() { return started_ && access((dir_ + "/status").c_str(), F_OK) != 0; }
 
-  // Process id of the command in the pane (0 when unknown).
-  pid_t pid() {
-    std::string out;
-    run({"display-message", "-p", "-t", "fj", "#{pane_pid}"}, &out);
-    return static_cast<pid_t>(std::atoi(out.c_str()));
+  // Process id of the command (the first child of the pane's shell), or 0;
+  // waits up to timeout_ms for it to appear.
+  pid_t pid(int timeout_ms = 2000) {
+    pid_t found = 0;
+    poll(timeout_ms, [&] {
+      std::string out;
+      run({"display-message", "-p", "-t", "fj", "#{pane_pid}"}, &out);
+      std::string p = std::to_string(std::atoi(out.c_str()));
+      std::FILE* f = std::fopen(("/proc/" + p + "/task/" + p + "/children").c_str(), "r");
+      if (!f) return false;
+      int c = 0;
+      if (std::fscanf(f, "%d", &c) == 1) found = c;
+      std::fclose(f);
+      return found > 0;
+    });
+    return found;
   }
 
   // Sends a signal to the command in the pane.
   bool kill(int sig) {
-    pid_t p = pid();
+    pid_t p = pid(0);
     return p > 0 && ::kill(p, sig) == 0;
   }
 
@@ -215,6 +206,23 @@ class Tmux {
   }
 
  private:
+  // The pane runs a shell that runs the command and writes its status to a
+  // file. The shell itself lives on through Ctrl-C, Ctrl-Z and signals sent
+  // to the terminal's process group (a caught signal is reset to its default
+  // in the command, so the command sees them as usual).
+  bool launch(const std::string& command, const std::vector<std::string>& argv, const Env& env) {
+    std::string script = "trap : INT QUIT TERM HUP TSTP\n" + command + "\necho $? > '" + dir_ +
+                         "/status.tmp'; mv '" + dir_ + "/status.tmp' '" + dir_ + "/status'\n";
+    std::vector<std::string> a = {"new-session", "-d", "-s", "fj", "-x", std::to_string(width_),
+                                  "-y", std::to_string(height_), "-e", "TERM=xterm-256color"};
+    for (const auto& [k, v] : env) a.insert(a.end(), {"-e", k + "=" + v});
+    a.insert(a.end(), {"--", "/bin/sh", "-c", script, "sh"});
+    a.insert(a.end(), argv.begin(), argv.end());
+    started_ = run(a) == 0;
+    if (started_) run({"resize-window", "-t", "fj", "-x", std::to_string(width_), "-y", std::to_string(height_)});
+    return started_;
+  }
+
   template <class F>
   static bool poll(int timeout_ms, F done) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);

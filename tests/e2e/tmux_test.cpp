@@ -12,7 +12,7 @@ TEST(Tmux, PaneIsEightyByTwentyFiveXterm) {
 
 TEST(Tmux, TypedTextAndKeysReachTheCommandAndStatusComesBack) {
   fj::Tmux t;
-  ASSERT_TRUE(t.start_shell("read x; echo \"got:$x\"; exit 3"));
+  ASSERT_TRUE(t.start_shell("read x; echo \"got:$x\"; sh -c 'exit 3'"));
   t.send_text("it's \"quoted\" $HOME");
   t.send_keys({"Enter"});
   EXPECT_TRUE(t.wait_for("got:it's \"quoted\" $HOME")) << t.capture();

@@ -36,6 +36,7 @@ int main() {
 
   std::string keys;
   int generation = 0;
+  bool scan_next = false;  // the code after a 0 is a scan code, not a command
   for (;;) {
     dos::gotoxy(1, 25);
     std::string line = "KEYS#" + std::to_string(generation) + ":" + keys;
@@ -43,12 +44,14 @@ int main() {
     dos::cprintf("%s", line.c_str());
     dos::gotoxy(3, 11);
     int k = dos::getch();
-    if (k == 'Q') dos::exit(0);
-    if (k == 'P') {
+    bool command = !scan_next;
+    scan_next = command && k == 0;
+    if (command && k == 'Q') dos::exit(0);
+    if (command && k == 'P') {
       dos::printf("PRINTED BEFORE EXIT\n");
       dos::exit(3);
     }
-    if (k == '~') {
+    if (command && k == '~') {
       keys.clear();
       ++generation;
       continue;
