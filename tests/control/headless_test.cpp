@@ -81,7 +81,7 @@ const ScriptCase kScripts[] = {
     {"full_form_then_yes_asks_again", "My disk\na3fOUT.PRN\ny\nq", "Invalid drive.\n"},
     {"wrong_answers_then_no", "T\nc.a9.5x.FOUT.PRN\nN\nq",
      "Invalid drive.\nInvalid disk size.\nWrong output device.\n"},
-    {"any_other_key_ends", "T\nb5fOUT.PRN\n\n\nq", ""},
+    {"any_other_key_ends", "T\na5fOUT.PRN\n\n\nq", ""},
 };
 
 class HeadlessTest : public ::testing::TestWithParam<ScriptCase> {};

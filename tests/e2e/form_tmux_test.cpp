@@ -29,7 +29,8 @@ class FormTmuxTest : public ::testing::Test {
     std::ofstream(dir_ + "/disk/README.TXT") << "a file on the disk\n";
     // The shell writes down the exit status: tmux does not always know it.
     ASSERT_TRUE(t.start_shell("cd '" + dir_ + "' && '" FJ_BINARY "'; echo $? > status",
-                              {{"FLOPPYJACKET_A", dir_ + "/disk"}}));
+                              {{"FLOPPYJACKET_A", dir_ + "/disk"},
+                               {"FLOPPYJACKET_LPT1", dir_ + "/lpt1.prn"}}));
     ASSERT_TRUE(t.wait_for("Title of Disk [ENTER for none]:")) << t.capture();
   }
   void TearDown() override {
