@@ -137,7 +137,7 @@ int chdir(const char* path) {
   int drive;
   DirPath dir;
   static std::vector<DirEntry> scratch;
-  if (!resolve_dir(path, drive, dir) || !drive_at(drive)->list(dir, scratch)) return -1;
+  if (!*path || !resolve_dir(path, drive, dir) || !drive_at(drive)->list(dir, scratch)) return -1;
   slot_at(drive)->cwd = std::move(dir);
   return 0;
 }

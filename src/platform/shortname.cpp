@@ -123,7 +123,7 @@ void analyse(std::string_view host, Form& f) {
   for (size_t i = start; i < end; ++i)
     if (chars[i] != '.') f.basis.push_back(chars[i]);
   if (end < chars.size()) f.ext = chars.substr(end + 1, 3);
-  if (f.basis.empty()) f.basis = "_";
+  if (f.basis.empty()) f.basis.push_back('_');
 }
 
 ShortName tailed(const Form& f, unsigned n) {
