@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include "platform/fat_volume.h"
 
@@ -38,14 +37,14 @@ class FileSource final : public fat::Source {
 
 class MemorySource final : public fat::Source {
  public:
-  MemorySource(const uint8_t* data, size_t n) : Source(n), bytes_(data, data + n) {}
+  MemorySource(const uint8_t* data, size_t n) : Source(n), bytes_(data) {}
 
  private:
   bool fetch(uint64_t off, void* buf, size_t n) override {
-    memcpy(buf, bytes_.data() + off, n);
+    memcpy(buf, bytes_ + off, n);
     return true;
   }
-  std::vector<uint8_t> bytes_;
+  const uint8_t* bytes_;
 };
 
 std::unique_ptr<Drive> open_source(std::unique_ptr<fat::Source> src) {

@@ -9,8 +9,8 @@
 
 namespace dos {
 
-// A read-only drive over a copy of the n bytes at data; null when they hold
-// no FAT volume that can be read.
+// A read-only drive over the n bytes at data, which must outlive it; null
+// when they hold no FAT volume that can be read.
 std::unique_ptr<Drive> open_fat_memory(const uint8_t* data, size_t n);
 
 }  // namespace dos

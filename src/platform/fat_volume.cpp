@@ -63,15 +63,7 @@ class Volume final : public Drive {
   }
 
   bool free_space(dfree& out) override {
-    if (!free_known_) {
-      uint32_t n = 0, v;
-      for (uint32_t c = 2; c < l_.clusters + 2; c++) {
-        if (!fat_entry(c, v)) return false;
-        n += v == 0;
-      }
-      free_ = n;
-      free_known_ = true;
-    }
+    if (!free_known_ && !count_free()) return false;
     out.df_avail = uint16_t(std::min<uint32_t>(free_, 65535));
     out.df_total = uint16_t(std::min<uint32_t>(l_.clusters, 65535));
     out.df_bsec = uint16_t(l_.bps);
@@ -113,6 +105,28 @@ class Volume final : public Drive {
     if (l_.type == 12) v = c & 1 ? le16(b) >> 4 : le16(b) & 0xFFF;
     else if (l_.type == 16) v = le16(b);
     else v = le32(b) & 0x0FFFFFFF;
+    return true;
+  }
+
+  // Counts the free clusters, a window of the FAT at a time.
+  bool count_free() {
+    uint32_t n = 0, v;
+    for (uint32_t c = 2; c < l_.clusters + 2;) {
+      if (!fat_entry(c, v)) return false;  // brings c's part of the FAT in
+      if (l_.type == 12) {
+        n += v == 0;
+        c++;
+        continue;
+      }
+      size_t w = l_.type / 8;
+      uint64_t last = (win_at_ + win_.size()) / w;  // first cluster past the window
+      for (; c < l_.clusters + 2 && c < last; c++) {
+        const uint8_t* p = win_.data() + (uint64_t(c) * w - win_at_);
+        n += (w == 2 ? le16(p) : le32(p) & 0x0FFFFFFF) == 0;
+      }
+    }
+    free_ = n;
+    free_known_ = true;
     return true;
   }
 
