@@ -1,7 +1,33 @@
+// The catalogue table and the file rows.
 #include "catalogue/rows.h"
+
+#include <cstdio>
+#include <cstring>
 
 char entries[kRowCount][kRowSize];
 int32_t counter;
 
-int32_t add_files(int32_t counter, dos::ffblk) { return counter + 1; }
-void convert_date(uint16_t, char* buffer) { buffer[0] = 0; }
+// Name right-aligned in 12 columns, date in 8, size in 7; a longer text is
+// written whole and moves the rest to the right. Past the table's last row
+// nothing is written, but the row still counts.
+int32_t add_files(int32_t counter, dos::ffblk file_info) {
+  if (counter >= 0 && counter < kRowCount) {
+    char buffer[10];  // "mm-dd-yyy" at most
+    convert_date(file_info.ff_fdate, buffer);
+    char name[sizeof file_info.ff_name + 1];
+    std::memcpy(name, file_info.ff_name, sizeof file_info.ff_name);
+    name[sizeof file_info.ff_name] = 0;
+    std::snprintf(entries[counter], kRowSize, "%12s %8s %7ld", name, buffer,
+                  static_cast<long>(file_info.ff_fsize));
+  }
+  return counter + 1;
+}
+
+// mm-dd-yy from a packed DOS date, the year as years since 1900 (100 and
+// more from 2000 on); fields are printed as stored, valid or not.
+void convert_date(uint16_t test, char* buffer) {
+  unsigned day = test & 0x1F;
+  unsigned month = test >> 5 & 0x0F;
+  unsigned year = (test >> 9) + 80;
+  std::snprintf(buffer, 10, "%02u-%02u-%u", month, day, year);
+}

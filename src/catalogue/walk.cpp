@@ -1,6 +1,80 @@
+// The depth-first walk of the chosen disk: the root's files first, then each
+// subdirectory's header, its files and its own subdirectories.
 #include "catalogue/walk.h"
+
+#include <cstring>
+
+#include "catalogue/rows.h"
+#include "control/control.h"
+#include "platform/conio.h"
+#include "platform/dir.h"
 
 int recursion;
 
-void scan_root(char*) {}
-void show_dir(char*) {}
+namespace {
+
+// A header row; past the table's last row it is only counted.
+void add_header(const char* text) {
+  if (counter >= 0 && counter < kRowCount) {
+    std::strncpy(entries[counter], text, kRowSize - 1);
+    entries[counter][kRowSize - 1] = 0;
+  }
+  ++counter;
+}
+
+void upper_case(char* s) {
+  for (; *s; ++s)
+    if (*s >= 'a' && *s <= 'z') *s = static_cast<char>(*s - 32);
+}
+
+// A directory that cannot be entered: back to where the user was, say so,
+// wait for a key and end.
+[[noreturn]] void cannot_enter(const char* d) {
+  dos::setdisk(cdrive);
+  dos::chdir(cpath);
+  dos::printf("\n%s is not a directory.\n", d);
+  dos::printf("Please reload program and try again!\n");
+  dos::printf("Press any key . . . ");
+  dos::getch();
+  dos::exit(1);
+}
+
+}  // namespace
+
+void scan_root(char* d) {
+  recursion = 0;
+  add_header("[ROOT DIRECTORY]");
+  char pattern[96];
+  std::strncpy(pattern, d, sizeof pattern - 4);
+  pattern[sizeof pattern - 4] = 0;
+  std::strcat(pattern, "*.*");
+  dos::ffblk ff;
+  for (int done = dos::findfirst(pattern, &ff, 0); !done; done = dos::findnext(&ff))
+    counter = add_files(counter, ff);
+}
+
+void show_dir(char* d) {
+  upper_case(d);
+  if (dos::chdir(d) != 0) cannot_enter(d);
+  if (d[1] != ':') {
+    char header[kRowSize];
+    header[0] = '[';
+    std::strncpy(header + 1, d, kRowSize - 3);
+    header[kRowSize - 2] = 0;
+    std::strcat(header, "]");
+    add_header(header);
+  }
+  dos::ffblk ff;
+  if (recursion >= 1) {
+    for (int done = dos::findfirst("*.*", &ff, 0x16); !done; done = dos::findnext(&ff))
+      if (ff.ff_name[0] != '.' && !(ff.ff_attrib & dos::FA_DIREC)) counter = add_files(counter, ff);
+  }
+  for (int done = dos::findfirst("*.*", &ff, 0x16); !done; done = dos::findnext(&ff)) {
+    if (ff.ff_name[0] != '.' && (ff.ff_attrib & dos::FA_DIREC)) {
+      ++recursion;
+      show_dir(ff.ff_name);
+    }
+  }
+  dos::chdir("..");
+  --recursion;
+}

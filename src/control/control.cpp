@@ -12,6 +12,12 @@ uint32_t bytes_per_cluster;
 uint32_t free_space;
 char choice[2];
 
+void compute_free_space() {
+  // Widened before multiplying: only the product's low 16 bits are kept.
+  bytes_per_cluster = static_cast<uint16_t>(uint32_t{dfinfo.df_bsec} * dfinfo.df_sclus);
+  free_space = bytes_per_cluster * uint32_t{dfinfo.df_avail};
+}
+
 // Esc in the form: light grey on black, whole screen cleared, normal cursor.
 int quit() {
   dos::_setcursortype(2);

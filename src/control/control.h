@@ -13,4 +13,8 @@ extern uint32_t bytes_per_cluster;
 extern uint32_t free_space;
 extern char choice[2];
 
+// bytes_per_cluster and free_space from dfinfo, with the 16-bit product of
+// bytes per sector and sectors per cluster that DOS programs computed.
+void compute_free_space();
+
 [[noreturn]] int quit();

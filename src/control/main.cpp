@@ -91,11 +91,8 @@ int main(int, char**) {
     scan_root(dpath);
     show_dir(dpath);
 
-    // Free space, with the 16-bit product of bytes per sector and sectors
-    // per cluster that DOS programs computed.
     dos::getdfree(static_cast<unsigned char>(drive[0] - 64), &dfinfo);
-    bytes_per_cluster = static_cast<uint16_t>(dfinfo.df_bsec * dfinfo.df_sclus);
-    free_space = bytes_per_cluster * static_cast<uint32_t>(dfinfo.df_avail);
+    compute_free_space();
 
     if (open_output()) {
       if (size[0] == '3') three_inch(title, counter, static_cast<int32_t>(free_space));

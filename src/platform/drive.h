@@ -34,6 +34,9 @@ class Drive {
   // Creates (or truncates) a file named as typed in an existing directory and
   // returns a file descriptor open for writing, or -1.
   virtual int create_file(const DirPath& dir, const char* name) = 0;
+  // Forgets whatever the drive remembers of the disk, so that the next call
+  // reads it afresh; the disk calls call it whenever the current drive is set.
+  virtual void refresh() {}
 };
 
 // A drive over a host directory; null when the path is not a directory.

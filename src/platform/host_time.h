@@ -1,0 +1,13 @@
+// Host modification times as DOS packs them.
+#pragma once
+#include <cstdint>
+#include <ctime>
+
+namespace dos {
+
+// Packs a host time, in local time, into the DOS time and date words.
+// DOS dates run from 1980 to 2107: earlier times become 1980-01-01 00:00:00,
+// later ones 2107-12-31 23:59:58.
+void pack_host_time(time_t t, uint16_t& ftime, uint16_t& fdate);
+
+}  // namespace dos

@@ -1,0 +1,85 @@
+// Real directory trees for tests, in a fresh temporary directory that goes
+// away with the object. Times are local times of the zone the test set.
+#pragma once
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace fjtest {
+
+// Every test that reads dates runs in a zone five hours behind UTC.
+inline void set_test_zone() {
+  ::setenv("TZ", "EST5", 1);
+  ::tzset();
+}
+
+// Seconds since the epoch of a local time "YYYY-MM-DD HH:MM:SS".
+inline time_t local_time(const char* text) {
+  struct tm tm {};
+  if (std::sscanf(text, "%d-%d-%d %d:%d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour, &tm.tm_min,
+                  &tm.tm_sec) != 6)
+    throw std::runtime_error("bad time");
+  tm.tm_year -= 1900;
+  tm.tm_mon -= 1;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}
+
+class Tree {
+ public:
+  Tree() {
+    char t[] = "/tmp/fjtree.XXXXXX";
+    if (!::mkdtemp(t)) throw std::runtime_error("mkdtemp");
+    root_ = t;
+  }
+  ~Tree() {
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  Tree(const Tree&) = delete;
+  Tree& operator=(const Tree&) = delete;
+
+  const std::string& root() const { return root_; }
+  std::string path(const std::string& rel) const { return root_ + "/" + rel; }
+
+  void dir(const std::string& rel) const { std::filesystem::create_directories(path(rel)); }
+
+  // A file of size bytes (sparse), modified at the given local time.
+  void file(const std::string& rel, off_t size = 0, const char* when = "1991-04-09 12:00:00") const {
+    auto p = std::filesystem::path(path(rel));
+    std::filesystem::create_directories(p.parent_path());
+    int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::ftruncate(fd, size) != 0) throw std::runtime_error("file " + rel);
+    ::close(fd);
+    touch(rel, local_time(when));
+  }
+
+  void touch(const std::string& rel, time_t t) const {
+    struct timespec ts[2] = {{t, 0}, {t, 0}};
+    if (::utimensat(AT_FDCWD, path(rel).c_str(), ts, AT_SYMLINK_NOFOLLOW) != 0)
+      throw std::runtime_error("touch " + rel);
+  }
+
+  std::string read(const std::string& rel) const {
+    std::string s;
+    if (FILE* f = std::fopen(path(rel).c_str(), "rb")) {
+      char buf[4096];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+      std::fclose(f);
+    }
+    return s;
+  }
+
+ private:
+  std::string root_;
+};
+
+}  // namespace fjtest
