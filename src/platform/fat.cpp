@@ -18,6 +18,10 @@ class FileSource final : public fat::Source {
  public:
   FileSource(int fd, uint64_t size) : Source(size), fd_(fd) {}
   ~FileSource() override { close(fd_); }
+  void reopen() override {
+    off_t end = lseek(fd_, 0, SEEK_END);
+    size_ = end > 0 ? uint64_t(end) : 0;
+  }
 
  private:
   bool fetch(uint64_t off, void* buf, size_t n) override {

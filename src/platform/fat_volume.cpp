@@ -53,7 +53,7 @@ class Volume final : public Drive {
   bool list(const DirPath& dir, std::vector<DirEntry>& out) override {
     out.clear();
     uint32_t at;
-    if (!resolve(dir, at)) return false;
+    if (!present_ || !resolve(dir, at)) return false;
     return scan(at, [&](const uint8_t* e) {
       DirEntry d;
       if (!entry(e, d)) return true;
@@ -63,7 +63,7 @@ class Volume final : public Drive {
   }
 
   bool free_space(dfree& out) override {
-    if (!free_known_ && !count_free()) return false;
+    if (!present_ || (!free_known_ && !count_free())) return false;
     out.df_avail = uint16_t(std::min<uint32_t>(free_, 65535));
     out.df_total = uint16_t(std::min<uint32_t>(l_.clusters, 65535));
     out.df_bsec = uint16_t(l_.bps);
@@ -73,6 +73,18 @@ class Volume final : public Drive {
 
   // The disk is never written.
   int create_file(const DirPath&, const char*) override { return -1; }
+
+  // A floppy may have been changed in its drive: the volume is looked for
+  // again; without one the drive holds no disk until the next refresh.
+  void refresh() override {
+    free_known_ = false;
+    win_.clear();
+    win_at_ = 0;
+    src_->reopen();
+    Layout l;
+    present_ = find_volume(*src_, l);
+    if (present_) l_ = l;
+  }
 
  private:
   bool read(uint64_t off, void* buf, size_t n) {
@@ -227,6 +239,7 @@ class Volume final : public Drive {
   std::vector<uint8_t> buf_;  // one cluster, or one sector of the fixed root
   std::vector<uint8_t> win_;  // the FAT from byte win_at_
   uint64_t win_at_ = 0;
+  bool present_ = true;
   bool free_known_ = false;
   uint32_t free_ = 0;
 };

@@ -21,10 +21,14 @@ class Source {
   bool read(uint64_t off, void* buf, size_t n) {
     return n <= size_ && off <= size_ - n && fetch(off, buf, n);
   }
+  // Takes the size afresh, for a disk that may have been changed.
+  virtual void reopen() {}
+
+ protected:
+  uint64_t size_;
 
  private:
   virtual bool fetch(uint64_t off, void* buf, size_t n) = 0;
-  uint64_t size_;
 };
 
 // Where the volume lies and how it is laid out, all in bytes of the source.
