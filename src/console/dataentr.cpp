@@ -1,4 +1,74 @@
+// The line editor of the form's free-text fields, and the string deletion
+// its Backspace uses.
 #include "console/dataentr.h"
 
-int read_line(char* buffer, int) { buffer[0] = 0; return 0; }
-int delstring(char*, int, int) { return 0; }
+#include <cstring>
+
+#include "control/control.h"
+#include "platform/conio.h"
+#include "platform/stdio.h"
+
+namespace {
+
+constexpr unsigned char kFill = 0xB2;  // an empty cell of a field
+
+void beep() {
+  dos::sound(523);
+  dos::delay(50);
+  dos::nosound();
+}
+
+}  // namespace
+
+// Reads one answer into buffer (n bytes, terminator included), echoing it at
+// the cursor over the caller's field of fill cells. Ends on Enter, or on the
+// n-th printable key, which is echoed but not kept. Esc leaves the program.
+int read_line(char* buffer, int n) {
+  int i = 0;
+  for (;;) {
+    unsigned char character = static_cast<unsigned char>(dos::toupper(dos::getch()));
+    if (character == 27) {
+      dos::fcloseall();
+      quit();
+    } else if (character >= 32 || character == 13) {
+      dos::cprintf("%c", character);
+      buffer[i] = static_cast<char>(character);
+      ++i;
+      if (i < n) buffer[i] = '\0';
+    } else if (character == 8 && i == 0) {
+      beep();
+    } else if (character == 8) {
+      delstring(buffer, i, 1);
+      dos::gotoxy(dos::wherex() - 1, dos::wherey());
+      dos::cprintf("%c", kFill);
+      dos::gotoxy(dos::wherex() - 1, dos::wherey());
+      --i;
+    } else if (character == 0) {
+      dos::getch();  // the second code of an extended key
+    }
+    if (character == 13 || i >= n) break;
+  }
+  buffer[i - 1] = '\0';
+  return 0;
+}
+
+// Deletes max characters from the pos-th (counted from 1) on; pos 0 deletes
+// the first character whatever max is. A run reaching past the end deletes
+// only up to the end; a negative pos or max deletes nothing.
+int delstring(char* string, int pos, int max) {
+  size_t len = std::strlen(string);
+  size_t from, to;
+  if (pos == 0) {
+    from = 0;
+    to = len > 0 ? 1 : 0;
+  } else if (pos < 0 || max < 0) {
+    return 0;
+  } else {
+    from = static_cast<size_t>(pos) - 1;
+    if (from > len) from = len;
+    to = from + static_cast<size_t>(max);
+    if (to > len) to = len;
+  }
+  std::memmove(string + from, string + to, len - to + 1);
+  return 0;
+}

@@ -1,5 +1,36 @@
+// The modal error box: a beep, a red box in the middle of the screen with one
+// line of text, a key to close it, and the screen beneath put back.
 #include "console/errorbox.h"
 
+#include "console/textbox.h"
+#include "platform/conio.h"
+#include "platform/diag.h"
+
+// One saved screen rectangle at a time: the error box's or the file-name
+// pop-up's, 2 bytes a cell (character, attribute), row by row.
 char save[1000];
 
-int error_message(const char*) { return 0; }
+// Leaves the window on the box's inside, white on red and a solid block
+// cursor; the callers draw their own box next.
+int error_message(const char* message) {
+  dos::diag(message);
+  dos::_setcursortype(0);
+  dos::sound(523);
+  dos::delay(50);
+  dos::nosound();
+  dos::gettext(25, 11, 55, 16, save);
+  clear_window();
+  dos::textbackground(4);
+  dos::textcolor(15);
+  textbox(25, 11, 55, 16, 2, " ERROR ");
+  dos::window(26, 12, 54, 15);
+  dos::clrscr();
+  dos::gotoxy(5, 2);
+  dos::cprintf("%.25s", message);  // the rest would run into the frame
+  dos::gotoxy(5, 3);
+  dos::cprintf("Press any key . . .");
+  dos::getch();
+  dos::puttext(25, 11, 55, 16, save);
+  dos::_setcursortype(1);
+  return 0;
+}

@@ -29,9 +29,8 @@ bool open_output() {
   if (destination[0] == 'F') {
     error_message("Cannot create file.");
   } else {
-    char message[32] = "Cannot open LPT";
-    std::strncat(message, destination, 1);
-    std::strcat(message, ".");
+    char message[] = "Cannot open LPT?.";
+    message[15] = destination[0];
     error_message(message);
   }
   return false;

@@ -61,6 +61,10 @@ void start_console() {
       std::atexit(stop_console);
       return;
     }
+    // A person at a terminal we cannot draw on would type blind.
+    const char* term = std::getenv("TERM");
+    std::fprintf(stderr, "floppyjacket: cannot draw on this terminal (TERM=%s).\n", term ? term : "");
+    std::exit(1);
   }
   s.headless = true;
   s.owned_keys = std::make_unique<HeadlessKeys>();

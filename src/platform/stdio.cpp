@@ -1,16 +1,157 @@
-// Output streams: not yet written; every stream opens and discards its bytes.
+// Output streams in text mode: every LF leaves as CR LF, nothing else is
+// changed and nothing is added at the close. A stream remembers any failed
+// write so that fclose can report it.
 #include "platform/stdio.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <vector>
+
+#include "platform/drive.h"
+#include "platform/printer.h"
 
 namespace dos {
 
-struct FILE {};
+struct FILE {
+  Port port;           // fd -1: the NUL device
+  bool failed = false;
+  size_t used = 0;
+  char buffer[8192];
+  FILE* next = nullptr;  // the list of open streams, for fcloseall
+};
 
-FILE* fopen(const char*, const char*) {
-  static FILE sink;
-  return &sink;
+namespace {
+
+FILE* open_streams = nullptr;
+
+// Delivers the buffer; after a failure the bytes are dropped.
+void flush(FILE* f) {
+  const char* p = f->buffer;
+  size_t left = f->used;
+  f->used = 0;
+  if (f->port.fd < 0 || f->failed) return;
+  while (left > 0) {
+    ssize_t n = ::write(f->port.fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      f->failed = true;
+      return;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
 }
-int fprintf(FILE*, const char*, ...) { return 0; }
-int fclose(FILE*) { return 0; }
-int fcloseall() { return 0; }
+
+void put_bytes(FILE* f, const char* p, size_t n) {
+  while (n > 0) {
+    if (f->used == sizeof f->buffer) flush(f);
+    size_t k = sizeof f->buffer - f->used;
+    if (k > n) k = n;
+    std::memcpy(f->buffer + f->used, p, k);
+    f->used += k;
+    p += k;
+    n -= k;
+  }
+}
+
+// Puts text through the translation; returns its length.
+int put_text(FILE* f, const char* text, size_t n) {
+  const char* p = text;
+  const char* end = text + n;
+  while (p < end) {
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (lf == nullptr) lf = end;
+    put_bytes(f, p, static_cast<size_t>(lf - p));
+    if (lf < end) put_bytes(f, "\r\n", 2);
+    p = lf + 1;
+  }
+  return static_cast<int>(n);
+}
+
+int port_number(const char* name) {
+  if (strcasecmp(name, "PRN") == 0) return 1;
+  if (strncasecmp(name, "LPT", 3) == 0 && name[3] >= '1' && name[3] <= '3' && name[4] == '\0')
+    return name[3] - '0';
+  return 0;
+}
+
+}  // namespace
+
+FILE* fopen(const char* name, const char* mode) {
+  if (name == nullptr || mode == nullptr || std::strcmp(mode, "w") != 0) return nullptr;
+  // A printer command that dies, or a reader that goes away, must show up as
+  // a failed write, not end the program.
+  std::signal(SIGPIPE, SIG_IGN);
+  Port port;
+  if (int n = port_number(name)) {
+    if (!open_port(n, port)) return nullptr;
+  } else if (strcasecmp(name, "NUL") != 0) {
+    port.fd = create_dos_file(name);
+    if (port.fd < 0) return nullptr;
+  }
+  FILE* f = new FILE;
+  f->port = port;
+  f->next = open_streams;
+  open_streams = f;
+  return f;
+}
+
+int fprintf(FILE* f, const char* format, ...) {
+  if (f == nullptr) return -1;
+  // The sleeves' fixed texts and "%s" items skip the formatter.
+  if (std::strchr(format, '%') == nullptr) return put_text(f, format, std::strlen(format));
+  va_list ap;
+  if (std::strcmp(format, "%s") == 0) {
+    va_start(ap, format);
+    const char* text = va_arg(ap, const char*);
+    va_end(ap);
+    return put_text(f, text, std::strlen(text));
+  }
+  char local[1024];
+  va_start(ap, format);
+  int n = std::vsnprintf(local, sizeof local, format, ap);
+  va_end(ap);
+  if (n < 0) return n;
+  const char* text = local;
+  std::vector<char> big;
+  if (static_cast<size_t>(n) >= sizeof local) {
+    big.resize(static_cast<size_t>(n) + 1);
+    va_start(ap, format);
+    std::vsnprintf(big.data(), big.size(), format, ap);
+    va_end(ap);
+    text = big.data();
+  }
+  return put_text(f, text, static_cast<size_t>(n));
+}
+
+int fclose(FILE* f) {
+  if (f == nullptr) return -1;
+  for (FILE** p = &open_streams; *p; p = &(*p)->next)
+    if (*p == f) {
+      *p = f->next;
+      break;
+    }
+  flush(f);
+  bool ok = !f->failed;
+  if (!close_port(f->port)) ok = false;
+  delete f;
+  return ok ? 0 : -1;
+}
+
+int fcloseall() {
+  int closed = 0;
+  bool failed = false;
+  while (open_streams != nullptr) {
+    if (fclose(open_streams) != 0) failed = true;
+    ++closed;
+  }
+  return failed ? -1 : closed;
+}
 
 }  // namespace dos

@@ -1,0 +1,125 @@
+// Rendering one 3½-inch sleeve of 150 rows: in process to PDF and to PNG,
+// and the whole floppyjacket-pdf program; each figure also as a ratio to
+// poppler's tools over the PDF it makes (pdftotext, pdftoppm -r 300 -png),
+// timed in the same run.
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../tests/tools/sleeve_bytes.h"
+#include "pdf/pcl.h"
+#include "pdf/render.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string kDir = "/tmp/fj-bench-pdf-" + std::to_string(getpid());
+
+std::string sleeve() {
+  return sleeve_bytes::three_inch("BENCHMARK DISK", sleeve_bytes::catalogue(150), 150, 1213952);
+}
+
+void sh(const std::string& cmd) {
+  if (std::system(cmd.c_str()) != 0) std::abort();
+}
+
+// Median seconds of one run of the command.
+double median_run(const std::string& cmd, int runs = 15) {
+  std::vector<double> t;
+  for (int i = 0; i < runs; ++i) {
+    auto a = Clock::now();
+    sh(cmd);
+    t.push_back(std::chrono::duration<double>(Clock::now() - a).count());
+  }
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
+
+struct Peers {
+  double pdftotext = 0, pdftoppm = 0;
+};
+
+const Peers& peers() {
+  static Peers p = [] {
+    sh("mkdir -p " + kDir);
+    std::ofstream(kDir + "/s.prn", std::ios::binary) << sleeve();
+    sh(std::string("'") + FJ_PDF_BINARY + "' -o " + kDir + "/s.pdf " + kDir + "/s.prn");
+    Peers r;
+    r.pdftotext = median_run("pdftotext " + kDir + "/s.pdf " + kDir + "/peer.txt");
+    r.pdftoppm = median_run("pdftoppm -r 300 -png -singlefile " + kDir + "/s.pdf " + kDir + "/peer");
+    return r;
+  }();
+  return p;
+}
+
+fjpdf::Fonts& fonts() {
+  static std::string error;
+  static fjpdf::FontsPtr f = fjpdf::load_fonts(error);
+  if (!f) std::abort();
+  return *f;
+}
+
+void BM_render_pdf(benchmark::State& state) {
+  std::string stream = sleeve();
+  const fjpdf::Paper& paper = *fjpdf::find_paper("letter");
+  auto a = Clock::now();
+  for (auto _ : state) {
+    std::string out, error;
+    auto pages = fjpdf::interpret(stream);
+    if (!fjpdf::render_pdf(pages, paper, fonts(), out, error)) state.SkipWithError(error.c_str());
+    benchmark::DoNotOptimize(out.data());
+  }
+  double each = std::chrono::duration<double>(Clock::now() - a).count() / state.iterations();
+  state.counters["x_pdftotext"] = each / peers().pdftotext;
+}
+
+void BM_render_png(benchmark::State& state) {
+  std::string stream = sleeve();
+  const fjpdf::Paper& paper = *fjpdf::find_paper("letter");
+  auto a = Clock::now();
+  for (auto _ : state) {
+    std::string out, error;
+    auto pages = fjpdf::interpret(stream);
+    if (!fjpdf::render_png(pages[0], paper, fonts(), 300, out, error))
+      state.SkipWithError(error.c_str());
+    benchmark::DoNotOptimize(out.data());
+  }
+  double each = std::chrono::duration<double>(Clock::now() - a).count() / state.iterations();
+  state.counters["x_pdftoppm"] = each / peers().pdftoppm;
+}
+
+// The whole program, font lookup and process start included.
+void BM_program_pdf(benchmark::State& state) {
+  peers();
+  std::string cmd = std::string("'") + FJ_PDF_BINARY + "' -o " + kDir + "/p.pdf " + kDir + "/s.prn";
+  auto a = Clock::now();
+  for (auto _ : state) sh(cmd);
+  double each = std::chrono::duration<double>(Clock::now() - a).count() / state.iterations();
+  state.counters["x_pdftotext"] = each / peers().pdftotext;
+}
+
+BENCHMARK(BM_render_pdf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_render_png)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_program_pdf)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  peers();
+  std::printf("peers over the same sleeve PDF: pdftotext %.1f ms, pdftoppm -r 300 -png %.1f ms\n",
+              peers().pdftotext * 1e3, peers().pdftoppm * 1e3);
+  std::fflush(stdout);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  sh("rm -rf " + kDir);
+  return 0;
+}

@@ -1,0 +1,146 @@
+// What the program costs on a terminal: bytes of the first frame, bytes per
+// keystroke in the title field, time from start to the first frame, peak
+// memory. It runs the real program on a pseudo-terminal of 80x25 with
+// TERM=xterm-256color. The peer, run the same way in the same run, is
+// "tput clear" followed by cat of an 80x25 text file: the least any program
+// can send to put a full screen of text up.
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Run {
+  pid_t pid = -1;
+  int fd = -1;
+  Clock::time_point start;
+};
+
+Run spawn(const std::vector<std::string>& argv) {
+  Run r;
+  struct winsize ws {};
+  ws.ws_row = 25, ws.ws_col = 80;
+  r.start = Clock::now();
+  r.pid = forkpty(&r.fd, nullptr, nullptr, &ws);
+  if (r.pid == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("FLOPPYJACKET_A", FJ_SOURCE_DIR "/examples/sample-disk", 1);
+    std::vector<char*> a;
+    for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+    a.push_back(nullptr);
+    execvp(a[0], a.data());
+    _exit(127);
+  }
+  return r;
+}
+
+// Reads until `quiet_ms` pass with nothing new (or the end); gives the bytes
+// and when the last of them came.
+size_t drain(const Run& r, int quiet_ms, Clock::time_point* last, bool* ended) {
+  size_t total = 0;
+  char buf[65536];
+  for (;;) {
+    struct pollfd p = {r.fd, POLLIN, 0};
+    int n = poll(&p, 1, quiet_ms);
+    if (n <= 0) return total;
+    ssize_t got = read(r.fd, buf, sizeof buf);
+    if (got <= 0) {
+      if (ended) *ended = true;
+      return total;
+    }
+    total += static_cast<size_t>(got);
+    if (last) *last = Clock::now();
+  }
+}
+
+long reap(const Run& r) {
+  int status;
+  struct rusage ru {};
+  wait4(r.pid, &status, 0, &ru);
+  close(r.fd);
+  return ru.ru_maxrss;  // KiB
+}
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+  const int kRuns = 5, kKeys = 10;
+
+  // The peer's screen: 25 rows of 80 characters.
+  char text_path[] = "/tmp/fj-bench-XXXXXX";
+  int tfd = mkstemp(text_path);
+  std::string text;
+  for (int y = 0; y < 25; ++y) text += std::string(80, 'A' + y % 26) + (y < 24 ? "\n" : "");
+  if (tfd < 0 || write(tfd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return 1;
+  close(tfd);
+
+  std::vector<double> peer_ms, prog_ms;
+  size_t peer_bytes = 0, prog_bytes = 0, key_bytes = 0;
+  long prog_rss = 0, peer_rss = 0;
+  bool form = true;
+  for (int i = 0; i < kRuns; ++i) {
+    Run p = spawn({"/bin/sh", "-c", std::string("tput clear; cat ") + text_path});
+    Clock::time_point last = p.start;
+    peer_bytes = drain(p, 300, &last, nullptr);
+    peer_ms.push_back(ms(last - p.start));
+    reap(p);
+    if (i == 0) {
+      struct rusage c {};
+      getrusage(RUSAGE_CHILDREN, &c);  // the largest of sh, tput and cat
+      peer_rss = c.ru_maxrss;
+    }
+
+    Run r = spawn({FJ_BINARY});
+    last = r.start;
+    bool ended = false;
+    prog_bytes = drain(r, 300, &last, &ended);
+    prog_ms.push_back(ms(last - r.start));
+    if (!ended) {
+      size_t keys = 0;
+      for (int k = 0; k < kKeys && !ended; ++k) {
+        if (write(r.fd, "A", 1) != 1) break;
+        keys += drain(r, 150, nullptr, &ended);
+      }
+      key_bytes = keys / kKeys;
+      if (write(r.fd, "\x1b", 1) != 1) kill(r.pid, SIGTERM);
+      drain(r, 300, nullptr, &ended);
+    } else {
+      form = false;
+    }
+    prog_rss = std::max(prog_rss, reap(r));
+  }
+  unlink(text_path);
+
+  double p_ms = median(peer_ms), f_ms = median(prog_ms);
+  std::printf("terminal, 80x25 xterm-256color pty, %d runs; peer = \"tput clear; cat\" of an 80x25 text\n", kRuns);
+  std::printf("  first frame:          %6zu bytes   peer %6zu bytes   ratio %.2f   (goal <= 3072)\n", prog_bytes,
+              peer_bytes, peer_bytes ? static_cast<double>(prog_bytes) / static_cast<double>(peer_bytes) : 0.0);
+  if (form)
+    std::printf("  per title keystroke:  %6zu bytes   peer %6d bytes   ratio %.2f   (goal <= 12; peer: the one byte echoed)\n",
+                key_bytes, 1, static_cast<double>(key_bytes));
+  else
+    std::printf("  per title keystroke:  n/a (the program ended without waiting for a key)\n");
+  std::printf("  start to first frame: %6.2f ms      peer %6.2f ms      ratio %.2f\n", f_ms, p_ms, p_ms > 0 ? f_ms / p_ms : 0.0);
+  std::printf("  peak RSS:             %6ld KiB     peer %6ld KiB     ratio %.2f   (goal <= 4096)\n", prog_rss,
+              peer_rss, peer_rss ? static_cast<double>(prog_rss) / static_cast<double>(peer_rss) : 0.0);
+  return 0;
+}

@@ -1,0 +1,16 @@
+// Code page 437, the PC's character set, and its Unicode look-alikes.
+#pragma once
+#include <cstdint>
+
+namespace dos {
+
+// The Unicode character that looks like CP437 code c on a PC screen
+// (0x00 shows as a blank, 0x01 as ☺, 0xB2 as ▓, 0xFF as a no-break space).
+char32_t cp437_to_unicode(uint8_t c);
+
+// The CP437 code a typed character stands for, or -1 when CP437 has no such
+// character. Only codes 32-126 and 128-255 come from here: 0-31 and 127
+// are the control keys', whatever their glyphs.
+int unicode_to_cp437(char32_t u);
+
+}  // namespace dos

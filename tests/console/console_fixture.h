@@ -1,0 +1,103 @@
+// Shared by the dialogue's tests: a headless console over scripted keys that
+// keeps a copy of the screen at every key read, and exits turned into
+// exceptions.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
+
+namespace fjtest {
+
+struct Exited {
+  int status;
+};
+
+inline void throw_exit(int status) { throw Exited{status}; }
+
+// Scripted keys that photograph the screen each time a key is asked for, so
+// a test can look at a box while it waits for its key.
+class SnapshotKeys : public dos::KeySource {
+ public:
+  void push(std::string_view keys) { keys_.push(keys); }
+  void push_codes(std::initializer_list<int> codes) { keys_.push_codes(codes); }
+  int next_key() override {
+    shots.push_back(dos::screen());
+    return keys_.next_key();
+  }
+  size_t pending() const { return keys_.pending(); }
+  std::vector<dos::Screen> shots;
+
+ private:
+  dos::ScriptedKeys keys_;
+};
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dos::start_test_console(&keys);
+    dos::set_exit_hook(throw_exit);
+  }
+  void TearDown() override { dos::set_exit_hook(nullptr); }
+  SnapshotKeys keys;
+};
+
+// The characters of len cells from (x, y) on.
+inline std::string text_at(const dos::Screen& s, int x, int y, int len) {
+  std::string out;
+  for (int i = 0; i < len; ++i) out += static_cast<char>(s.at(x + i, y).ch);
+  return out;
+}
+
+// True when all len cells from (x, y) on carry attr.
+inline bool attr_run(const dos::Screen& s, int x, int y, int len, uint8_t attr) {
+  for (int i = 0; i < len; ++i)
+    if (s.at(x + i, y).attr != attr) return false;
+  return true;
+}
+
+// Checks every cell of a frame: the corners, the edges, and the caption in the
+// top edge from column caption_col on, all in attribute attr.
+inline void expect_frame(const dos::Screen& s, int left, int top, int right, int bottom,
+                         int style, uint8_t attr, const char* caption, int caption_col) {
+  static const uint8_t kParts[2][6] = {{0xC4, 0xB3, 0xDA, 0xBF, 0xD9, 0xC0},
+                                       {0xCD, 0xBA, 0xC9, 0xBB, 0xBC, 0xC8}};
+  const uint8_t* p = kParts[style - 1];
+  int len = static_cast<int>(std::strlen(caption));
+  for (int x = left; x <= right; ++x) {
+    uint8_t want_top = p[0];
+    if (x >= caption_col && x < caption_col + len) want_top = static_cast<uint8_t>(caption[x - caption_col]);
+    if (x == left) want_top = p[2];
+    if (x == right) want_top = p[3];
+    uint8_t want_bottom = x == left ? p[5] : x == right ? p[4] : p[0];
+    EXPECT_EQ(s.at(x, top).ch, want_top) << "top edge, column " << x;
+    EXPECT_EQ(s.at(x, bottom).ch, want_bottom) << "bottom edge, column " << x;
+    EXPECT_EQ(s.at(x, top).attr, attr) << "top edge, column " << x;
+    EXPECT_EQ(s.at(x, bottom).attr, attr) << "bottom edge, column " << x;
+  }
+  for (int y = top + 1; y < bottom; ++y) {
+    EXPECT_EQ(s.at(left, y).ch, p[1]) << "left edge, row " << y;
+    EXPECT_EQ(s.at(right, y).ch, p[1]) << "right edge, row " << y;
+    EXPECT_EQ(s.at(left, y).attr, attr) << "left edge, row " << y;
+    EXPECT_EQ(s.at(right, y).attr, attr) << "right edge, row " << y;
+  }
+}
+
+// Fills the whole screen with a pattern of characters and colours.
+inline void fill_pattern(dos::Screen& s) {
+  for (int y = 1; y <= dos::kRows; ++y)
+    for (int x = 1; x <= dos::kColumns; ++x)
+      s.at(x, y) = dos::Cell{static_cast<uint8_t>('!' + (x * 7 + y * 3) % 90),
+                             static_cast<uint8_t>((x + y * 5) % 256)};
+}
+
+inline bool same_cells(const dos::Screen& a, const dos::Screen& b) {
+  return std::memcmp(a.cells, b.cells, sizeof a.cells) == 0;
+}
+
+}  // namespace fjtest

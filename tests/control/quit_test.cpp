@@ -1,0 +1,49 @@
+// quit: the way out through Esc, and the screen it leaves.
+#include <gtest/gtest.h>
+
+#include "control/control.h"
+#include "platform/conio.h"
+#include "platform/console.h"
+#include "platform/screen.h"
+
+namespace {
+
+struct Exited {
+  int status;
+};
+void throw_exit(int status) { throw Exited{status}; }
+
+TEST(Quit, LeavesAClearedGreyOnBlackScreen) {
+  dos::ScriptedKeys keys;
+  dos::start_test_console(&keys);
+  dos::set_exit_hook(throw_exit);
+  dos::Screen& s = dos::screen();
+  for (int y = 1; y <= dos::kRows; ++y)
+    for (int x = 1; x <= dos::kColumns; ++x) s.at(x, y) = dos::Cell{'#', 0x5F};
+  dos::window(21, 21, 59, 23);
+  dos::textcolor(143);
+  dos::textbackground(4);
+  dos::_setcursortype(0);
+  dos::gotoxy(5, 2);
+  int status = -1;
+  try {
+    quit();
+  } catch (const Exited& e) {
+    status = e.status;
+  }
+  dos::set_exit_hook(nullptr);
+  EXPECT_EQ(status, 0);
+  for (int y = 1; y <= dos::kRows; ++y)
+    for (int x = 1; x <= dos::kColumns; ++x)
+      ASSERT_EQ(s.at(x, y), (dos::Cell{' ', 0x07})) << x << "," << y;
+  EXPECT_EQ(s.win_left, 1);
+  EXPECT_EQ(s.win_top, 1);
+  EXPECT_EQ(s.win_right, 80);
+  EXPECT_EQ(s.win_bottom, 25);
+  EXPECT_EQ(s.cur_x, 1);
+  EXPECT_EQ(s.cur_y, 1);
+  EXPECT_EQ(s.cursor_shape, 2);
+  EXPECT_EQ(s.attr, 0x07);
+}
+
+}  // namespace

@@ -1,0 +1,273 @@
+// The terminal backend in a real terminal (tmux): what is drawn, its
+// colours, the keys, a terminal of the wrong size, and the terminal given
+// back after every way out.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/tmux.h"
+
+namespace {
+
+const std::string kScreen = FJ_PROGRAMS_DIR "/fj_screen";
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    char tmpl[] = "/tmp/fj-e2e-XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~TempDir() { std::filesystem::remove_all(path); }
+  std::string path;
+};
+
+TEST(TerminalScreen, DrawnCellsAreTheModelsGlyphs) {
+  fj::Tmux t;
+  ASSERT_TRUE(t.start({kScreen}));
+  ASSERT_TRUE(t.wait_for("KEYS#0:")) << t.capture();
+  std::vector<std::string> rows = lines(t.capture());
+  ASSERT_EQ(rows.size(), 25u) << t.capture();
+  const char* want[] = {
+      "FJ SCREEN TEST", "", "  ╔════╗", "  ║ RED║", "  ╚════╝", "",
+      "  GREEN▓▓▓──│┌┐└┘ éèüÜñ ☺♥→⌂", "", "  BLINKING",
+  };
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(rows[i], want[i]) << "row " << i + 1;
+  for (int i = 9; i < 24; ++i) EXPECT_EQ(rows[i], "") << "row " << i + 1;
+  EXPECT_EQ(rows[24], "KEYS#0:");
+  EXPECT_TRUE(t.alternate_screen());
+  fj::Tmux::Cursor c = t.cursor();
+  EXPECT_EQ(c.x, 2);  // column 3, row 11
+  EXPECT_EQ(c.y, 10);
+  t.send_text("Q");
+  EXPECT_EQ(t.wait_exit(), 0) << t.capture();
+}
+
+TEST(TerminalScreen, ColoursAreThePcColours) {
+  fj::Tmux t;
+  ASSERT_TRUE(t.start({kScreen}));
+  ASSERT_TRUE(t.wait_for("KEYS#0:"));
+  std::string e = t.capture(true);
+  struct Case {
+    const char* what;
+    std::string sgr_then_text;
+  } cases[] = {
+      {"yellow (bright) on blue", "\x1b[93m\x1b[44mFJ SCREEN TEST"},
+      {"white on red frame", "\x1b[97m\x1b[41m╔════╗"},
+      {"green on black", "\x1b[32m\x1b[40mGREEN"},
+  };
+  for (const auto& c : cases) EXPECT_NE(e.find(c.sgr_then_text), std::string::npos) << c.what << "\n" << e;
+  // Blinking white on black: the blink attribute and bright white before the text.
+  size_t at = e.find("BLINKING");
+  ASSERT_NE(at, std::string::npos);
+  std::string before = e.substr(e.rfind("GREEN", at), at - e.rfind("GREEN", at));
+  EXPECT_NE(before.find("5"), std::string::npos) << before;
+  EXPECT_NE(before.find("97"), std::string::npos) << before;
+}
+
+TEST(TerminalScreen, CursorShapes) {
+  struct Case {
+    const char* shape;
+    bool visible;
+  } cases[] = {{"0", false}, {"1", true}, {"2", true}};
+  for (const auto& c : cases) {
+    fj::Tmux t;
+    ASSERT_TRUE(t.start({kScreen}, {{"FJ_CURSOR", c.shape}}));
+    ASSERT_TRUE(t.wait_for("KEYS#0:"));
+    EXPECT_EQ(t.cursor().visible, c.visible) << "shape " << c.shape;
+  }
+}
+
+TEST(TerminalKeys, TerminalKeysGiveDosCodes) {
+  struct Case {
+    std::vector<std::string> named;  // tmux key names; empty when text is typed
+    std::string text;
+    std::string codes;
+  } cases[] = {
+      {{}, "a", "97"},
+      {{}, "é", "130"},
+      {{}, "€b", "98"},  // no such PC character
+      {{"Enter"}, "", "13"},
+      {{"Tab"}, "", "9"},
+      {{"BSpace"}, "", "8"},
+      {{"C-h"}, "", "8"},
+      {{"Escape"}, "", "27"},
+      {{"M-x"}, "", "0 45"},
+      {{"M-a"}, "", "0 30"},
+      {{"C-a"}, "", "1"},
+      {{"C-j"}, "", "10"},
+      {{"C-s"}, "", "19"},
+      {{"C-q"}, "", "17"},
+      {{"C-v"}, "", "22"},
+      {{"F1"}, "", "0 59"},
+      {{"F5"}, "", "0 63"},
+      {{"F10"}, "", "0 68"},
+      {{"F11"}, "", "0 133"},
+      {{"F12"}, "", "0 134"},
+      {{"Home"}, "", "0 71"},
+      {{"Up"}, "", "0 72"},
+      {{"PPage"}, "", "0 73"},
+      {{"Left"}, "", "0 75"},
+      {{"Right"}, "", "0 77"},
+      {{"End"}, "", "0 79"},
+      {{"Down"}, "", "0 80"},
+      {{"NPage"}, "", "0 81"},
+      {{"IC"}, "", "0 82"},
+      {{"DC"}, "", "0 83"},
+      {{"Escape", "Escape"}, "", "27 27"},
+  };
+  fj::Tmux t;
+  ASSERT_TRUE(t.start({kScreen}));
+  ASSERT_TRUE(t.wait_for("KEYS#0:"));
+  int generation = 0;
+  for (const auto& c : cases) {
+    t.send_text("~");
+    ++generation;
+    std::string mark = "KEYS#" + std::to_string(generation) + ":";
+    ASSERT_TRUE(t.wait_for(mark + "\n")) << t.capture();
+    if (c.named.empty()) t.send_text(c.text); else t.send_keys(c.named);
+    std::string key = c.named.empty() ? c.text : c.named[0];
+    EXPECT_TRUE(t.wait_for(mark + " " + c.codes + "\n", 3000))
+        << key << " should give " << c.codes << "\n" << lines(t.capture()).back();
+  }
+  t.send_text("Q");
+  EXPECT_EQ(t.wait_exit(), 0) << t.capture();
+}
+
+TEST(TerminalSize, TooSmallShowsMessageUntilResizedAndIgnoresKeys) {
+  fj::Tmux t(72, 20);
+  ASSERT_TRUE(t.start({kScreen}));
+  ASSERT_TRUE(t.wait_for("floppyjacket needs an 80×25 terminal; this one is 72×20.")) << t.capture();
+  EXPECT_EQ(t.capture().find("FJ SCREEN TEST"), std::string::npos);
+  t.send_text("a");  // nobody can see what it would act on
+
+  t.resize(79, 25);
+  ASSERT_TRUE(t.wait_for("this one is 79×25.")) << t.capture();
+
+  t.resize(80, 25);
+  ASSERT_TRUE(t.wait_for("FJ SCREEN TEST")) << t.capture();
+  EXPECT_EQ(t.capture().find("needs an"), std::string::npos);
+  t.send_text("b");
+  ASSERT_TRUE(t.wait_for("KEYS#0: 98\n")) << lines(t.capture()).back();
+
+  // A larger terminal shows the screen at the top left, the rest blank.
+  t.resize(100, 30);
+  t.send_text("c");
+  ASSERT_TRUE(t.wait_for("KEYS#0: 98 99\n"));
+  std::vector<std::string> rows = lines(t.capture());
+  ASSERT_EQ(rows.size(), 30u);
+  EXPECT_EQ(rows[0], "FJ SCREEN TEST");
+  EXPECT_EQ(rows[2], "  ╔════╗");
+  EXPECT_EQ(rows[24], "KEYS#0: 98 99");
+  for (int i = 25; i < 30; ++i) EXPECT_EQ(rows[i], "") << i;
+  t.send_text("Q");
+  EXPECT_EQ(t.wait_exit(), 0) << t.capture();
+}
+
+// The program runs under a shell that notes the terminal's modes before and
+// after it, and its status; the shell lives on through Ctrl-C and Ctrl-Z.
+struct Wrapped {
+  TempDir dir;
+  fj::Tmux t;
+  bool start() {
+    std::string cmd = "stty -g > " + dir.path + "/before; trap : INT TSTP; echo BEFORE-MARK; " +
+                      kScreen + "; echo \"status=$?\"; stty -g > " + dir.path + "/after; sleep 30";
+    return t.start_shell(cmd) && t.wait_for("KEYS#0:");
+  }
+  // The terminal is as it was: same modes, normal screen with what the
+  // shell wrote before, cursor shown.
+  void expect_given_back(const std::string& status) {
+    ASSERT_TRUE(t.wait_for("status=" + status)) << t.capture();
+    ASSERT_TRUE(t.wait_for("\n", 100));
+    std::string screen = t.capture();
+    EXPECT_NE(screen.find("BEFORE-MARK"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("FJ SCREEN TEST"), std::string::npos) << screen;
+    EXPECT_FALSE(t.alternate_screen());
+    EXPECT_TRUE(t.cursor().visible);
+    for (int i = 0; i < 100 && !std::filesystem::exists(dir.path + "/after"); ++i) usleep(20000);
+    EXPECT_EQ(slurp(dir.path + "/after"), slurp(dir.path + "/before"));
+    EXPECT_FALSE(slurp(dir.path + "/before").empty());
+  }
+};
+
+TEST(TerminalRestore, AfterEachSignalTheProgramDiesOfIt) {
+  struct Case {
+    const char* what;
+    int sig;
+    bool by_key;
+  } cases[] = {
+      {"Ctrl-C", SIGINT, true},
+      {"SIGINT", SIGINT, false},
+      {"SIGTERM", SIGTERM, false},
+      {"SIGHUP", SIGHUP, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Wrapped w;
+    ASSERT_TRUE(w.start()) << w.t.capture();
+    w.t.send_text("~");  // the program reads keys, no drawing is pending
+    ASSERT_TRUE(w.t.wait_for("KEYS#1:"));
+    if (c.by_key) {
+      w.t.send_keys({"C-c"});
+    } else {
+      pid_t p = w.t.pid();
+      ASSERT_GT(p, 0);
+      ASSERT_EQ(kill(p, c.sig), 0);
+    }
+    w.expect_given_back(std::to_string(128 + c.sig));
+  }
+}
+
+TEST(TerminalRestore, NormalExitAndPrintedText) {
+  Wrapped w;
+  ASSERT_TRUE(w.start());
+  w.t.send_text("P");
+  w.expect_given_back("3");
+  std::string screen = w.t.capture();
+  size_t before = screen.find("BEFORE-MARK"), printed = screen.find("PRINTED BEFORE EXIT");
+  EXPECT_NE(printed, std::string::npos) << screen;
+  EXPECT_LT(before, printed);
+}
+
+TEST(TerminalRestore, CtrlZGivesTheTerminalBackAndContinueRedraws) {
+  Wrapped w;
+  ASSERT_TRUE(w.start());
+  pid_t p = w.t.pid();
+  ASSERT_GT(p, 0);
+  w.t.send_text("x");
+  ASSERT_TRUE(w.t.wait_for("KEYS#0: 120"));
+  w.t.send_keys({"C-z"});
+  ASSERT_TRUE(w.t.wait_gone("FJ SCREEN TEST")) << w.t.capture();
+  EXPECT_NE(w.t.capture().find("BEFORE-MARK"), std::string::npos);
+  EXPECT_FALSE(w.t.alternate_screen());
+  EXPECT_TRUE(w.t.cursor().visible);
+
+  ASSERT_EQ(kill(p, SIGCONT), 0);
+  ASSERT_TRUE(w.t.wait_for("FJ SCREEN TEST")) << w.t.capture();
+  EXPECT_TRUE(w.t.wait_for("KEYS#0: 120"));
+  EXPECT_TRUE(w.t.alternate_screen());
+  w.t.send_text("y");
+  EXPECT_TRUE(w.t.wait_for("KEYS#0: 120 121")) << w.t.capture();
+  w.t.send_text("Q");
+  w.expect_given_back("0");
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+// The CP437 look-alike table, both ways.
+#include "platform/cp437.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+TEST(Cp437, KeyGlyphs) {
+  struct Case {
+    int code;
+    char32_t glyph;
+  } cases[] = {
+      {0x00, U' '}, {0x01, U'☺'}, {0x07, U'•'}, {0x1A, U'→'}, {0x20, U' '}, {0x41, U'A'},
+      {0x7E, U'~'}, {0x7F, U'⌂'}, {0x80, U'Ç'}, {0x81, U'ü'}, {0x82, U'é'}, {0x8A, U'è'},
+      {0x9A, U'Ü'}, {0xA4, U'ñ'}, {0xB0, U'░'}, {0xB1, U'▒'}, {0xB2, U'▓'}, {0xB3, U'│'},
+      {0xBA, U'║'}, {0xBB, U'╗'}, {0xBC, U'╝'}, {0xBF, U'┐'}, {0xC0, U'└'}, {0xC4, U'─'},
+      {0xC8, U'╚'}, {0xC9, U'╔'}, {0xCD, U'═'}, {0xD9, U'┘'}, {0xDA, U'┌'}, {0xDB, U'█'},
+      {0xE1, U'ß'}, {0xE3, U'π'}, {0xF8, U'°'}, {0xFE, U'■'}, {0xFF, U'\u00A0'},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(dos::cp437_to_unicode(static_cast<uint8_t>(c.code)), c.glyph) << std::hex << c.code;
+}
+
+// Every code above the control codes has a look-alike of its own, so what
+// is drawn can be read back, and typing a look-alike gives its code.
+TEST(Cp437, LookAlikesAreDistinctAndReadBack) {
+  std::set<char32_t> seen;
+  for (int c = 1; c < 256; ++c) {
+    char32_t u = dos::cp437_to_unicode(static_cast<uint8_t>(c));
+    EXPECT_TRUE(seen.insert(u).second) << "code " << c << " repeats U+" << std::hex << static_cast<unsigned>(u);
+    if (c >= 32 && c != 127) {
+      EXPECT_EQ(dos::unicode_to_cp437(u), c) << c;
+    }
+  }
+}
+
+TEST(Cp437, CharactersThePcLacksHaveNoCode) {
+  for (char32_t u : {U'€', U'ł', U'→', U'☺', U'⌂', U'\u0000', U'\u001B', U'\u007F', U'\U0001F600'})
+    EXPECT_EQ(dos::unicode_to_cp437(u), -1) << std::hex << static_cast<unsigned>(u);
+}
+
+}  // namespace

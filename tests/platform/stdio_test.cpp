@@ -1,0 +1,152 @@
+// Output streams: the text-mode translation, the printer ports (file, pipe,
+// device), and every way a write or a close can fail.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/stdio.h"
+#include "sleeve/expected.h"
+
+namespace {
+
+using expect::TempDir;
+
+// Writes each piece with its own fprintf("%s") to port LPT1 set to where;
+// returns fclose's result.
+int write_port(const std::string& where, const std::vector<std::string>& pieces, int port = 1,
+               const char* name = nullptr) {
+  std::string var = "FLOPPYJACKET_LPT" + std::to_string(port);
+  setenv(var.c_str(), where.c_str(), 1);
+  std::string dos_name = name ? name : "LPT" + std::to_string(port);
+  dos::FILE* f = dos::fopen(dos_name.c_str(), "w");
+  unsetenv(var.c_str());
+  EXPECT_NE(f, nullptr) << where;
+  if (!f) return -2;
+  for (const std::string& p : pieces) dos::fprintf(f, "%s", p.c_str());
+  return dos::fclose(f);
+}
+
+TEST(Stream, EveryLineFeedGetsACarriageReturnAndNothingElseChanges) {
+  std::string high;
+  for (int c = 1; c < 256; ++c)
+    if (c != '\n') high += static_cast<char>(c);
+  struct { std::vector<std::string> written; std::string delivered; } table[] = {
+      {{"\n"}, "\r\n"},
+      {{"\r\n"}, "\r\r\n"},
+      {{"\n\r\r\n"}, "\r\n\r\r\r\n"},
+      {{"\n\r\n\r"}, "\r\n\r\r\n\r"},
+      {{"\n\r\n"}, "\r\n\r\r\n"},
+      {{"\r\n\n"}, "\r\r\n\r\n"},
+      {{"A\r", "\nB"}, "A\r\r\nB"},        // a CR ending one write, an LF starting the next
+      {{"100% %s %d\x1b" "E"}, "100% %s %d\x1b" "E"},  // through %s, a "%" is just a byte
+      {{high}, high},                     // CR, ESC, 128 to 255 pass unchanged
+      {{}, ""},                           // nothing written, nothing added at the close
+  };
+  for (const auto& row : table) {
+    TempDir dir;
+    ASSERT_EQ(write_port(dir / "out", row.written), 0);
+    EXPECT_EQ(expect::read_file(dir / "out"), row.delivered);
+  }
+}
+
+TEST(Stream, LongOutputArrivesWholeAndInOrder) {
+  // Longer than the stream's buffer and than one formatted piece.
+  std::string line = std::string(70, 'x') + "\n";
+  std::string big, want;
+  for (int i = 0; i < 3000; ++i) big += std::to_string(i) + line;
+  TempDir dir;
+  ASSERT_EQ(write_port(dir / "out", {big, "tail\n"}), 0);
+  EXPECT_EQ(expect::read_file(dir / "out"), expect::delivered(big + "tail\n"));
+}
+
+TEST(Stream, PortsToFileAndPipeDeliverTheSameBytes) {
+  TempDir dir;
+  std::string bytes = "\x1b(s16.67H line one\nline two\r\n\x1b" "E";
+  expect::write_file(dir / "file", std::string(5000, 'o'));  // an old, longer file
+  ASSERT_EQ(write_port(dir / "file", {bytes}), 0);
+  ASSERT_EQ(write_port("|cat > '" + dir / "piped" + "'", {bytes}, 2), 0);
+  EXPECT_EQ(expect::read_file(dir / "file"), expect::delivered(bytes));
+  EXPECT_EQ(expect::read_file(dir / "piped"), expect::read_file(dir / "file"));
+}
+
+TEST(Stream, PrnIsLpt1AndNulDiscards) {
+  TempDir dir;
+  ASSERT_EQ(write_port(dir / "prn", {"to prn\n"}, 1, "PRN"), 0);
+  EXPECT_EQ(expect::read_file(dir / "prn"), "to prn\r\n");
+  ASSERT_EQ(write_port(dir / "lpt3", {"three"}, 3, "lpt3"), 0);
+  EXPECT_EQ(expect::read_file(dir / "lpt3"), "three");
+
+  dos::FILE* nul = dos::fopen("NUL", "w");
+  ASSERT_NE(nul, nullptr);
+  dos::fprintf(nul, "%s", std::string(100000, 'z').c_str());
+  EXPECT_EQ(dos::fclose(nul), 0);
+}
+
+TEST(Stream, FailedWritesAndFailedCommandsMakeCloseFail) {
+  TempDir dir;
+  std::string big(300000, 'p');  // more than a pipe holds
+  struct { std::string where; std::string bytes; } table[] = {
+      {"/dev/full", "x"},
+      {"|exit 3", "x"},
+      {"|cat >/dev/null; kill -TERM $$", "x"},        // killed by a signal
+      {"|no-such-printer-command-here 2>/dev/null", "x"},
+      {"|head -c 10 >/dev/null", big},  // exits 0 but took only part: a broken pipe
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.where);
+    EXPECT_NE(write_port(row.where, {row.bytes}), 0);  // and SIGPIPE did not end us
+  }
+}
+
+TEST(Stream, PrinterCommandStartsWithSigpipeAtItsDefault) {
+  // yes is ended by SIGPIPE (status 141) only when the signal is not ignored.
+  TempDir dir;
+  std::string status = dir / "status";
+  ASSERT_EQ(write_port("|(yes; echo $? > '" + status + "') | head -c 1 >/dev/null", {"x"}), 0);
+  EXPECT_EQ(expect::read_file(status), "141\n");
+}
+
+TEST(Stream, PortsThatCannotBeOpened) {
+  TempDir dir;
+  // A named file in a missing directory, and a directory.
+  for (std::string where : {dir / "missing/out", dir.path()}) {
+    setenv("FLOPPYJACKET_LPT2", where.c_str(), 1);
+    EXPECT_EQ(dos::fopen("LPT2", "w"), nullptr) << where;
+  }
+  unsetenv("FLOPPYJACKET_LPT2");
+  EXPECT_FALSE(expect::exists(dir / "missing"));
+  // Only mode "w" is offered; closing nothing fails.
+  setenv("FLOPPYJACKET_LPT2", (dir / "r").c_str(), 1);
+  EXPECT_EQ(dos::fopen("LPT2", "r"), nullptr);
+  unsetenv("FLOPPYJACKET_LPT2");
+  EXPECT_NE(dos::fclose(nullptr), 0);
+}
+
+TEST(Stream, DefaultPrinterDeviceIsNeverCreated) {
+  // Only meaningful where this machine has no third printer.
+  if (expect::exists("/dev/lp2") || expect::exists("/dev/usb/lp2")) GTEST_SKIP();
+  unsetenv("FLOPPYJACKET_LPT3");
+  EXPECT_EQ(dos::fopen("LPT3", "w"), nullptr);
+  EXPECT_FALSE(expect::exists("/dev/lp2"));
+  EXPECT_FALSE(expect::exists("/dev/usb/lp2"));
+}
+
+TEST(Stream, FcloseallDeliversEveryOpenStream) {
+  TempDir dir;
+  setenv("FLOPPYJACKET_LPT1", (dir / "a").c_str(), 1);
+  setenv("FLOPPYJACKET_LPT2", (dir / "b").c_str(), 1);
+  dos::FILE* a = dos::fopen("LPT1", "w");
+  dos::FILE* b = dos::fopen("LPT2", "w");
+  unsetenv("FLOPPYJACKET_LPT1");
+  unsetenv("FLOPPYJACKET_LPT2");
+  ASSERT_TRUE(a && b);
+  dos::fprintf(a, "A\n");
+  dos::fprintf(b, "B");
+  EXPECT_EQ(dos::fcloseall(), 2);
+  EXPECT_EQ(expect::read_file(dir / "a"), "A\r\n");
+  EXPECT_EQ(expect::read_file(dir / "b"), "B");
+}
+
+}  // namespace

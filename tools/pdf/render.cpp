@@ -1,0 +1,242 @@
+#include "pdf/render.h"
+
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <unordered_map>
+
+namespace fjpdf {
+
+static const Paper papers[] = {
+    {"letter", 8.5, 11.0},
+    {"a4", 210 / 25.4, 297 / 25.4},
+};
+
+const Paper* find_paper(std::string_view name) {
+  for (const Paper& p : papers)
+    if (name == p.name) return &p;
+  return nullptr;
+}
+
+struct Face {
+  FcPattern* pattern = nullptr;
+  cairo_font_face_t* face = nullptr;
+  cairo_scaled_font_t* lookup = nullptr;  // for glyph indices only
+  std::unordered_map<char32_t, unsigned long> glyphs;
+};
+
+class Fonts {
+ public:
+  Face regular, bold;
+  double advance = 0.6;  // the font's advance width, in em
+};
+
+static void free_face(Face& f) {
+  if (f.lookup) cairo_scaled_font_destroy(f.lookup);
+  if (f.face) cairo_font_face_destroy(f.face);
+  if (f.pattern) FcPatternDestroy(f.pattern);
+  f = Face{};
+}
+
+void FontsDeleter::operator()(Fonts* f) const {
+  free_face(f->regular);
+  free_face(f->bold);
+  delete f;
+}
+
+static cairo_font_options_t* font_options() {
+  cairo_font_options_t* o = cairo_font_options_create();
+  // Positions come from the grid, never from hinted metrics.
+  cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+  return o;
+}
+
+// The best match for the family and weight, if it is a monospace font.
+static FcPattern* match_mono(const char* family, int weight) {
+  FcPattern* want = FcNameParse(reinterpret_cast<const FcChar8*>(family));
+  if (!want) return nullptr;
+  FcPatternAddInteger(want, FC_WEIGHT, weight);
+  FcPatternAddInteger(want, FC_SLANT, FC_SLANT_ROMAN);
+  FcConfigSubstitute(nullptr, want, FcMatchPattern);
+  FcDefaultSubstitute(want);
+  FcResult result;
+  FcPattern* got = FcFontMatch(nullptr, want, &result);
+  FcPatternDestroy(want);
+  int spacing = 0;
+  if (got && (FcPatternGetInteger(got, FC_SPACING, 0, &spacing) != FcResultMatch ||
+              spacing != FC_MONO)) {
+    FcPatternDestroy(got);
+    got = nullptr;
+  }
+  return got;
+}
+
+static bool open_face(Face& f, int weight) {
+  for (const char* family : {"DejaVu Sans Mono", "monospace"}) {
+    f.pattern = match_mono(family, weight);
+    if (f.pattern) break;
+  }
+  if (!f.pattern) return false;
+  f.face = cairo_ft_font_face_create_for_pattern(f.pattern);
+  cairo_matrix_t size, ctm;
+  cairo_matrix_init_scale(&size, 1000, 1000);
+  cairo_matrix_init_identity(&ctm);
+  cairo_font_options_t* o = font_options();
+  f.lookup = cairo_scaled_font_create(f.face, &size, &ctm, o);
+  cairo_font_options_destroy(o);
+  return cairo_scaled_font_status(f.lookup) == CAIRO_STATUS_SUCCESS;
+}
+
+FontsPtr load_fonts(std::string& error) {
+  if (!FcInit()) {
+    error = "fontconfig cannot be initialised";
+    return nullptr;
+  }
+  FontsPtr fonts(new Fonts);
+  if (!open_face(fonts->regular, FC_WEIGHT_REGULAR) || !open_face(fonts->bold, FC_WEIGHT_BOLD)) {
+    error = "no monospace font found (install fonts-dejavu-core)";
+    return nullptr;
+  }
+  cairo_text_extents_t e;
+  cairo_scaled_font_text_extents(fonts->regular.lookup, "0", &e);
+  if (e.x_advance > 0) fonts->advance = e.x_advance / 1000;
+  return fonts;
+}
+
+std::string font_file(const Fonts& fonts) {
+  FcChar8* file = nullptr;
+  if (FcPatternGetString(fonts.regular.pattern, FC_FILE, 0, &file) != FcResultMatch) return "";
+  return reinterpret_cast<const char*>(file);
+}
+
+static void append_utf8(std::string& s, char32_t ch) {
+  if (ch < 0x80) {
+    s += static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    s += static_cast<char>(0xC0 | (ch >> 6));
+    s += static_cast<char>(0x80 | (ch & 0x3F));
+  } else {
+    s += static_cast<char>(0xE0 | (ch >> 12));
+    s += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (ch & 0x3F));
+  }
+}
+
+static unsigned long glyph_index(Face& f, char32_t ch) {
+  auto it = f.glyphs.find(ch);
+  if (it != f.glyphs.end()) return it->second;
+  std::string utf8;
+  append_utf8(utf8, ch);
+  cairo_glyph_t* g = nullptr;
+  int count = 0;
+  unsigned long index = 0;
+  if (cairo_scaled_font_text_to_glyphs(f.lookup, 0, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                       &g, &count, nullptr, nullptr, nullptr) ==
+          CAIRO_STATUS_SUCCESS &&
+      count > 0)
+    index = g[0].index;
+  cairo_glyph_free(g);
+  f.glyphs.emplace(ch, index);
+  return index;
+}
+
+// Draws the page in points, runs of glyphs of one face and size at a time.
+// A fixed-pitch font is scaled so that its advance fills one cell.
+static void draw_page(cairo_t* cr, const Page& page, const Paper& paper, Fonts& fonts) {
+  const double pt = 72.0 / kUnitsPerInch;
+  const double width = paper.width_in * 72, height = paper.height_in * 72;
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_font_options_t* o = font_options();
+  cairo_set_font_options(cr, o);
+  cairo_font_options_destroy(o);
+
+  std::vector<cairo_glyph_t> run;
+  std::vector<cairo_text_cluster_t> clusters;
+  std::string text;
+  const auto& g = page.glyphs;
+  size_t i = 0;
+  while (i < g.size()) {
+    bool bold = g[i].bold;
+    int32_t cell = g[i].cell;
+    Face& face = bold ? fonts.bold : fonts.regular;
+    run.clear();
+    clusters.clear();
+    text.clear();
+    for (; i < g.size() && g[i].bold == bold && g[i].cell == cell; ++i) {
+      double x = kLeftOffsetInches * 72 + g[i].x * pt;
+      double y = kTopMarginInches * 72 + g[i].y * pt;
+      if (x > width || y > height + cell * pt * 2) continue;  // off the paper
+      size_t before = text.size();
+      append_utf8(text, g[i].ch);
+      run.push_back({glyph_index(face, g[i].ch), x, y});
+      clusters.push_back({static_cast<int>(text.size() - before), 1});
+    }
+    if (run.empty()) continue;
+    cairo_set_font_face(cr, face.face);
+    cairo_set_font_size(cr, cell * pt / fonts.advance);
+    cairo_show_text_glyphs(cr, text.data(), static_cast<int>(text.size()), run.data(),
+                           static_cast<int>(run.size()), clusters.data(),
+                           static_cast<int>(clusters.size()), cairo_text_cluster_flags_t{});
+  }
+}
+
+static cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+static bool finish(cairo_t* cr, cairo_surface_t* s, std::string& error) {
+  cairo_status_t st = cairo_status(cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(s);
+  if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_status(s);
+  cairo_surface_destroy(s);
+  if (st != CAIRO_STATUS_SUCCESS) error = cairo_status_to_string(st);
+  return st == CAIRO_STATUS_SUCCESS;
+}
+
+bool render_pdf(const std::vector<Page>& pages, const Paper& paper, Fonts& fonts,
+                std::string& out, std::string& error) {
+  cairo_surface_t* s = cairo_pdf_surface_create_for_stream(append, &out, paper.width_in * 72,
+                                                           paper.height_in * 72);
+  cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_TITLE, "Floppy disk sleeve");
+  cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_CREATOR, "floppyjacket-pdf");
+  cairo_t* cr = cairo_create(s);
+  for (const Page& page : pages) {
+    draw_page(cr, page, paper, fonts);
+    cairo_show_page(cr);
+  }
+  return finish(cr, s, error);
+}
+
+bool render_png(const Page& page, const Paper& paper, Fonts& fonts, int dpi, std::string& out,
+                std::string& error) {
+  int w = static_cast<int>(paper.width_in * dpi + 0.5);
+  int h = static_cast<int>(paper.height_in * dpi + 0.5);
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_scale(cr, dpi / 72.0, dpi / 72.0);
+  draw_page(cr, page, paper, fonts);
+  cairo_surface_flush(s);
+  cairo_status_t st = cairo_status(cr);
+  if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_write_to_png_stream(s, append, &out);
+  if (st != CAIRO_STATUS_SUCCESS) {
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+    error = cairo_status_to_string(st);
+    return false;
+  }
+  return finish(cr, s, error);
+}
+
+void release_font_caches() {
+  cairo_debug_reset_static_data();
+  FcFini();
+}
+
+}  // namespace fjpdf
