@@ -166,8 +166,12 @@ class Volume final : public Drive {
     uint64_t limit = std::min<uint64_t>(l_.clusters, (kMaxDirBytes + cbytes - 1) / cbytes);
     uint32_t c = dir == kRoot ? l_.root_cluster : dir;
     buf_.resize(cbytes);
+    // Brent's cycle check: a loop is caught within twice its length.
+    uint32_t mark = 0;
+    uint64_t power = 1, lam = 0;
     for (uint64_t n = 0;; n++) {
-      if (n >= limit || !valid_cluster(c)) return false;
+      if (n >= limit || !valid_cluster(c) || c == mark) return false;
+      if (lam++ == power) mark = c, power *= 2, lam = 1;
       if (!read(l_.data + uint64_t(c - 2) * cbytes, buf_.data(), cbytes)) return false;
       for (uint64_t k = 0; k < cbytes; k += 32) {
         const uint8_t* e = buf_.data() + k;
