@@ -40,6 +40,7 @@ check: deps
 	cmake -S . -B $(TESTBUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DFJ_SANITIZE=ON
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) fuzz FUZZ_SECONDS=10
 
 bench: deps
 	cmake -S . -B $(BENCHBUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DFJ_TESTS=OFF -DFJ_BENCH=ON
@@ -47,7 +48,8 @@ bench: deps
 	@for b in $(BENCHBUILD)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b" || exit 1; done
 
 # Each fuzz target runs FUZZ_SECONDS over its corpus fuzz/corpus/<name>/
-# (kept in a scratch copy, so the committed seeds stay as they are).
+# (kept in a scratch copy, so the committed seeds stay as they are), with
+# the libFuzzer flags in fuzz/<name>.options when there is one.
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFJ_TESTS=OFF -DFJ_FUZZ=ON
@@ -56,7 +58,7 @@ fuzz: deps
 	  rm -rf build-fuzz/corpus-$$n && mkdir -p build-fuzz/corpus-$$n && \
 	  { [ -d fuzz/corpus/$$n ] && cp -r fuzz/corpus/$$n/. build-fuzz/corpus-$$n/ || true; } && \
 	  echo "== $$n for $(FUZZ_SECONDS)s" && \
-	  $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 build-fuzz/corpus-$$n 2>build-fuzz/$$n.log || { tail -50 build-fuzz/$$n.log; exit 1; }; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$(cat fuzz/$$n.options 2>/dev/null) build-fuzz/corpus-$$n 2>build-fuzz/$$n.log || { tail -50 build-fuzz/$$n.log; exit 1; }; \
 	  grep -E 'stat::number_of_executed_units' build-fuzz/$$n.log || true; \
 	done
 

@@ -1,0 +1,45 @@
+// Any bytes as a disk image: the FAT drive must find a volume or none, and
+// walk whatever tree it finds, without reading outside the bytes, crashing
+// or going round for ever; names never carry control bytes.
+#include <cstring>
+
+#include "platform/fat.h"
+
+namespace {
+
+int budget;  // directory listings left for this input
+
+void walk(dos::Drive& d, dos::DirPath& at) {
+  std::vector<dos::DirEntry> es;
+  if (--budget < 0 || !d.list(at, es)) return;
+  for (const dos::DirEntry& e : es) {
+    size_t n = strnlen(e.name, sizeof e.name);
+    if (n == sizeof e.name) __builtin_trap();
+    for (size_t i = 0; i < n; i++)
+      if (static_cast<unsigned char>(e.name[i]) < 0x20) __builtin_trap();
+  }
+  for (const dos::DirEntry& e : es) {
+    if (e.name[0] == '.' || !(e.attrib & dos::FA_DIREC)) continue;
+    at.push_back(e.name);
+    walk(d, at);
+    at.push_back("..");
+    std::vector<dos::DirEntry> up;
+    d.list(at, up);
+    at.pop_back();
+    at.pop_back();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  auto drive = dos::open_fat_memory(data, size);
+  if (!drive) return 0;
+  dos::dfree df;
+  drive->free_space(df);
+  if (drive->create_file({}, "X") != -1) __builtin_trap();
+  budget = 64;
+  dos::DirPath root;
+  walk(*drive, root);
+  return 0;
+}

@@ -1,0 +1,16 @@
+// FAT disk images held in memory, beside open_fat_image (drive.h) for files
+// and block devices.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/drive.h"
+
+namespace dos {
+
+// A read-only drive over the n bytes at data, which must outlive it; null
+// when they hold no FAT volume that can be read.
+std::unique_ptr<Drive> open_fat_memory(const uint8_t* data, size_t n);
+
+}  // namespace dos

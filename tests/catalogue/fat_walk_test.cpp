@@ -1,0 +1,132 @@
+// The walk over FAT floppy images mounted from FLOPPYJACKET_A, as DOS
+// would catalogue the same disk.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+
+#include "catalogue/rows.h"
+#include "catalogue/walk.h"
+#include "control/control.h"
+#include "platform/console.h"
+#include "platform/dir.h"
+#include "platform/drive.h"
+#include "platform/fat_images.h"
+
+namespace {
+
+using namespace fatimg;
+
+struct Exited : std::runtime_error {
+  int status;
+  explicit Exited(int s) : std::runtime_error("exit"), status(s) {}
+};
+void throw_on_exit(int status) { throw Exited(status); }
+
+class FatWalk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dos::start_test_console(&keys);
+    dos::set_exit_hook(throw_on_exit);
+    img = t / "disk.img";
+    run("mformat -C -f 1440 -i " + q(img) + " ::");
+    fill_sample(t, img);
+  }
+  void TearDown() override {
+    dos::set_exit_hook(nullptr);
+    dos::unmount_all();
+    unsetenv("FLOPPYJACKET_A");
+  }
+  // As the main loop does it: mount from the environment, make A: current,
+  // walk it; the exit status when the walk ends the program, else -1.
+  int walk() {
+    setenv("FLOPPYJACKET_A", img.c_str(), 1);
+    dos::mount_from_environment();
+    for (auto& row : entries) std::memset(row, 0, sizeof row);
+    counter = 0;
+    std::strcpy(dpath, "A:\\");
+    cdrive = dos::getdisk();
+    std::strcpy(cpath, "\\");
+    dos::getcurdir(0, cpath + 1);
+    dos::setdisk(0);
+    try {
+      scan_root(dpath);
+      show_dir(dpath);
+    } catch (const Exited& e) {
+      return e.status;
+    }
+    return -1;
+  }
+  std::vector<std::string> rows() {
+    std::vector<std::string> r;
+    for (int i = 0; i < counter && i < kRowCount; ++i) r.emplace_back(entries[i]);
+    return r;
+  }
+
+  dos::ScriptedKeys keys;
+  TempDir t;
+  std::string img;
+};
+
+TEST_F(FatWalk, CatalogueOfAFloppy) {
+  ASSERT_EQ(walk(), -1);
+  std::vector<std::string> want = {
+      "[ROOT DIRECTORY]",
+      "  README.TXT 04-09-91     452",
+      "    ZERO.DAT 01-01-100       0",
+      "LONGFI~1.TEX 06-30-95    3000",
+      "[SUB]",
+      "     HID.TXT 03-03-93      10",
+      "     SYS.BIN 04-04-94      20",
+  };
+  std::vector<std::string> r = rows();
+  ASSERT_GE(r.size(), want.size() + 18u);
+  EXPECT_EQ(std::vector<std::string>(r.begin(), r.begin() + 7), want);
+  EXPECT_EQ(r[7], "      F0.TXT 01-10-101       0");  // SUB's files, then its DEEP
+  EXPECT_EQ(std::vector<std::string>(r.begin() + 25, r.end()),
+            (std::vector<std::string>{"[DEEP]", "         X.C 12-31-99       7", "[DATA.OLD]"}));
+  for (const auto& row : r) EXPECT_EQ(row.find("SLEEVES"), std::string::npos);
+
+  dos::dfree df;
+  dos::getdfree(1, &df);
+  EXPECT_EQ((long long)df.df_avail * df.df_bsec * df.df_sclus, mdir_free(img));
+}
+
+// A directory whose clusters cannot be read cannot be entered: the
+// program ends through the walk's failure path.
+TEST_F(FatWalk, UnreadableDirectoryEndsTheProgram) {
+  auto b = load(img);
+  for (size_t k = 19 * 512; k < 33 * 512; k += 32)
+    if (memcmp(&b[k], "SUB        ", 11) == 0) b[k + 26] = 0, b[k + 27] = 0;  // cluster 0
+  save(img, b);
+  keys.push("x");
+  ::testing::internal::CaptureStdout();
+  int status = walk();
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out, "\nSUB is not a directory.\nPlease reload program and try again!\nPress any key . . . ");
+}
+
+// A floppy changed in its drive between passes is read afresh; an image
+// that no longer holds a volume is a drive without a disk.
+TEST_F(FatWalk, ChangedDiskIsReadAgain) {
+  ASSERT_EQ(walk(), -1);
+  auto other = t / "other.img";
+  run("mformat -C -f 720 -i " + q(other) + " ::");
+  run("mcopy -m -i " + q(other) + " " + q(host_file(t, "NEW.TXT", 5, "1990-01-02 00:00:00")) + " ::/");
+  save(img, load(other));  // the same file, new contents
+  dos::Drive* a = dos::drive_at(0);
+  ASSERT_TRUE(a);
+  dos::setdisk(0);
+  std::vector<dos::DirEntry> es;
+  ASSERT_TRUE(a->list({}, es));
+  ASSERT_EQ(es.size(), 1u);
+  EXPECT_STREQ(es[0].name, "NEW.TXT");
+  save(img, {});
+  dos::setdisk(0);
+  EXPECT_FALSE(a->list({}, es));
+  dos::dfree df;
+  EXPECT_FALSE(a->free_space(df));
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+// Disk images made by mtools and dosfstools for the FAT drive's tests, the
+// way mdir and minfo see them, and a walk over a drive's whole tree.
+#pragma once
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/drive.h"
+
+namespace fatimg {
+
+// A scratch directory, removed with everything in it.
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char t[] = "/tmp/fj-fat-XXXXXX";
+    path = mkdtemp(t);
+  }
+  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+  std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+// Runs a shell command with mtools' configuration kept out; its output.
+inline std::string run(const std::string& cmd, int* status = nullptr) {
+  std::string full = "MTOOLSRC=/dev/null MTOOLS_SKIP_CHECK=1 " + cmd + " 2>&1";
+  FILE* p = popen(full.c_str(), "r");
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int rc = pclose(p);
+  if (status) *status = rc;
+  else EXPECT_EQ(rc, 0) << cmd << "\n" << out;
+  return out;
+}
+
+inline std::string q(const std::string& s) { return "'" + s + "'"; }
+
+inline std::vector<uint8_t> load(const std::string& path) {
+  std::ifstream f(path, std::ios::binary | std::ios::ate);
+  std::vector<uint8_t> b(size_t(f.tellg()));
+  f.seekg(0);
+  f.read(reinterpret_cast<char*>(b.data()), std::streamsize(b.size()));
+  return b;
+}
+inline void save(const std::string& path, const std::vector<uint8_t>& b) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+// A host file of the given size and modification time, to be copied in.
+inline std::string host_file(const TempDir& t, const std::string& name, size_t size,
+                             const std::string& when) {
+  std::string p = t / name;
+  std::ofstream(p, std::ios::binary) << std::string(size, 'x');
+  run("touch -d " + q(when) + " " + q(p));
+  return p;
+}
+
+// The sample floppy: files with known dates in the root (one hidden and
+// system, one with a long name), a volume label, SUB with hidden and system
+// files and enough entries to need more than one cluster, SUB\DEEP, and an
+// empty DATA.OLD.
+inline void fill_sample(const TempDir& t, const std::string& img) {
+  std::string i = " -i " + q(img) + " ";
+  run("mlabel" + i + "::SLEEVES");
+  run("mcopy -m" + i + q(host_file(t, "README.TXT", 452, "1991-04-09 12:34:56")) + " ::/");
+  run("mcopy -m" + i + q(host_file(t, "ZERO.DAT", 0, "2000-01-01 00:00:00")) + " ::/");
+  run("mcopy -m" + i + q(host_file(t, "Long file name.text", 3000, "1995-06-30 23:58:00")) + " ::/");
+  run("mcopy -m" + i + q(host_file(t, "HIDDEN.SYS", 100, "1992-02-29 08:00:00")) + " ::/");
+  run("mattrib +h +s" + i + "::/HIDDEN.SYS");
+  run("mmd" + i + "::/SUB ::/SUB/DEEP ::/DATA.OLD");
+  run("mcopy -m" + i + q(host_file(t, "HID.TXT", 10, "1993-03-03 03:03:00")) + " ::/SUB/");
+  run("mattrib +h" + i + "::/SUB/HID.TXT");
+  run("mcopy -m" + i + q(host_file(t, "SYS.BIN", 20, "1994-04-04 04:04:00")) + " ::/SUB/");
+  run("mattrib +s" + i + "::/SUB/SYS.BIN");
+  std::string many;
+  for (int k = 0; k < 18; k++) {
+    std::string n = "F" + std::to_string(k) + ".TXT";
+    many += " " + q(host_file(t, n, size_t(k) * 37, "2001-0" + std::to_string(k % 9 + 1) + "-1" + std::to_string(k % 10) + " 10:20:00"));
+  }
+  run("mcopy -m" + i + many + " ::/SUB/");
+  run("mcopy -m" + i + q(host_file(t, "X.C", 7, "1999-12-31 23:59:58")) + " ::/SUB/DEEP/");
+}
+
+// One row as mdir shows it: name and extension joined by a dot, "<DIR>" or
+// the size, the date as YYYY-MM-DD and the time as HH:MM.
+struct Row {
+  std::string name, size, date, time;
+  bool operator==(const Row&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& o, const Row& r) {
+  return o << r.name << " " << r.size << " " << r.date << " " << r.time;
+}
+using Tree = std::map<std::string, std::vector<Row>>;  // "/", "/SUB", ...
+
+inline std::string upper(std::string s) {
+  for (char& c : s) c = char(toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Every directory of the image as `mdir -/ -a` lists it.
+inline Tree mdir_tree(const std::string& img) {
+  Tree t;
+  std::istringstream in(run("mdir -/ -a -i " + q(img) + " ::"));
+  std::string line, dir;
+  bool in_dir = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("Directory for ::", 0) == 0) {
+      dir = line.substr(16);
+      t[dir];
+      in_dir = true;
+      continue;
+    }
+    if (in_dir && line.empty() && t[dir].empty()) continue;  // the blank under the heading
+    if (!in_dir || line.size() < 13 || line[0] == ' ') {
+      in_dir = false;
+      continue;
+    }
+    auto trim = [](std::string s) { return s.erase(s.find_last_not_of(' ') + 1); };
+    std::string base = trim(line.substr(0, 8)), ext = trim(line.substr(9, 3));
+    std::istringstream rest(line.substr(12));
+    Row r;
+    r.name = upper(ext.empty() ? base : base + "." + ext);
+    rest >> r.size >> r.date >> r.time;
+    t[dir].push_back(r);
+  }
+  return t;
+}
+
+inline Row row_of(const dos::DirEntry& e) {
+  char d[16], h[8];
+  snprintf(d, sizeof d, "%04d-%02d-%02d", 1980 + (e.fdate >> 9), (e.fdate >> 5) & 15, e.fdate & 31);
+  snprintf(h, sizeof h, "%d:%02d", e.ftime >> 11, (e.ftime >> 5) & 63);
+  return Row{e.name, (e.attrib & 0x10) ? "<DIR>" : std::to_string(e.fsize), d, h};
+}
+
+// Lists the whole tree, depth first; false as soon as a directory cannot
+// be read. Depth is capped so that a fault in the drive cannot recurse
+// without end.
+inline bool walk(dos::Drive& d, const dos::DirPath& at, Tree& out, int depth = 0) {
+  std::vector<dos::DirEntry> es;
+  if (depth > 30 || !d.list(at, es)) return false;
+  std::string key;
+  for (const auto& c : at) key += "/" + c;
+  if (key.empty()) key = "/";
+  auto& rows = out[key];
+  for (const auto& e : es) rows.push_back(row_of(e));
+  for (const auto& e : es) {
+    if (e.name[0] == '.' || !(e.attrib & 0x10)) continue;
+    dos::DirPath sub = at;
+    sub.push_back(e.name);
+    if (!walk(d, sub, out, depth + 1)) return false;
+  }
+  return true;
+}
+
+// "1 455 616 bytes free" from mdir.
+inline long long mdir_free(const std::string& img) {
+  std::string out = run("mdir -i " + q(img) + " ::");
+  size_t at = out.find(" bytes free");
+  EXPECT_NE(at, std::string::npos) << out;
+  size_t from = out.rfind('\n', at) + 1;
+  std::string digits;
+  for (size_t k = from; k < at; k++)
+    if (isdigit(static_cast<unsigned char>(out[k]))) digits += out[k];
+  return std::stoll(digits);
+}
+
+// A figure from minfo's boot-sector report ("cluster size: 2 sectors",
+// "Big fatlen=1077").
+inline long minfo_field(const std::string& img, const std::string& label) {
+  std::string out = run("minfo -i " + q(img) + " ::");
+  size_t at = out.find("\n" + label + ": ");
+  if (at == std::string::npos) at = out.find("\n" + label + "=");  // "Big fatlen=1077"
+  EXPECT_NE(at, std::string::npos) << label << "\n" << out;
+  if (at == std::string::npos) return -1;
+  at += label.size() + 2;
+  return std::stol(out.substr(out[at] == ' ' ? at + 1 : at));
+}
+
+}  // namespace fatimg
