@@ -1,4 +1,5 @@
-// The CP437 table: each code's look-alike, and the reverse look-up.
+// The CP437 table: each code's look-alike, the reverse look-up, and CP437
+// text as UTF-8.
 #include "platform/cp437.h"
 
 #include <algorithm>
@@ -63,6 +64,27 @@ int unicode_to_cp437(char32_t u) {
   auto it = std::lower_bound(r.pairs.begin(), r.pairs.end(), std::pair<char32_t, uint8_t>{u, 0});
   if (it != r.pairs.end() && it->first == u) return it->second;
   return -1;
+}
+
+std::string cp437_to_utf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    auto c = static_cast<uint8_t>(ch);
+    if (c < 128) {
+      out += ch;
+      continue;
+    }
+    char32_t u = kGlyph[c];  // all below U+10000
+    if (u < 0x800) {
+      out += static_cast<char>(0xC0 | u >> 6);
+    } else {
+      out += static_cast<char>(0xE0 | u >> 12);
+      out += static_cast<char>(0x80 | (u >> 6 & 0x3F));
+    }
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+  return out;
 }
 
 }  // namespace dos

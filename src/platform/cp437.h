@@ -1,6 +1,8 @@
 // Code page 437, the PC's character set, and its Unicode look-alikes.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace dos {
 
@@ -12,5 +14,10 @@ char32_t cp437_to_unicode(uint8_t c);
 // character. Only codes 32-126 and 128-255 come from here: 0-31 and 127
 // are the control keys', whatever their glyphs.
 int unicode_to_cp437(char32_t u);
+
+// CP437 text, such as a DOS file name, as UTF-8: codes 0-127 are ASCII and
+// stay as they are (control bytes stay controls), 128-255 become their
+// look-alikes.
+std::string cp437_to_utf8(std::string_view text);
 
 }  // namespace dos

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/cp437.h"
 #include "platform/drive.h"
 #include "platform/host_time.h"
 #include "platform/shortname.h"
@@ -215,7 +216,7 @@ int HostDrive::create_file(const DirPath& dir, const char* name) {
       exists = true;
       break;
     }
-  if (!exists) host_name = utf8_from_cp437(name);
+  if (!exists) host_name = cp437_to_utf8(name);
   refresh();
 
   int dfd = open_dir(host_dir);

@@ -1,4 +1,4 @@
-// Short names, code page 437 and the DOS rules for file names.
+// Short names, DOS upper case and the DOS rules for file names.
 #include "platform/shortname.h"
 
 #include <algorithm>
@@ -7,29 +7,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/cp437.h"
+
 namespace dos {
 
 namespace {
-
-// Code page 437, bytes 0x80 to 0xFF.
-const uint16_t kHigh[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
-};
 
 // Small letters of the code page and their capitals.
 const unsigned char kCapitals[][2] = {
@@ -82,10 +64,10 @@ void analyse(std::string_view host, Form& f) {
     unsigned char c;
     if (cp < 0x80) {
       c = static_cast<unsigned char>(unicode_upper(cp));
-    } else if (unsigned char up = cp437_from_unicode(unicode_upper(cp)); up) {
-      c = up;
-    } else if (unsigned char low = cp437_from_unicode(cp); low) {
-      c = low;
+    } else if (int up = unicode_to_cp437(unicode_upper(cp)); up >= 0) {
+      c = static_cast<unsigned char>(up);
+    } else if (int low = unicode_to_cp437(cp); low >= 0) {
+      c = static_cast<unsigned char>(low);
     } else {
       c = '_';
       lossy = true;
@@ -132,40 +114,16 @@ ShortName tailed(const Form& f, unsigned n) {
   std::string s = f.basis.substr(0, keep);
   s += '~';
   s += digits;
-  if (!f.ext.empty()) s += '.' + f.ext;
+  if (!f.ext.empty()) {
+    s += '.';
+    s += f.ext;
+  }
   ShortName out{};
   std::memcpy(out.data(), s.data(), std::min<size_t>(s.size(), 12));
   return out;
 }
 
 }  // namespace
-
-unsigned char cp437_from_unicode(uint32_t cp) {
-  if (cp < 0x80) return static_cast<unsigned char>(cp);
-  for (int i = 0; i < 128; ++i)
-    if (kHigh[i] == cp) return static_cast<unsigned char>(0x80 + i);
-  return 0;
-}
-
-uint32_t unicode_from_cp437(unsigned char c) { return c < 0x80 ? c : kHigh[c - 0x80]; }
-
-std::string utf8_from_cp437(std::string_view text) {
-  std::string out;
-  for (char ch : text) {
-    uint32_t cp = unicode_from_cp437(static_cast<unsigned char>(ch));
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | cp >> 6);
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | cp >> 12);
-      out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  return out;
-}
 
 unsigned char dos_upper(unsigned char c) {
   if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
@@ -242,7 +200,11 @@ bool dos_file_name(std::string_view typed, ShortName& out) {
                                          "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
   for (const char* d : kDevices)
     if (name == d) return false;
-  std::string s = ext.empty() ? name : name + '.' + ext;
+  std::string s = name;
+  if (!ext.empty()) {
+    s += '.';
+    s += ext;
+  }
   out = ShortName{};
   std::memcpy(out.data(), s.data(), s.size());
   return true;

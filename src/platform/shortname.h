@@ -11,13 +11,6 @@ namespace dos {
 
 using ShortName = std::array<char, 13>;  // NUL-terminated 8.3 name
 
-// The code page 437 byte for a Unicode code point; 0 when it has none.
-unsigned char cp437_from_unicode(uint32_t cp);
-// The Unicode code point of a code page 437 byte.
-uint32_t unicode_from_cp437(unsigned char c);
-// Code page 437 text as UTF-8.
-std::string utf8_from_cp437(std::string_view text);
-
 // Upper-cases one code page 437 byte as DOS does for file names: a to z and
 // the accented letters that have a capital in the code page.
 unsigned char dos_upper(unsigned char c);

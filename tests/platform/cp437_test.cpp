@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 namespace {
 
@@ -39,6 +40,24 @@ TEST(Cp437, LookAlikesAreDistinctAndReadBack) {
 TEST(Cp437, CharactersThePcLacksHaveNoCode) {
   for (char32_t u : {U'€', U'ł', U'→', U'☺', U'⌂', U'\u0000', U'\u001B', U'\u007F', U'\U0001F600'})
     EXPECT_EQ(dos::unicode_to_cp437(u), -1) << std::hex << static_cast<unsigned>(u);
+}
+
+// Names and text go to the host as UTF-8: ASCII as it is, controls
+// included, and the upper half as the look-alikes drawn on screen.
+TEST(Cp437, TextAsUtf8) {
+  struct Case {
+    std::string cp437;
+    std::string utf8;
+  } cases[] = {
+      {"", ""},
+      {"README.TXT", "README.TXT"},
+      {"CAF\x90.TXT", "CAF\u00C9.TXT"},            // two bytes
+      {"\xE1\xE6\xFF", "\u00DF\u00B5\u00A0"},     // sharp s, micro, no-break space
+      {"\xB0\xC9\xCD\xBB\xFE", "\u2591\u2554\u2550\u2557\u25A0"},  // three bytes
+      {"\x9E\xE0", "\u20A7\u03B1"},
+      {std::string("A\x00\x01\n\x1B\x7F", 6), std::string("A\x00\x01\n\x1B\x7F", 6)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dos::cp437_to_utf8(c.cp437), c.utf8) << c.cp437;
 }
 
 }  // namespace

@@ -231,6 +231,7 @@ TEST_F(DiskTest, CreateDosFile) {
       {"a:/docs/memo.pcl", "docs/MEMO.PCL"},
       {"\\DOCS\\..\\UP.PCL", "UP.PCL"},
       {"VERYLONGNAME.PCL", "VERYLONG.PCL"},
+      {"caf\x82.pcl", "CAF\xc3\x89.PCL"},  // e acute, upper-cased, named in UTF-8
       {"NODIR\\X.PCL", nullptr},
       {"..\\X.PCL", nullptr},
       {"..\\..\\X.PCL", nullptr},

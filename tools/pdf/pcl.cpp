@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "pdf/cp437.h"
+#include "platform/cp437.h"
 
 namespace fjpdf {
 namespace {
@@ -49,7 +49,7 @@ struct Printer {
     y = baseline();
     at_first_line = false;
     marked = true;
-    if (byte != ' ') page.glyphs.push_back({x, y, hmi, cp437_to_unicode(byte), bold});
+    if (byte != ' ') page.glyphs.push_back({x, y, hmi, dos::cp437_to_unicode(byte), bold});
     x += hmi;
   }
 
