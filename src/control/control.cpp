@@ -1,6 +1,7 @@
 // The main loop's state, and quit: the way out through Esc.
 #include "control/control.h"
 
+#include "console/textbox.h"
 #include "platform/conio.h"
 
 int cdrive;
@@ -23,6 +24,16 @@ int quit() {
   dos::_setcursortype(2);
   dos::window(1, 1, 80, 25);
   dos::textcolor(7);
+  dos::textbackground(0);
+  dos::clrscr();
+  dos::exit(0);
+}
+
+// Any key but Y at the question: the screen cleared to black, the text colour
+// still the question box's white, normal cursor.
+int normal_end() {
+  clear_window();
+  dos::_setcursortype(2);
   dos::textbackground(0);
   dos::clrscr();
   dos::exit(0);

@@ -18,3 +18,4 @@ extern char choice[2];
 void compute_free_space();
 
 [[noreturn]] int quit();
+[[noreturn]] int normal_end();

@@ -59,14 +59,6 @@ void ask_another() {
   choice[0] = static_cast<char>(dos::toupper(dos::getch()));
 }
 
-void normal_end() {
-  clear_window();
-  dos::_setcursortype(2);
-  dos::textbackground(0);
-  dos::clrscr();
-  dos::exit(0);
-}
-
 }  // namespace
 
 int main(int, char**) {

@@ -1,4 +1,5 @@
-// quit: the way out through Esc, and the screen it leaves.
+// The two ways out that restore the screen: quit (Esc in the form) and the
+// normal end after the question, and the screens they leave.
 #include <gtest/gtest.h>
 
 #include "control/control.h"
@@ -13,7 +14,23 @@ struct Exited {
 };
 void throw_exit(int status) { throw Exited{status}; }
 
-TEST(Quit, LeavesAClearedGreyOnBlackScreen) {
+struct WayOut {
+  const char* name;
+  int (*leave)();
+  uint8_t attr;  // every cell's colour afterwards
+};
+
+// quit leaves light grey on black; the normal end keeps the white text colour
+// of the question box it follows.
+const WayOut kWaysOut[] = {
+    {"quit", quit, 0x07},
+    {"normal_end", normal_end, 0x0F},
+};
+
+class WayOutTest : public ::testing::TestWithParam<WayOut> {};
+
+TEST_P(WayOutTest, LeavesAClearedScreenAndNormalCursor) {
+  const WayOut& w = GetParam();
   dos::ScriptedKeys keys;
   dos::start_test_console(&keys);
   dos::set_exit_hook(throw_exit);
@@ -21,13 +38,13 @@ TEST(Quit, LeavesAClearedGreyOnBlackScreen) {
   for (int y = 1; y <= dos::kRows; ++y)
     for (int x = 1; x <= dos::kColumns; ++x) s.at(x, y) = dos::Cell{'#', 0x5F};
   dos::window(21, 21, 59, 23);
-  dos::textcolor(143);
+  dos::textcolor(15);
   dos::textbackground(4);
   dos::_setcursortype(0);
   dos::gotoxy(5, 2);
   int status = -1;
   try {
-    quit();
+    w.leave();
   } catch (const Exited& e) {
     status = e.status;
   }
@@ -35,7 +52,7 @@ TEST(Quit, LeavesAClearedGreyOnBlackScreen) {
   EXPECT_EQ(status, 0);
   for (int y = 1; y <= dos::kRows; ++y)
     for (int x = 1; x <= dos::kColumns; ++x)
-      ASSERT_EQ(s.at(x, y), (dos::Cell{' ', 0x07})) << x << "," << y;
+      ASSERT_EQ(s.at(x, y), (dos::Cell{' ', w.attr})) << x << "," << y;
   EXPECT_EQ(s.win_left, 1);
   EXPECT_EQ(s.win_top, 1);
   EXPECT_EQ(s.win_right, 80);
@@ -43,7 +60,10 @@ TEST(Quit, LeavesAClearedGreyOnBlackScreen) {
   EXPECT_EQ(s.cur_x, 1);
   EXPECT_EQ(s.cur_y, 1);
   EXPECT_EQ(s.cursor_shape, 2);
-  EXPECT_EQ(s.attr, 0x07);
+  EXPECT_EQ(s.attr, w.attr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Control, WayOutTest, ::testing::ValuesIn(kWaysOut),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
