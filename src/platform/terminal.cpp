@@ -316,8 +316,12 @@ class Tty {
         while (::read(g.wake[0], buf, sizeof buf) > 0) {
         }
       }
-      if ((p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p[0].revents & POLLIN))
-        return 27;  // the terminal is gone: Esc ends the program
+      // The terminal hung up (what it still held was read above): end as a
+      // hang-up ends a program, even where no SIGHUP reaches us.
+      if (p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        on_fatal(SIGHUP);
+        return 27;
+      }
     }
   }
 
