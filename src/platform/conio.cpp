@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "platform/console.h"
+#include "platform/format.h"
 #include "platform/screen.h"
 
 namespace dos {
@@ -50,14 +51,13 @@ int wherex() { return screen().cur_x - screen().win_left + 1; }
 int wherey() { return screen().cur_y - screen().win_top + 1; }
 
 int cprintf(const char* format, ...) {
-  char buf[1024];
+  char buf[kFormatSize];
   va_list ap;
   va_start(ap, format);
-  int n = std::vsnprintf(buf, sizeof buf, format, ap);
+  int len = vformat(buf, format, ap);
   va_end(ap);
-  if (n < 0) return n;
+  if (len < 0) return len;
   // "%c" of 0 yields a NUL inside the text; draw exactly the bytes formatted.
-  int len = n < static_cast<int>(sizeof buf) ? n : static_cast<int>(sizeof buf) - 1;
   Screen& s = screen();
   for (int i = 0; i < len; ++i) {
     unsigned char c = static_cast<unsigned char>(buf[i]);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/conio.h"
+#include "platform/format.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 
@@ -98,13 +99,12 @@ void stop_console() {
 }
 
 int printf(const char* format, ...) {
-  char buf[1024];
+  char buf[kFormatSize];
   va_list ap;
   va_start(ap, format);
-  int n = std::vsnprintf(buf, sizeof buf, format, ap);
+  int len = vformat(buf, format, ap);
   va_end(ap);
-  if (n < 0) return n;
-  int len = n < static_cast<int>(sizeof buf) ? n : static_cast<int>(sizeof buf) - 1;
+  if (len < 0) return len;
   ConsoleState& s = state();
   if (!s.display) {
     std::fwrite(buf, 1, len, stdout);
