@@ -13,32 +13,20 @@
 #include <vector>
 
 #include "platform/drive.h"
+#include "support/run.h"
+#include "support/tree.h"
 
 namespace fatimg {
 
 // A scratch directory, removed with everything in it.
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char t[] = "/tmp/fj-fat-XXXXXX";
-    path = mkdtemp(t);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
+using TempDir = fjtest::Tree;
 
 // Runs a shell command with mtools' configuration kept out; its output.
 inline std::string run(const std::string& cmd, int* status = nullptr) {
-  std::string full = "MTOOLSRC=/dev/null MTOOLS_SKIP_CHECK=1 " + cmd + " 2>&1";
-  FILE* p = popen(full.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int rc = pclose(p);
-  if (status) *status = rc;
-  else EXPECT_EQ(rc, 0) << cmd << "\n" << out;
-  return out;
+  fjtest::Result r = fjtest::shell(cmd + " 2>&1", {{"MTOOLSRC", "/dev/null"}, {"MTOOLS_SKIP_CHECK", "1"}});
+  if (status) *status = r.status;
+  else EXPECT_EQ(r.status, 0) << cmd << "\n" << r.out;
+  return r.out;
 }
 
 inline std::string q(const std::string& s) { return "'" + s + "'"; }

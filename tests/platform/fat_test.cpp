@@ -216,7 +216,7 @@ TEST(FatImage, NothingToRead) {
   save(empty, {});
   save(text, std::vector<uint8_t>(4096, 'a'));
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  for (std::string p : {t / "missing", t.path, empty, text, fifo, std::string("/dev/null")})
+  for (std::string p : {t / "missing", t.path(), empty, text, fifo, std::string("/dev/null")})
     EXPECT_FALSE(dos::open_fat_image(p.c_str())) << p;
   EXPECT_FALSE(dos::open_fat_memory(nullptr, 0));
 }
