@@ -20,9 +20,7 @@ long after(const std::string& s, const std::string& label) {
 
 TEST(FatPass, SleeveOfAFloppyImage) {
   TempDir t, out;
-  std::string img = t / "disk.img";
-  run("mformat -C -f 1440 -i " + q(img) + " ::");
-  fill_sample(t, img);
+  std::string img = sample_image(t);
   auto before = load(img);
   std::map<std::string, std::string> env = {{"FLOPPYJACKET_A", img}, {"FLOPPYJACKET_C", out.path()}, {"TZ", "UTC"}};
 

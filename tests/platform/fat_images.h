@@ -78,6 +78,21 @@ inline void fill_sample(const TempDir& t, const std::string& img) {
   run("mcopy -m" + i + q(host_file(t, "X.C", 7, "1999-12-31 23:59:58")) + " ::/SUB/DEEP/");
 }
 
+// A command with the image's quoted path put for its "%s".
+inline std::string with_image(std::string cmd, const std::string& img) {
+  return cmd.replace(cmd.find("%s"), 2, q(img));
+}
+
+// A fresh image in t made by the command (see with_image) and filled with
+// the sample floppy; its path.
+inline std::string sample_image(const TempDir& t, const std::string& make = "mformat -C -f 1440 -i %s ::",
+                                const std::string& name = "disk.img") {
+  std::string img = t / name;
+  run(with_image(make, img));
+  fill_sample(t, img);
+  return img;
+}
+
 // One row as mdir shows it: name and extension joined by a dot, "<DIR>" or
 // the size, the date as YYYY-MM-DD and the time as HH:MM.
 struct Row {
