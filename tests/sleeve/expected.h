@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/tree.h"
+#include "../support/tree.h"  // relative: the benchmarks include this file too
 
 namespace expect {
 
