@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/tools/sleeve_bytes.h"
+#include "../tests/sleeve/expected.h"
 #include "pdf/pcl.h"
 #include "pdf/render.h"
 
@@ -24,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 const std::string kDir = "/tmp/fj-bench-pdf-" + std::to_string(getpid());
 
 std::string sleeve() {
-  return sleeve_bytes::three_inch("BENCHMARK DISK", sleeve_bytes::catalogue(150), 150, 1213952);
+  return expect::three_inch("BENCHMARK DISK", expect::numbered_files(150), 150, 1213952);
 }
 
 void sh(const std::string& cmd) {

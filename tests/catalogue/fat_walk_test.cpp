@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <stdexcept>
 
 #include "catalogue/rows.h"
 #include "catalogue/walk.h"
@@ -12,25 +11,20 @@
 #include "platform/dir.h"
 #include "platform/drive.h"
 #include "platform/fat_images.h"
+#include "support/exit.h"
 
 namespace {
 
 using namespace fatimg;
 
-struct Exited : std::runtime_error {
-  int status;
-  explicit Exited(int s) : std::runtime_error("exit"), status(s) {}
-};
-void throw_on_exit(int status) { throw Exited(status); }
+using fjtest::Exited;
 
 class FatWalk : public ::testing::Test {
  protected:
   void SetUp() override {
     dos::start_test_console(&keys);
-    dos::set_exit_hook(throw_on_exit);
-    img = t / "disk.img";
-    run("mformat -C -f 1440 -i " + q(img) + " ::");
-    fill_sample(t, img);
+    dos::set_exit_hook(fjtest::throw_exit);
+    img = sample_image(t);
   }
   void TearDown() override {
     dos::set_exit_hook(nullptr);

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -15,14 +14,11 @@
 #include "platform/dir.h"
 #include "platform/drive.h"
 #include "support/tree.h"
+#include "support/exit.h"
 
 namespace {
 
-struct Exited : std::runtime_error {
-  int status;
-  explicit Exited(int s) : std::runtime_error("exit"), status(s) {}
-};
-void throw_on_exit(int status) { throw Exited(status); }
+using fjtest::Exited;
 
 std::string file_row(const char* name, const char* date = "04-09-91", int size = 0) {
   char buf[64];
@@ -35,7 +31,7 @@ class WalkTest : public ::testing::Test {
   void SetUp() override {
     fjtest::set_test_zone();
     dos::start_test_console(&keys);
-    dos::set_exit_hook(throw_on_exit);
+    dos::set_exit_hook(fjtest::throw_exit);
     dos::unmount_all();
     dos::mount(1, nullptr);
     dos::mount(2, dos::open_host_directory(c.root().c_str()));

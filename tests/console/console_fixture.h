@@ -11,14 +11,9 @@
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
+#include "support/exit.h"
 
 namespace fjtest {
-
-struct Exited {
-  int status;
-};
-
-inline void throw_exit(int status) { throw Exited{status}; }
 
 // Scripted keys that photograph the screen each time a key is asked for, so
 // a test can look at a box while it waits for its key.

@@ -6,13 +6,12 @@
 #include "platform/conio.h"
 #include "platform/console.h"
 #include "platform/screen.h"
+#include "support/exit.h"
 
 namespace {
 
-struct Exited {
-  int status;
-};
-void throw_exit(int status) { throw Exited{status}; }
+using fjtest::Exited;
+using fjtest::throw_exit;
 
 struct WayOut {
   const char* name;

@@ -1,9 +1,7 @@
 // Whole passes through the real program, headless: keys on standard input,
 // drives and ports from the environment, sleeves read back from real files.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,38 +11,19 @@
 
 #include "e2e/small_disk.h"
 #include "sleeve/expected.h"
+#include "support/run.h"
 
 namespace {
 
 using expect::TempDir;
 
-struct Result {
-  int status = -1;
-  std::string err;
-};
+using fjtest::Result;
 
 // Runs the program with the keys as its standard input and the given
-// variables added to its environment.
-Result run(const std::string& keys, const std::map<std::string, std::string>& env) {
-  TempDir io;
-  expect::write_file(io / "keys", keys);
-  pid_t pid = fork();
-  if (pid == 0) {
-    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-    setenv("TZ", "UTC", 1);
-    int in = open((io / "keys").c_str(), O_RDONLY);
-    int out = open((io / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open((io / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0), dup2(out, 1), dup2(err, 2);
-    execl(FJ_BINARY, FJ_BINARY, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  Result r;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.err = expect::read_file(io / "err");
-  return r;
+// variables added to its environment, in UTC.
+Result run(const std::string& keys, std::map<std::string, std::string> env) {
+  env["TZ"] = "UTC";
+  return fjtest::run_program(keys, env);
 }
 
 // A bigger disk: 160 files in one subdirectory, 163 rows.

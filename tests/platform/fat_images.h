@@ -13,32 +13,20 @@
 #include <vector>
 
 #include "platform/drive.h"
+#include "support/run.h"
+#include "support/tree.h"
 
 namespace fatimg {
 
 // A scratch directory, removed with everything in it.
-struct TempDir {
-  std::string path;
-  TempDir() {
-    char t[] = "/tmp/fj-fat-XXXXXX";
-    path = mkdtemp(t);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
+using TempDir = fjtest::Tree;
 
 // Runs a shell command with mtools' configuration kept out; its output.
 inline std::string run(const std::string& cmd, int* status = nullptr) {
-  std::string full = "MTOOLSRC=/dev/null MTOOLS_SKIP_CHECK=1 " + cmd + " 2>&1";
-  FILE* p = popen(full.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int rc = pclose(p);
-  if (status) *status = rc;
-  else EXPECT_EQ(rc, 0) << cmd << "\n" << out;
-  return out;
+  fjtest::Result r = fjtest::shell(cmd + " 2>&1", {{"MTOOLSRC", "/dev/null"}, {"MTOOLS_SKIP_CHECK", "1"}});
+  if (status) *status = r.status;
+  else EXPECT_EQ(r.status, 0) << cmd << "\n" << r.out;
+  return r.out;
 }
 
 inline std::string q(const std::string& s) { return "'" + s + "'"; }
@@ -88,6 +76,21 @@ inline void fill_sample(const TempDir& t, const std::string& img) {
   }
   run("mcopy -m" + i + many + " ::/SUB/");
   run("mcopy -m" + i + q(host_file(t, "X.C", 7, "1999-12-31 23:59:58")) + " ::/SUB/DEEP/");
+}
+
+// A command with the image's quoted path put for its "%s".
+inline std::string with_image(std::string cmd, const std::string& img) {
+  return cmd.replace(cmd.find("%s"), 2, q(img));
+}
+
+// A fresh image in t made by the command (see with_image) and filled with
+// the sample floppy; its path.
+inline std::string sample_image(const TempDir& t, const std::string& make = "mformat -C -f 1440 -i %s ::",
+                                const std::string& name = "disk.img") {
+  std::string img = t / name;
+  run(with_image(make, img));
+  fill_sample(t, img);
+  return img;
 }
 
 // One row as mdir shows it: name and extension joined by a dot, "<DIR>" or

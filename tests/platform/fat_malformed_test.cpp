@@ -67,9 +67,7 @@ class Malformed : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir = new TempDir;
-    std::string img = *dir / "good.img";
-    run("mformat -C -f 1440 -v SLEEVES -i " + q(img) + " ::");
-    fill_sample(*dir, img);
+    std::string img = sample_image(*dir, "mformat -C -f 1440 -v SLEEVES -i %s ::", "good.img");
     good = new Bytes(load(img));
     tree = new Tree(mdir_tree(img));
   }

@@ -15,19 +15,13 @@ struct Format {
   std::string make;  // shell command; %s is the image
 };
 
-std::string with_image(std::string cmd, const std::string& img) {
-  return cmd.replace(cmd.find("%s"), 2, q(img));
-}
-
 class FatFormat : public ::testing::TestWithParam<Format> {};
 
 // Every row of every directory, in disk order, as mdir -a lists it; the
 // free space and cluster figures as mdir and minfo give them.
 TEST_P(FatFormat, MatchesMtools) {
   TempDir t;
-  std::string img = t / "disk.img";
-  run(with_image(GetParam().make, img));
-  fill_sample(t, img);
+  std::string img = sample_image(t, GetParam().make);
   auto drive = dos::open_fat_image(img.c_str());
   ASSERT_TRUE(drive);
 
@@ -56,9 +50,7 @@ TEST_P(FatFormat, MatchesMtools) {
 // What mdir cannot show: attributes as stored, no volume label, short names.
 TEST_P(FatFormat, AttributesLabelAndShortNames) {
   TempDir t;
-  std::string img = t / "disk.img";
-  run(with_image(GetParam().make, img));
-  fill_sample(t, img);
+  std::string img = sample_image(t, GetParam().make);
   auto drive = dos::open_fat_image(img.c_str());
   ASSERT_TRUE(drive);
   std::vector<dos::DirEntry> root, sub;
@@ -101,9 +93,7 @@ TEST(FatImage, DosOneDisksWithoutBpb) {
   for (int kb : {160, 180, 320, 360}) {
     SCOPED_TRACE(kb);
     TempDir t;
-    std::string img = t / "disk.img";
-    run("mformat -C -f " + std::to_string(kb) + " -i " + q(img) + " ::");
-    fill_sample(t, img);
+    std::string img = sample_image(t, "mformat -C -f " + std::to_string(kb) + " -i %s ::");
     Tree theirs = mdir_tree(img);
     long long free = mdir_free(img);
     auto b = load(img);
@@ -128,9 +118,8 @@ TEST(FatImage, DosOneDisksWithoutBpb) {
 // A disk with a partition table: its first FAT partition is the drive.
 TEST(FatImage, FirstFatPartitionOfPartitionTable) {
   TempDir t;
-  std::string part = t / "part.img", disk = t / "disk.img";
-  run("mkfs.fat -C -F 16 " + q(part) + " 20000 >/dev/null");
-  fill_sample(t, part);
+  std::string part = sample_image(t, "mkfs.fat -C -F 16 %s 20000 >/dev/null", "part.img");
+  std::string disk = t / "disk.img";
   Tree theirs = mdir_tree(part);
 
   std::vector<uint8_t> b(2048 * 512, 0);
@@ -172,9 +161,7 @@ TEST(FatImage, LargeFat32FiguresClamped) {
 // a whole walk leaves its bytes as they were.
 TEST(FatImage, ReadOnly) {
   TempDir t;
-  std::string img = t / "disk.img";
-  run("mformat -C -f 1440 -i " + q(img) + " ::");
-  fill_sample(t, img);
+  std::string img = sample_image(t);
   auto before = load(img);
   chmod(img.c_str(), 0444);
   auto drive = dos::open_fat_image(img.c_str());
@@ -191,9 +178,7 @@ TEST(FatImage, ReadOnly) {
 // missing names and the parent of the root are not directories.
 TEST(FatImage, Paths) {
   TempDir t;
-  std::string img = t / "disk.img";
-  run("mformat -C -f 720 -i " + q(img) + " ::");
-  fill_sample(t, img);
+  std::string img = sample_image(t, "mformat -C -f 720 -i %s ::");
   auto drive = dos::open_fat_image(img.c_str());
   ASSERT_TRUE(drive);
   std::vector<dos::DirEntry> a, b;
@@ -216,7 +201,7 @@ TEST(FatImage, NothingToRead) {
   save(empty, {});
   save(text, std::vector<uint8_t>(4096, 'a'));
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  for (std::string p : {t / "missing", t.path, empty, text, fifo, std::string("/dev/null")})
+  for (std::string p : {t / "missing", t.path(), empty, text, fifo, std::string("/dev/null")})
     EXPECT_FALSE(dos::open_fat_image(p.c_str())) << p;
   EXPECT_FALSE(dos::open_fat_memory(nullptr, 0));
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/tree.h"  // relative: the benchmarks include this file too
+
 namespace expect {
 
 inline std::string rep(char c, int n) { return std::string(static_cast<size_t>(n), c); }
@@ -92,6 +94,19 @@ inline std::string file_row(const std::string& name, const std::string& date, lo
   return buf;
 }
 
+// A catalogue of n rows with no directory but the root: the header, then
+// files F0001.DAT on, each a 29-character row dated 03-14-94.
+inline std::vector<std::string> numbered_files(int n) {
+  std::vector<std::string> rows(200);
+  rows[0] = "[ROOT DIRECTORY]";
+  for (int i = 1; i < n; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%04d.DAT", i);
+    rows[i] = file_row(name, "03-14-94", i * 37L);
+  }
+  return rows;
+}
+
 inline std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
@@ -105,24 +120,8 @@ inline void write_file(const std::string& path, const std::string& text) {
 
 inline bool exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
-// A fresh directory under the build tree's temp area, removed at the end.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/fj-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (::mkdtemp(buf.data())) path_ = buf.data();
-  }
-  ~TempDir() {
-    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+// A fresh directory, removed at the end.
+using TempDir = fjtest::Tree;
 
 inline size_t count(const std::string& hay, const std::string& needle) {
   size_t n = 0;

@@ -1,5 +1,5 @@
 // Real directory trees for tests, in a fresh temporary directory that goes
-// away with the object. Times are local times of the zone the test set.
+// away with the object (also the tests' scratch directory). Times are local times of the zone the test set.
 #pragma once
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,8 +35,9 @@ inline time_t local_time(const char* text) {
 class Tree {
  public:
   Tree() {
-    char t[] = "/tmp/fjtree.XXXXXX";
-    if (!::mkdtemp(t)) throw std::runtime_error("mkdtemp");
+    const char* tmp = std::getenv("TMPDIR");
+    std::string t = std::string(tmp && *tmp ? tmp : "/tmp") + "/fjtree.XXXXXX";
+    if (!::mkdtemp(t.data())) throw std::runtime_error("mkdtemp");
     root_ = t;
   }
   ~Tree() {
@@ -48,6 +49,8 @@ class Tree {
 
   const std::string& root() const { return root_; }
   std::string path(const std::string& rel) const { return root_ + "/" + rel; }
+  const std::string& path() const { return root_; }
+  std::string operator/(const std::string& rel) const { return path(rel); }
 
   void dir(const std::string& rel) const { std::filesystem::create_directories(path(rel)); }
 

@@ -1,18 +1,15 @@
 // floppyjacket-pdf, run as a program: both sleeves of a known catalogue come
 // out with every mark on its column and line of the printer's grid.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "tools/sleeve_bytes.h"
+#include "sleeve/expected.h"
+#include "support/run.h"
 
 namespace fs = std::filesystem;
 
@@ -28,22 +25,8 @@ fs::path scratch() {
   return d;
 }
 
-void write(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 // Runs a shell command; its exit status.
-int run(const std::string& cmd) {
-  int st = std::system(cmd.c_str());
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
+int run(const std::string& cmd) { return fjtest::shell(cmd).status; }
 
 struct Word {
   std::string text;
@@ -55,7 +38,7 @@ std::vector<Word> words(const fs::path& pdf) {
   out += ".html";
   EXPECT_EQ(run("pdftotext -bbox '" + pdf.string() + "' '" + out.string() + "'"), 0);
   std::vector<Word> w;
-  std::string html = slurp(out);
+  std::string html = expect::read_file(out);
   std::regex re(R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
   for (auto it = std::sregex_iterator(html.begin(), html.end(), re); it != std::sregex_iterator();
        ++it) {
@@ -102,8 +85,8 @@ const int kRows = 150;
 
 TEST(PdfTool, ThreeInchSleeveLandsOnTheGrid) {
   fs::path d = scratch();
-  auto rows = sleeve_bytes::catalogue(kRows);
-  write(d / "s.prn", sleeve_bytes::three_inch("MY %S DISK", rows, kRows, 1213952));
+  auto rows = expect::numbered_files(kRows);
+  expect::write_file(d / "s.prn", expect::three_inch("MY %S DISK", rows, kRows, 1213952));
   ASSERT_EQ(run("'" + kTool + "' -o '" + (d / "s.pdf").string() + "' '" + (d / "s.prn").string() + "'"), 0);
   auto w = words(d / "s.pdf");
 
@@ -158,8 +141,8 @@ TEST(PdfTool, ThreeInchSleeveLandsOnTheGrid) {
 
 TEST(PdfTool, FiveInchSleeveLandsOnTheGrid) {
   fs::path d = scratch();
-  auto rows = sleeve_bytes::catalogue(kRows);
-  write(d / "s.prn", sleeve_bytes::five_inch("GAMES", rows, kRows, 4096));
+  auto rows = expect::numbered_files(kRows);
+  expect::write_file(d / "s.prn", expect::five_inch("GAMES", rows, kRows, 4096));
   ASSERT_EQ(run("'" + kTool + "' --paper a4 -o '" + (d / "s.pdf").string() + "' < '" + (d / "s.prn").string() + "'"), 0);
   auto w = words(d / "s.pdf");
 
@@ -196,8 +179,8 @@ TEST(PdfTool, FiveInchSleeveLandsOnTheGrid) {
 
 TEST(PdfTool, TwoResetsMakeTwoPages) {
   fs::path d = scratch();
-  auto rows = sleeve_bytes::catalogue(3);
-  write(d / "s.prn", sleeve_bytes::three_inch("ONE", rows, 3, 1) + sleeve_bytes::five_inch("TWO", rows, 3, 2));
+  auto rows = expect::numbered_files(3);
+  expect::write_file(d / "s.prn", expect::three_inch("ONE", rows, 3, 1) + expect::five_inch("TWO", rows, 3, 2));
   ASSERT_EQ(run("'" + kTool + "' '" + (d / "s.prn").string() + "' > '" + (d / "s.pdf").string() + "'"), 0);
   EXPECT_EQ(run("pdfinfo '" + (d / "s.pdf").string() + "' | grep -Eq '^Pages: +2$'"), 0);
   // Page 2 starts afresh: the second sleeve is on its own grid.
@@ -207,13 +190,13 @@ TEST(PdfTool, TwoResetsMakeTwoPages) {
   // PNG: one image per page, numbered.
   ASSERT_EQ(run("'" + kTool + "' --png -o '" + (d / "s.png").string() + "' '" + (d / "s.prn").string() + "'"), 0);
   for (const char* f : {"s-1.png", "s-2.png"})
-    EXPECT_EQ(slurp(d / f).substr(0, 8), "\x89PNG\r\n\x1a\n") << f;
+    EXPECT_EQ(expect::read_file(d / f).substr(0, 8), "\x89PNG\r\n\x1a\n") << f;
   EXPECT_EQ(run("file '" + (d / "s-1.png").string() + "' | grep -q '2550 x 3300'"), 0);
 }
 
 TEST(PdfTool, UnknownAndTruncatedEscapesNeitherPrintNorCrash) {
   fs::path d = scratch();
-  write(d / "s.prn", "\x1b(s16.67H\x1b&l12DLEFT\x1b*c5a6b0P\x1b&p3XabcRIGHT\r\n\x1b" "9NEXT\x1b(s12");
+  expect::write_file(d / "s.prn", "\x1b(s16.67H\x1b&l12DLEFT\x1b*c5a6b0P\x1b&p3XabcRIGHT\r\n\x1b" "9NEXT\x1b(s12");
   ASSERT_EQ(run("'" + kTool + "' -o '" + (d / "s.pdf").string() + "' '" + (d / "s.prn").string() + "'"), 0);
   auto w = words(d / "s.pdf");
   ASSERT_EQ(w.size(), 2u);
@@ -224,8 +207,8 @@ TEST(PdfTool, UnknownAndTruncatedEscapesNeitherPrintNorCrash) {
 // Each bad use: its arguments, exit status and part of the message.
 TEST(PdfTool, BadUsageIsReported) {
   fs::path d = scratch();
-  write(d / "in.prn", "A\x1b" "E");
-  write(d / "keep.pdf", "precious");
+  expect::write_file(d / "in.prn", "A\x1b" "E");
+  expect::write_file(d / "keep.pdf", "precious");
   struct Case {
     std::string args;
     int status;
@@ -240,14 +223,15 @@ TEST(PdfTool, BadUsageIsReported) {
       {"-o keep.pdf empty.prn", 1, "no page"},
       {"-o no/such/dir/x.pdf in.prn", 1, "cannot write 'no/such/dir/x.pdf'"},
   };
-  write(d / "empty.prn", "\r\n");
+  expect::write_file(d / "empty.prn", "\r\n");
   for (const Case& c : cases) {
     int st = run("cd '" + d.string() + "' && '" + kTool + "' " + c.args + " >out 2>err </dev/null");
     EXPECT_EQ(st, c.status) << c.args;
-    EXPECT_NE(slurp(d / "err").find(c.message), std::string::npos) << c.args << ": " << slurp(d / "err");
-    EXPECT_EQ(slurp(d / "out"), "") << c.args;
+    std::string err = expect::read_file(d / "err");
+    EXPECT_NE(err.find(c.message), std::string::npos) << c.args << ": " << err;
+    EXPECT_EQ(expect::read_file(d / "out"), "") << c.args;
   }
-  EXPECT_EQ(slurp(d / "keep.pdf"), "precious");
+  EXPECT_EQ(expect::read_file(d / "keep.pdf"), "precious");
 
   EXPECT_EQ(run("'" + kTool + "' --help | grep -q '^Usage: floppyjacket-pdf'"), 0);
   EXPECT_EQ(run("'" + kTool + "' --version | grep -Eq '^floppyjacket-pdf [0-9]+\\.[0-9]+'"), 0);
@@ -256,14 +240,15 @@ TEST(PdfTool, BadUsageIsReported) {
 // A fontconfig that knows no fonts at all.
 TEST(PdfTool, NoMonospaceFontIsReported) {
   fs::path d = scratch();
-  write(d / "in.prn", "A\x1b" "E");
-  write(d / "fonts.conf",
+  expect::write_file(d / "in.prn", "A\x1b" "E");
+  expect::write_file(d / "fonts.conf",
         "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
         "<fontconfig><cachedir>" + (d / "cache").string() + "</cachedir></fontconfig>\n");
   int st = run("cd '" + d.string() + "' && FONTCONFIG_FILE='" + (d / "fonts.conf").string() +
                "' '" + kTool + "' -o out.pdf in.prn 2>err");
   EXPECT_EQ(st, 1);
-  EXPECT_NE(slurp(d / "err").find("no monospace font found"), std::string::npos) << slurp(d / "err");
+  std::string err = expect::read_file(d / "err");
+  EXPECT_NE(err.find("no monospace font found"), std::string::npos) << err;
   EXPECT_FALSE(fs::exists(d / "out.pdf"));
 }
 
