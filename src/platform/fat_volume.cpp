@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace dos::fat {
@@ -54,12 +56,17 @@ class Volume final : public Drive {
     out.clear();
     uint32_t at;
     if (!present_ || !resolve(dir, at)) return false;
-    return scan(at, [&](const uint8_t* e) {
-      DirEntry d;
-      if (!entry(e, d)) return true;
-      out.push_back(d);
-      return true;
-    });
+    if (!scan(at, [&](const uint8_t* e) {
+          DirEntry d;
+          if (!entry(e, d)) return true;
+          out.push_back(d);
+          return true;
+        }) ||
+        !distinct_subdirectories(out)) {
+      out.clear();
+      return false;
+    }
+    return true;
   }
 
   bool free_space(dfree& out) override {
@@ -78,6 +85,7 @@ class Volume final : public Drive {
   // again; without one the drive holds no disk until the next refresh.
   void refresh() override {
     free_known_ = false;
+    owner_.clear();
     win_.clear();
     win_at_ = 0;
     src_->reopen();
@@ -197,14 +205,33 @@ class Volume final : public Drive {
     return true;
   }
 
+  // False when two subdirectories share a name (as DOS compares names): the
+  // second can never be entered by its name, and a walk would go into the
+  // first once for each of them, a tree of such directories without end.
+  static bool distinct_subdirectories(const std::vector<DirEntry>& es) {
+    std::vector<std::string> names;
+    for (const DirEntry& d : es) {
+      std::string_view n(d.name);
+      if (!(d.attrib & 0x10) || n == "." || n == "..") continue;
+      std::string u(n);
+      for (char& ch : u)
+        if (ch >= 'a' && ch <= 'z') ch = char(ch - 32);
+      names.push_back(std::move(u));
+    }
+    std::sort(names.begin(), names.end());
+    return std::adjacent_find(names.begin(), names.end()) == names.end();
+  }
+
   uint32_t first_cluster(const uint8_t* e) const {
     return le16(e + 26) | (l_.type == 32 ? uint32_t(le16(e + 20)) << 16 : 0);
   }
 
   // The first cluster of a directory given by its path from the root ("."
   // and ".." taken as names, the way DOS folds them). False when a component
-  // is missing, is not a directory, points outside the volume, or leads back
-  // to a directory already on the path.
+  // is missing, is not a directory, points outside the volume, leads back
+  // to a directory already on the path, or is cross-linked: its first
+  // cluster was first reached through another directory entry, so that the
+  // same directory would be walked once for each path to it.
   bool resolve(const DirPath& path, uint32_t& at) {
     std::vector<std::string> names;
     for (const std::string& p : path) {
@@ -221,10 +248,12 @@ class Volume final : public Drive {
     for (const std::string& want : names) {
       uint32_t found = 0;
       bool ok = false;
+      Owner by{at, {}};
       if (!scan(at, [&](const uint8_t* e) {
             DirEntry d;
             if (!entry(e, d) || !(d.attrib & 0x10) || !same_name(d.name, want)) return true;
             found = first_cluster(e);
+            memcpy(by.name, d.name, sizeof by.name);
             ok = true;
             return false;
           }))
@@ -232,14 +261,26 @@ class Volume final : public Drive {
       if (!ok || !valid_cluster(found)) return false;
       if (l_.type == 32 && found == l_.root_cluster) found = kRoot;
       if (std::find(seen.begin(), seen.end(), found) != seen.end()) return false;
+      auto [it, first] = owner_.try_emplace(found, by);
+      if (!first && !(it->second == by)) return false;
       seen.push_back(found);
       at = found;
     }
     return true;
   }
 
+  // The directory entry that first led to a directory's first cluster: the
+  // directory holding it and its name. One path from the root leads to
+  // each, as long as the disk is not changed.
+  struct Owner {
+    uint32_t parent;
+    char name[13];
+    bool operator==(const Owner& o) const { return parent == o.parent && !strcmp(name, o.name); }
+  };
+
   std::unique_ptr<Source> src_;
   Layout l_;
+  std::unordered_map<uint32_t, Owner> owner_;  // by first cluster
   std::vector<uint8_t> buf_;  // one cluster, or one sector of the fixed root
   std::vector<uint8_t> win_;  // the FAT from byte win_at_
   uint64_t win_at_ = 0;

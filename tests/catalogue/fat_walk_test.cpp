@@ -86,19 +86,45 @@ TEST_F(FatWalk, CatalogueOfAFloppy) {
   EXPECT_EQ((long long)df.df_avail * df.df_bsec * df.df_sclus, mdir_free(img));
 }
 
-// A directory whose clusters cannot be read cannot be entered: the
-// program ends through the walk's failure path.
+// A directory that cannot be read, or that is cross-linked with one already
+// walked, cannot be entered: the program ends through the walk's failure
+// path, naming it.
 TEST_F(FatWalk, UnreadableDirectoryEndsTheProgram) {
-  auto b = load(img);
-  for (size_t k = 19 * 512; k < 33 * 512; k += 32)
-    if (memcmp(&b[k], "SUB        ", 11) == 0) b[k + 26] = 0, b[k + 27] = 0;  // cluster 0
-  save(img, b);
-  keys.push("x");
-  ::testing::internal::CaptureStdout();
-  int status = walk();
-  std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(status, 1);
-  EXPECT_EQ(out, "\nSUB is not a directory.\nPlease reload program and try again!\nPress any key . . . ");
+  struct Case {
+    const char* name;
+    uint16_t (*cluster)(uint16_t sub);  // DATA.OLD's first cluster, given SUB's
+    const char* bad;
+  };
+  const Case cases[] = {
+      {"SUB at cluster 0", nullptr, "SUB"},
+      {"DATA.OLD cross-linked with SUB", [](uint16_t sub) { return sub; }, "DATA.OLD"},
+  };
+  const auto good = load(img);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto b = good;
+    size_t sub = 0, old = 0;
+    for (size_t k = 19 * 512; k < 33 * 512; k += 32) {
+      if (memcmp(&b[k], "SUB        ", 11) == 0) sub = k;
+      if (memcmp(&b[k], "DATA    OLD", 11) == 0) old = k;
+    }
+    ASSERT_TRUE(sub && old);
+    if (c.cluster) {
+      uint16_t to = c.cluster(uint16_t(b[sub + 26] | b[sub + 27] << 8));
+      b[old + 26] = uint8_t(to), b[old + 27] = uint8_t(to >> 8);
+    } else {
+      b[sub + 26] = 0, b[sub + 27] = 0;
+    }
+    save(img, b);
+    keys.push("x");
+    ::testing::internal::CaptureStdout();
+    int status = walk();
+    std::string out = ::testing::internal::GetCapturedStdout();
+    dos::unmount_all();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out, std::string("\n") + c.bad +
+                       " is not a directory.\nPlease reload program and try again!\nPress any key . . . ");
+  }
 }
 
 // A floppy changed in its drive between passes is read afresh; an image

@@ -53,6 +53,32 @@ void mbr(Bytes& b, uint8_t type, uint32_t lba, uint32_t n) {
   b[510] = 0x55, b[511] = 0xAA;
 }
 
+// A chain of `levels` directories from cluster 1000 on, each holding k
+// subdirectory entries that all lead to the next, hung where DATA.OLD was:
+// k to the power levels - 1 paths through a tree of `levels` directories.
+// The entries are named D0, D1, ... or, with one_name, all D.
+void fan_out(Bytes& b, int k, int levels, bool one_name) {
+  using F = Floppy;
+  const uint32_t per = uint32_t(k + 2 + 15) / 16;  // clusters a directory
+  auto first = [&](int level) { return uint32_t(1000 + uint32_t(level) * per); };
+  for (int lv = 0; lv < levels; lv++) {
+    uint32_t c = first(lv);
+    for (uint32_t i = 0; i < per; i++) F::set_fat12(b, c + i, i + 1 < per ? c + i + 1 : 0xFFF);
+    std::fill(&b[F::cluster(c)], &b[F::cluster(c + per)], 0);
+    auto put = [&](int slot, const std::string& name, uint32_t to) {
+      size_t at = F::cluster(c) + size_t(slot) * 32;
+      memcpy(&b[at], (name + std::string(11 - name.size(), ' ')).data(), 11);
+      b[at + 11] = 0x10;
+      put16(b, at + 26, uint16_t(to));
+    };
+    put(0, ".", c);
+    put(1, "..", lv ? first(lv - 1) : 0);
+    if (lv + 1 < levels)
+      for (int i = 0; i < k; i++) put(2 + i, one_name ? "D" : "D" + std::to_string(i), first(lv + 1));
+  }
+  put16(b, F::slot(b, F::kRoot, "DATA    OLD") + 26, uint16_t(first(0)));
+}
+
 enum class End { NoDisk, Fails, Catalogue };
 
 struct Case {
@@ -146,6 +172,14 @@ TEST_F(Malformed, Table) {
       {"directory at cluster 1", [](Bytes& b) { put16(b, F::sub_slot(b) + 26, 1); }, End::Fails},
       {"subdirectory leading back to its parent",
        [](Bytes& b) { put16(b, F::deep_slot(b) + 26, F::sub(b)); }, End::Fails},
+      // 100^5 ways down to the last directory: a walk that would not end.
+      {"subdirectories cross-linked, each level's all to the next",
+       [](Bytes& b) { fan_out(b, 100, 6, false); }, End::Fails},
+      {"subdirectories of one name, each level's all to the next",
+       [](Bytes& b) { fan_out(b, 100, 6, true); }, End::Fails},
+      {"two subdirectories of one name",
+       [](Bytes& b) { memcpy(&b[F::slot(b, F::kRoot, "DATA    OLD")], "SUB        ", 11); },
+       End::Fails},
       {"partition table without a FAT partition",
        [](Bytes& b) { mbr(b, 0x83, 1, 2879); }, End::NoDisk},
       {"FAT partition past the end", [](Bytes& b) { mbr(b, 0x06, 100000, 2880); }, End::NoDisk},
@@ -196,6 +230,42 @@ TEST_F(Malformed, CycleIsNotEntered) {
   EXPECT_TRUE(drive->list({"SUB"}, es));
   EXPECT_FALSE(drive->list({"SUB", "DEEP"}, es));
   EXPECT_TRUE(drive->list({"SUB", "DEEP", ".."}, es));  // folded to SUB
+}
+
+// A cross-linked directory is refused at its second path only: the first
+// can be listed again, and the same directory under two names in two
+// directories cannot both be entered.
+TEST_F(Malformed, CrossLinkedDirectory) {
+  Bytes b = *good;
+  put16(b, Floppy::slot(b, Floppy::kRoot, "DATA    OLD") + 26, uint16_t(Floppy::sub(b)));
+  auto drive = dos::open_fat_memory(b.data(), b.size());
+  ASSERT_TRUE(drive);
+  std::vector<dos::DirEntry> es;
+  EXPECT_TRUE(drive->list({"sub"}, es));
+  EXPECT_FALSE(drive->list({"DATA.OLD"}, es));
+  EXPECT_TRUE(es.empty());
+  EXPECT_TRUE(drive->list({"SUB", "DEEP", ".."}, es));
+  EXPECT_EQ(es.size(), 23u);
+  // Whichever path comes first keeps the directory.
+  drive->refresh();
+  EXPECT_TRUE(drive->list({"DATA.OLD"}, es));
+  EXPECT_FALSE(drive->list({"SUB"}, es));
+  EXPECT_TRUE(drive->list({"DATA.OLD", "DEEP"}, es));
+}
+
+// The disk changed under the drive is judged afresh after a refresh: a
+// directory renamed on the new disk is entered by its new name.
+TEST_F(Malformed, RefreshForgetsPaths) {
+  Bytes b = *good;
+  auto drive = dos::open_fat_memory(b.data(), b.size());
+  ASSERT_TRUE(drive);
+  std::vector<dos::DirEntry> es;
+  ASSERT_TRUE(drive->list({"SUB", "DEEP"}, es));
+  memcpy(&b[Floppy::sub_slot(b)], "NEW        ", 11);
+  drive->refresh();
+  EXPECT_TRUE(drive->list({"NEW", "DEEP"}, es));
+  EXPECT_EQ(es.size(), 3u);
+  EXPECT_FALSE(drive->list({"SUB"}, es));
 }
 
 // Damage only a FAT32 volume can have: its root is a cluster chain.

@@ -194,6 +194,40 @@ TEST(FatImage, Paths) {
     EXPECT_FALSE(drive->list(p, a)) << p.back();
 }
 
+// A deep, branching tree is walked whole, and again, each directory by
+// every way of naming it: only a second entry leading to a directory that
+// another already leads to is refused.
+TEST(FatImage, DeepTreeWalkedTwice) {
+  TempDir t;
+  std::string img = t / "disk.img";
+  run("mformat -C -f 1440 -i " + q(img) + " ::");
+  std::string dirs;
+  std::vector<std::string> parents{"::"};
+  for (int depth = 0; depth < 7; depth++) {
+    std::vector<std::string> next;
+    for (const std::string& p : parents)
+      for (const char* n : {"/A", "/B"}) next.push_back(p + n), dirs += " " + next.back();
+    parents = next;
+  }
+  run("mmd -i " + q(img) + dirs);  // 254 directories, 7 deep
+  run("mcopy -m -i " + q(img) + " " + q(host_file(t, "F.TXT", 9, "1990-01-02 00:00:00")) +
+      " ::/B/A/B/A/B/A/B/");
+  Tree want = mdir_tree(img);
+  ASSERT_EQ(want.size(), 255u);
+  auto drive = dos::open_fat_image(img.c_str());
+  ASSERT_TRUE(drive);
+  for (int pass = 0; pass < 2; pass++) {
+    Tree ours;
+    ASSERT_TRUE(walk(*drive, {}, ours)) << pass;
+    EXPECT_EQ(ours, want);
+  }
+  std::vector<dos::DirEntry> es;
+  ASSERT_TRUE(drive->list({"b", "A", "B", "a", "B", "A", "B", "..", "B"}, es));
+  ASSERT_EQ(es.size(), 3u);  // ".", ".." and the file: the deepest level
+  EXPECT_STREQ(es[2].name, "F.TXT");
+  EXPECT_TRUE(drive->list({"A", "..", "B", ".", "A"}, es));
+}
+
 // Things that are no disk: no drive.
 TEST(FatImage, NothingToRead) {
   TempDir t;
