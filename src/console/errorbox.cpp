@@ -19,12 +19,7 @@ int error_message(const char* message) {
   dos::delay(50);
   dos::nosound();
   dos::gettext(25, 11, 55, 16, save);
-  clear_window();
-  dos::textbackground(4);
-  dos::textcolor(15);
-  textbox(25, 11, 55, 16, 2, " ERROR ");
-  dos::window(26, 12, 54, 15);
-  dos::clrscr();
+  open_box(25, 11, 55, 16, 2, 15, 4, " ERROR ");  // white on red
   dos::gotoxy(5, 2);
   dos::cprintf("%.25s", message);  // the rest would run into the frame
   dos::gotoxy(5, 3);

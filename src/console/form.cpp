@@ -47,18 +47,6 @@ const Question kDestination = {25, 16, 65, 20, 15, 1, " OUTPUT DESTINATION ",
                                 {5, 3, "3 for LPT3, F for DISK FILE: \xB2"}},
                                3, true, "123F", "Wrong output device.", destination};
 
-// Opens a box in the usual way: whole-screen window, colours, frame and
-// caption, then its inside made the window and cleared.
-void open_box(int left, int top, int right, int bottom, int style, int foreground,
-              int background, const char* caption) {
-  clear_window();
-  dos::textcolor(foreground);
-  dos::textbackground(background);
-  textbox(left, top, right, bottom, style, caption);
-  dos::window(left + 1, top + 1, right - 1, bottom - 1);
-  dos::clrscr();
-}
-
 // Asks until the key is accepted. The key is echoed into the answer cell,
 // then shown again as stored; a wrong one brings up the error box and the
 // question is drawn anew.

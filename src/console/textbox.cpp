@@ -55,3 +55,13 @@ void textbox(int left, int top, int right, int bottom, int style, const char* me
   dos::gotoxy(left, bottom);
   put(b[5]);
 }
+
+void open_box(int left, int top, int right, int bottom, int style, int foreground,
+              int background, const char* caption) {
+  clear_window();
+  dos::textcolor(foreground);
+  dos::textbackground(background);
+  textbox(left, top, right, bottom, style, caption);
+  dos::window(left + 1, top + 1, right - 1, bottom - 1);
+  dos::clrscr();
+}

@@ -45,12 +45,7 @@ void close_output() {
 }
 
 void ask_another() {
-  clear_window();
-  dos::textbackground(4);
-  dos::textcolor(15);
-  textbox(20, 20, 60, 24, 1, " STATUS ");
-  dos::window(21, 21, 59, 23);
-  dos::clrscr();
+  open_box(20, 20, 60, 24, 1, 15, 4, " STATUS ");  // over the working notice, white on red
   dos::gotoxy(10, 2);
   dos::cprintf("PRINT ANOTHER SLEEVE?");
   dos::gotoxy(9, 3);
