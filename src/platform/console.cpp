@@ -39,6 +39,7 @@ struct ConsoleState {
   std::unique_ptr<Display> display;
   ExitHook exit_hook = nullptr;
   std::string stdout_text;  // what printf drew on the terminal, to print again
+  std::string stderr_text;  // what waits for the terminal to be given back
   bool stopped = false;
 };
 
@@ -96,6 +97,16 @@ void stop_console() {
     std::fwrite(s.stdout_text.data(), 1, s.stdout_text.size(), stdout);
     std::fflush(stdout);
   }
+  if (!s.stderr_text.empty()) std::fwrite(s.stderr_text.data(), 1, s.stderr_text.size(), stderr);
+}
+
+void tell_after_screen(const char* text, size_t n) {
+  ConsoleState& s = state();
+  if (s.display && !s.stopped) {
+    s.stderr_text.append(text, n);
+    return;
+  }
+  std::fwrite(text, 1, n, stderr);
 }
 
 int printf(const char* format, ...) {

@@ -1,6 +1,8 @@
 // Setting the console up and taking it down. The program calls
 // start_console() once; tests call start_test_console() with their own keys.
 #pragma once
+#include <cstddef>
+
 #include "platform/keys.h"
 
 namespace dos {
@@ -33,5 +35,10 @@ void set_exit_hook(ExitHook hook);
 
 // Gives the terminal back (if any), once; safe to call more than once.
 void stop_console();
+
+// Text for standard error that must not be written over the screen: kept
+// until the terminal has been given back, then written; headless, written
+// at once.
+void tell_after_screen(const char* text, size_t n);
 
 }  // namespace dos

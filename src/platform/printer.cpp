@@ -17,6 +17,9 @@ namespace dos {
 
 namespace {
 
+// The command of the pipe that is open, for end_printer_command.
+volatile sig_atomic_t running_command = 0;
+
 int open_existing(const char* path) {
   int fd;
   do fd = ::open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC); while (fd < 0 && errno == EINTR);
@@ -53,6 +56,7 @@ bool open_pipe(const char* command, Port& port) {
   }
   port.fd = fds[1];
   port.pid = pid;
+  running_command = pid;
   return true;
 }
 
@@ -88,8 +92,14 @@ bool close_port(Port& port) {
     do r = ::waitpid(port.pid, &status, 0); while (r < 0 && errno == EINTR);
     if (r != port.pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false;
     port.pid = -1;
+    running_command = 0;
   }
   return ok;
+}
+
+void end_printer_command() {
+  pid_t pid = running_command;
+  if (pid > 0) ::kill(pid, SIGTERM);
 }
 
 }  // namespace dos

@@ -18,4 +18,9 @@ bool open_port(int n, Port& port);
 // close failed or the command did not exit with status 0.
 bool close_port(Port& port);
 
+// Ends the printer command that is running, if any (SIGTERM to it). Safe to
+// call from a signal handler: the program must not leave it behind when it
+// dies of a signal.
+void end_printer_command();
+
 }  // namespace dos
