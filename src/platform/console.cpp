@@ -86,6 +86,9 @@ void start_test_console(KeySource* keys) {
 bool headless() { return state().headless; }
 KeySource* key_source() { return state().keys; }
 Display* display() { return state().display.get(); }
+void show_screen() {
+  if (Display* d = display()) d->present();
+}
 void set_exit_hook(ExitHook hook) { state().exit_hook = hook; }
 
 void stop_console() {

@@ -27,6 +27,9 @@ bool headless();
 
 KeySource* key_source();
 Display* display();  // null when nothing is drawn
+// Brings the terminal up to date with the screen model now; the platform
+// calls it before anything that may take time or block. Nothing headless.
+void show_screen();
 
 // Called by dos::exit() instead of ending the process, when set; tests use it
 // to turn an exit into an exception they can catch.

@@ -1,0 +1,28 @@
+// Archival floppy images decoded in memory into the raw disk they record:
+// the sectors in cylinder, head, sector order, as a raw image holds them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace dos::image {
+
+// No image decodes to more than this; a larger one is refused.
+constexpr uint64_t kMaxDecoded = uint64_t(256) << 20;
+
+struct Raw {
+  std::vector<uint8_t> bytes;
+  // Byte ranges [first, second) the image lacks (sectors it did not record,
+  // or recorded as unreadable): they read as read errors.
+  std::vector<std::pair<uint64_t, uint64_t>> holes;
+};
+
+enum class Result {
+  not_mine,   // the bytes are not in this decoder's format
+  decoded,    // out holds the disk
+  damaged,    // this format, but too damaged to give a disk
+  too_large,  // this format, but it would decode to more than kMaxDecoded
+};
+
+}  // namespace dos::image
