@@ -2,11 +2,13 @@
 // subdirectory's header, its files and its own subdirectories.
 #include "catalogue/walk.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "catalogue/rows.h"
 #include "control/control.h"
 #include "platform/conio.h"
+#include "platform/console.h"
 #include "platform/dir.h"
 
 int recursion;
@@ -29,12 +31,16 @@ void upper_case(char* s) {
 
 // A directory that cannot be entered: back to where the user was, say so,
 // wait for a key and end.
+// The host's reason, when it gave one, follows on standard error.
 [[noreturn]] void cannot_enter(const char* d) {
+  static char why[1024];
+  std::snprintf(why, sizeof why, "%s", dos::chdir_failure());
   dos::setdisk(cdrive);
   dos::chdir(cpath);
   dos::printf("\n%s is not a directory.\n", d);
   dos::printf("Please reload program and try again!\n");
   dos::printf("Press any key . . . ");
+  if (why[0]) dos::tell_after_screen(why, std::strlen(why));
   dos::getch();
   dos::exit(1);
 }

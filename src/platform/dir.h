@@ -33,6 +33,9 @@ int getdisk();
 int setdisk(int drive);
 int getcurdir(int drive, char* directory);  // at most 64 characters written
 int chdir(const char* path);
+// Why the last failed chdir failed, when the disk gave a cause: one line for
+// standard error ("floppyjacket: A:\NOX: Permission denied\n"); else "".
+const char* chdir_failure();
 int findfirst(const char* pattern, ffblk* ff, int attrib);
 int findnext(ffblk* ff);
 void getdfree(unsigned char drive, dfree* df);

@@ -3,6 +3,7 @@
 // search goes on from where it stood whatever other searches ran meanwhile.
 #include <array>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,7 +16,6 @@ namespace dos {
 namespace {
 
 constexpr uint32_t kMagic = 0x53464a46;  // "FJFS"
-constexpr size_t kMaxSearches = 256;
 
 struct Search {
   bool live = false;
@@ -31,8 +31,11 @@ struct Handle {
 };
 static_assert(sizeof(Handle) <= sizeof(ffblk::ff_reserved));
 
+// As many slots as searches run at once (a walk holds one per level), and
+// the slots of finished searches for the next ones.
 struct Searches {
   std::vector<Search> slots;
+  std::vector<uint32_t> spare;
   uint32_t serial = 0;
 };
 
@@ -41,20 +44,56 @@ Searches& searches() {
   return s;
 }
 
-// A free slot; when every slot is held by an abandoned search, the oldest
-// one is taken over.
-size_t take_slot() {
+// A slot for a new search.
+uint32_t take_slot() {
   Searches& s = searches();
-  for (size_t i = 0; i < s.slots.size(); ++i)
-    if (!s.slots[i].live) return i;
-  if (s.slots.size() < kMaxSearches) {
-    s.slots.emplace_back();
-    return s.slots.size() - 1;
+  if (!s.spare.empty()) {
+    uint32_t i = s.spare.back();
+    s.spare.pop_back();
+    return i;
   }
-  size_t oldest = 0;
-  for (size_t i = 1; i < s.slots.size(); ++i)
-    if (s.slots[i].serial < s.slots[oldest].serial) oldest = i;
-  return oldest;
+  s.slots.emplace_back();
+  return static_cast<uint32_t>(s.slots.size() - 1);
+}
+
+// The search a record names, when it is still running.
+Search* running(const ffblk* ff, uint32_t& slot) {
+  Handle h;
+  std::memcpy(&h, ff->ff_reserved, sizeof h);
+  Searches& all = searches();
+  if (h.magic != kMagic || h.slot >= all.slots.size()) return nullptr;
+  Search& s = all.slots[h.slot];
+  if (!s.live || s.serial != h.serial) return nullptr;
+  slot = h.slot;
+  return &s;
+}
+
+void give_back(uint32_t slot) {
+  searches().slots[slot].live = false;
+  searches().spare.push_back(slot);
+}
+
+// What each drive gave for its current directory (see Drive::list_near),
+// and which drive gave it.
+std::array<uint64_t, kDrives> cwd_hint{};
+std::array<const Drive*, kDrives> hint_from{};
+
+// Why the last chdir failed, when the disk gave a cause.
+std::string failure;
+
+void note_failure(Drive* d, int drive, const DirPath& dir, const char* name) {
+  failure.clear();
+  int err = d ? d->error() : 0;
+  if (err == 0) return;
+  std::string path;
+  for (const std::string& c : dir) path += c + '\\';
+  if (name) path += name;
+  if (!path.empty() && path.back() == '\\') path.pop_back();
+  if (path.size() > 900) path = "..." + path.substr(path.size() - 900);
+  failure = "floppyjacket: ";
+  failure += static_cast<char>('A' + drive);
+  failure += ":\\";
+  failure += path + ": " + std::strerror(err) + "\n";
 }
 
 // The 11-character name and extension template of a wildcard pattern.
@@ -79,7 +118,7 @@ void make_template(std::string_view pattern, char t[11]) {
 bool matches(const char t[11], const char* name) {
   bool all = true;
   for (int i = 0; i < 11; ++i) all = all && t[i] == '?';
-  if (name[0] == '.') return all;
+  if (all || name[0] == '.') return all;
   char n[11];
   std::memset(n, ' ', 11);
   const char* dot = std::strchr(name, '.');
@@ -134,29 +173,74 @@ int getcurdir(int drive, char* directory) {
 }
 
 int chdir(const char* path) {
-  int drive;
+  // The walk's steps, into a subdirectory of the current directory and back
+  // to its parent, go from what the drive holds of the current directory.
+  int drive = current_drive();
+  DriveSlot* s = slot_at(drive);
+  std::string_view p(path);
+  if (s && s->drive && cwd_hint[drive] != 0 && hint_from[drive] == s->drive.get() && !p.empty() && p.size() <= 12 &&
+      p.find_first_of("\\/:") == std::string_view::npos && p != ".") {
+    if (p == "..") {
+      if (s->cwd.empty()) return -1;
+      std::string last = std::move(s->cwd.back());
+      s->cwd.pop_back();
+      if (s->drive->list_near(s->cwd, nullptr, cwd_hint[drive])) return 0;
+      note_failure(s->drive.get(), drive, s->cwd, nullptr);
+      s->cwd.push_back(std::move(last));
+      return -1;
+    }
+    char name[13];
+    for (size_t i = 0; i < p.size(); ++i) name[i] = static_cast<char>(dos_upper(static_cast<unsigned char>(p[i])));
+    name[p.size()] = 0;
+    s->cwd.emplace_back(name);
+    if (s->drive->list_near(s->cwd, nullptr, cwd_hint[drive])) return 0;
+    s->cwd.pop_back();
+    note_failure(s->drive.get(), drive, s->cwd, name);
+    return -1;
+  }
   DirPath dir;
-  static std::vector<DirEntry> scratch;
-  if (!*path || !resolve_dir(path, drive, dir) || !drive_at(drive)->list(dir, scratch)) return -1;
+  if (!*path || !resolve_dir(path, drive, dir)) {
+    failure.clear();
+    return -1;
+  }
+  uint64_t hint = 0;
+  if (!drive_at(drive)->list_near(dir, nullptr, hint)) {
+    note_failure(drive_at(drive), drive, dir, nullptr);
+    return -1;
+  }
   slot_at(drive)->cwd = std::move(dir);
+  cwd_hint[drive] = hint;
+  hint_from[drive] = drive_at(drive);
   return 0;
 }
 
+const char* chdir_failure() { return failure.c_str(); }
+
 int findfirst(const char* pattern, ffblk* ff, int attrib) {
+  uint32_t i = take_slot();
   std::memset(ff->ff_reserved, 0, sizeof ff->ff_reserved);
   std::string_view p(pattern);
   size_t cut = p.find_last_of("\\/:");
   std::string_view where = cut == std::string_view::npos ? std::string_view() : p.substr(0, cut + 1);
   std::string_view wild = cut == std::string_view::npos ? p : p.substr(cut + 1);
-  if (wild.empty()) return -1;
-  int drive;
-  DirPath dir;
-  if (!resolve_dir(where, drive, dir)) return -1;
   Searches& all = searches();
-  size_t i = take_slot();
   Search& s = all.slots[i];
-  s.live = false;
-  if (!drive_at(drive)->list(dir, s.entries)) return -1;
+  bool listed = false;
+  if (!wild.empty()) {
+    int drive = current_drive();
+    DriveSlot* slot = slot_at(drive);
+    DirPath dir;
+    if (where.empty()) {
+      listed = slot && slot->drive && slot->drive->list_near(slot->cwd, &s.entries, cwd_hint[drive]);
+      if (slot && slot->drive) hint_from[drive] = slot->drive.get();
+    } else {
+      listed = resolve_dir(where, drive, dir) && drive_at(drive)->list(dir, s.entries);
+    }
+  }
+  if (!listed) {
+    give_back(i);
+    return -1;
+  }
   char t[11];
   make_template(wild, t);
   // Hidden, system and directory entries only when asked for.
@@ -168,24 +252,21 @@ int findfirst(const char* pattern, ffblk* ff, int attrib) {
   s.live = true;
   s.serial = ++all.serial;
   s.next = 0;
-  Handle h{kMagic, static_cast<uint32_t>(i), s.serial};
+  Handle h{kMagic, i, s.serial};
   std::memcpy(ff->ff_reserved, &h, sizeof h);
   return findnext(ff);
 }
 
 int findnext(ffblk* ff) {
-  Handle h;
-  std::memcpy(&h, ff->ff_reserved, sizeof h);
-  Searches& all = searches();
-  if (h.magic != kMagic || h.slot >= all.slots.size()) return -1;
-  Search& s = all.slots[h.slot];
-  if (!s.live || s.serial != h.serial) return -1;
-  if (s.next >= s.entries.size()) {
-    s.live = false;
+  uint32_t i;
+  Search* s = running(ff, i);
+  if (!s) return -1;
+  if (s->next >= s->entries.size()) {
+    give_back(i);
     return -1;
   }
-  fill(ff, s.entries[s.next++]);
-  if (s.next == s.entries.size()) s.live = false;  // nothing left: free the slot
+  fill(ff, s->entries[s->next++]);
+  if (s->next == s->entries.size()) give_back(i);  // nothing left: free the slot
   return 0;
 }
 

@@ -29,6 +29,19 @@ class Drive {
   // "." and ".." first), volume labels left out. False when the directory
   // cannot be read or entered.
   virtual bool list(const DirPath& dir, std::vector<DirEntry>& out) = 0;
+  // As list(), for a walk's steps: hint is what an earlier call gave for a
+  // directory next to dir (dir itself, its parent or a subdirectory), or 0;
+  // it becomes the hint for dir (0 on failure, or from a drive that takes no
+  // hints). A drive that keeps those directories can then skip resolving dir
+  // from the root. With out null, only checks that dir can be listed.
+  virtual bool list_near(const DirPath& dir, std::vector<DirEntry>* out, uint64_t& hint) {
+    hint = 0;
+    std::vector<DirEntry> scratch;
+    return list(dir, out ? *out : scratch);
+  }
+  // The host's error number for the last list that failed because the host
+  // refused it (a directory that cannot be read in full), else 0.
+  virtual int error() const { return 0; }
   // The free-space record; false when the query fails.
   virtual bool free_space(dfree& out) = 0;
   // Creates (or truncates) a file named as typed in an existing directory and
