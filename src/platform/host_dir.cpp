@@ -205,6 +205,7 @@ void HostDrive::cut(size_t depth) {
 void HostDrive::drop() {
   cut(0);
   low_ = 1;
+  forget_host_zone();
 }
 
 // Makes room for one more descriptor, keeping those of levels from to to:

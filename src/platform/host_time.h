@@ -9,5 +9,8 @@ namespace dos {
 // DOS dates run from 1980 to 2107: earlier times become 1980-01-01 00:00:00,
 // later ones 2107-12-31 23:59:58.
 void pack_host_time(time_t t, uint16_t& ftime, uint16_t& fdate);
+// Forgets what pack_host_time remembers of the zone, so that the next time
+// is converted through the zone's rules as they are now.
+void forget_host_zone();
 
 }  // namespace dos

@@ -2,10 +2,10 @@
 #include "platform/shortname.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <numeric>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "platform/cp437.h"
 
@@ -28,9 +28,15 @@ uint32_t unicode_upper(uint32_t cp) {
 }
 
 // Characters that no DOS file name may hold (besides controls and blanks).
-bool forbidden(unsigned char c) {
-  return c < 0x20 || c == 0x7F || std::strchr("\"*+,/:;<=>?[\\]| .", c) != nullptr;
-}
+constexpr std::array<bool, 256> kForbidden = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[c] = true;
+  t[0x7F] = true;
+  for (const char* p = "\"*+,/:;<=>?[\\]| ."; *p; ++p) t[static_cast<unsigned char>(*p)] = true;
+  return t;
+}();
+
+bool forbidden(unsigned char c) { return kForbidden[c]; }
 
 // Next code point of UTF-8 text; a malformed byte gives 0xFFFFFFFF.
 uint32_t next_code_point(std::string_view s, size_t& i) {
@@ -109,19 +115,88 @@ void analyse(std::string_view host, Form& f) {
 }
 
 ShortName tailed(const Form& f, unsigned n) {
-  std::string digits = std::to_string(n);
-  size_t keep = std::min(f.basis.size(), digits.size() < 7 ? 7 - digits.size() : 0);
-  std::string s = f.basis.substr(0, keep);
-  s += '~';
-  s += digits;
+  char digits[12];
+  int nd = std::snprintf(digits, sizeof digits, "%u", n);
+  size_t keep = std::min(f.basis.size(), nd < 7 ? static_cast<size_t>(7 - nd) : 0);
+  char s[32];
+  size_t len = 0;
+  std::memcpy(s, f.basis.data(), keep);
+  len = keep;
+  s[len++] = '~';
+  std::memcpy(s + len, digits, static_cast<size_t>(nd));
+  len += static_cast<size_t>(nd);
   if (!f.ext.empty()) {
-    s += '.';
-    s += f.ext;
+    s[len++] = '.';
+    std::memcpy(s + len, f.ext.data(), f.ext.size());
+    len += f.ext.size();
   }
   ShortName out{};
-  std::memcpy(out.data(), s.data(), std::min<size_t>(s.size(), 12));
+  std::memcpy(out.data(), s, std::min<size_t>(len, 12));
   return out;
 }
+
+// Whether a name all in ASCII is an 8.3 name once upper-cased, as analyse()
+// would find, and that name; -1 when the name is not all ASCII.
+int ascii_direct(std::string_view host, ShortName& name) {
+  size_t len = host.size(), dot = std::string_view::npos;
+  bool ok = len >= 1 && len <= 12;
+  for (size_t i = 0; i < len; ++i) {
+    unsigned char c = static_cast<unsigned char>(host[i]);
+    if (c >= 0x80) return -1;
+    if (c == '.') {
+      ok = ok && dot == std::string_view::npos && i >= 1 && i <= 8;
+      dot = i;
+    } else if (forbidden(c)) {
+      ok = false;
+    }
+    if (ok) name[i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  }
+  if (dot == std::string_view::npos)
+    ok = ok && len <= 8;
+  else
+    ok = ok && len - dot - 1 >= 1 && len - dot - 1 <= 3;
+  if (ok) name[len] = 0;
+  return ok ? 1 : 0;
+}
+
+// A set of short names, for one directory at a time.
+class NameSet {
+ public:
+  void reset(size_t expected) {
+    size_t cap = 16;
+    while (cap < 2 * expected) cap *= 2;
+    names_.assign(cap, ShortName{});
+    counts_.assign(cap, 0);
+  }
+  // The counter kept for a name; a name not yet held is added with 0 when add.
+  unsigned* find(const char* name, bool add) {
+    size_t mask = names_.size() - 1;
+    for (size_t i = hash(name) & mask;; i = (i + 1) & mask) {
+      if (names_[i][0] == 0) {
+        if (!add) return nullptr;
+        std::strncpy(names_[i].data(), name, 12);
+        return &counts_[i];
+      }
+      if (std::strncmp(names_[i].data(), name, 12) == 0) return &counts_[i];
+    }
+  }
+  // Adds a name; false when it was held already.
+  bool insert(const char* name) {
+    unsigned* c = find(name, true);
+    if (*c) return false;
+    *c = 1;
+    return true;
+  }
+
+ private:
+  static size_t hash(const char* s) {
+    uint64_t h = 1469598103934665603ull;
+    for (int i = 0; i < 12 && s[i]; ++i) h = (h ^ static_cast<unsigned char>(s[i])) * 1099511628211ull;
+    return static_cast<size_t>(h ^ h >> 29);
+  }
+  std::vector<ShortName> names_;
+  std::vector<unsigned> counts_;
+};
 
 }  // namespace
 
@@ -142,40 +217,49 @@ bool same_dos_name(const char* a, const char* b) {
 void assign_short_names(const std::vector<std::string_view>& host, std::vector<ShortName>& out) {
   size_t n = host.size();
   out.assign(n, ShortName{});
-  std::vector<size_t> order(n);
+  static std::vector<size_t> order, pending, direct;
+  order.resize(n);
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return host[a] < host[b]; });
 
   // Upper-cased 8.3 names first; of two that are equal, the first in byte
   // order keeps it.
-  Form f;
-  std::vector<size_t> pending;  // names that need a tail
-  std::vector<size_t> direct;
+  static Form f;
+  pending.clear();  // names that need a tail, in byte order
+  direct.clear();
   for (size_t i : order) {
-    analyse(host[i], f);
-    if (f.direct) {
-      out[i] = f.name;
-      direct.push_back(i);
-    } else {
-      pending.push_back(i);
+    int quick = ascii_direct(host[i], out[i]);
+    if (quick < 0) {
+      analyse(host[i], f);
+      quick = f.direct;
+      if (f.direct) out[i] = f.name;
     }
+    (quick ? direct : pending).push_back(i);
   }
   std::stable_sort(direct.begin(), direct.end(),
                    [&](size_t a, size_t b) { return std::strcmp(out[a].data(), out[b].data()) < 0; });
+  size_t twins = pending.size();
   for (size_t k = 1; k < direct.size(); ++k)
     if (std::strcmp(out[direct[k - 1]].data(), out[direct[k]].data()) == 0) pending.push_back(direct[k]);
   if (pending.empty()) return;
+  if (twins < pending.size())
+    std::sort(pending.begin(), pending.end(), [&](size_t a, size_t b) { return host[a] < host[b]; });
 
-  std::sort(pending.begin(), pending.end(), [&](size_t a, size_t b) { return host[a] < host[b]; });
-  std::unordered_set<std::string> taken;
+  static NameSet taken, next;  // names held; tails given per basis and extension
+  taken.reset(n + pending.size());
+  next.reset(pending.size());
   for (size_t i : direct) taken.insert(out[i].data());
-  std::unordered_map<std::string, unsigned> next;  // per basis and extension
   for (size_t i : pending) {
     analyse(host[i], f);
-    unsigned& k = next[f.basis.substr(0, 6) + '.' + f.ext];
+    char key[13] = {};
+    size_t b = std::min<size_t>(f.basis.size(), 6);
+    std::memcpy(key, f.basis.data(), b);
+    key[b] = '.';
+    std::memcpy(key + b + 1, f.ext.data(), f.ext.size());
+    unsigned& k = *next.find(key, true);
     ShortName s;
     do s = tailed(f, ++k);
-    while (!taken.insert(s.data()).second);
+    while (!taken.insert(s.data()));
     out[i] = s;
   }
 }
