@@ -48,8 +48,12 @@ void by_offset(time_t t, long offset, struct tm& tm) {
   long long local = static_cast<long long>(t) + offset;
   long long days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
   long long secs = local - days * 86400;
-  int y, m, d;
-  civil(days, y, m, d);
+  static long long last_days = 1LL << 40;
+  static int y, m, d;
+  if (days != last_days) {
+    civil(days, y, m, d);
+    last_days = days;
+  }
   tm.tm_year = y - 1900;
   tm.tm_mon = m - 1;
   tm.tm_mday = d;

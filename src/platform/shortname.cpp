@@ -3,9 +3,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstring>
-#include <numeric>
 
 #include "platform/cp437.h"
 
@@ -56,20 +54,45 @@ uint32_t next_code_point(std::string_view s, size_t& i) {
 struct Form {
   bool direct = false;  // an 8.3 name once upper-cased
   ShortName name{};     // that name, when direct
-  std::string basis;    // the name part for a tail: no blanks, no dots
-  std::string ext;      // the first 3 characters of the last extension
+  char basis[7] = {};   // the first 6 characters of the name part, without blanks or dots
+  char ext[4] = {};     // the first 3 characters of the last extension
   std::string chars;    // the whole name in code page 437, upper case
 };
 
+// analyse() for a name all in ASCII that is not an 8.3 name: only the
+// basis and the extension, straight from the name (blanks dropped, dots
+// kept, as in the whole-name form).
+void analyse_ascii(std::string_view host, Form& f) {
+  f.direct = false;
+  size_t size = host.size(), first = 0;
+  while (first < size && (host[first] == '.' || host[first] == ' ')) ++first;
+  size_t last = host.rfind('.');
+  size_t end = last != std::string_view::npos && last >= first ? last : size;
+  auto dos_char = [](char ch) {
+    unsigned char c = static_cast<unsigned char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+    return static_cast<char>(forbidden(c) ? '_' : c);
+  };
+  size_t b = 0;
+  for (size_t i = first; i < end && b < 6; ++i)
+    if (host[i] != '.' && host[i] != ' ') f.basis[b++] = dos_char(host[i]);
+  if (b == 0) f.basis[b++] = '_';
+  f.basis[b] = 0;
+  size_t e = 0;
+  for (size_t i = end + 1; i < size && e < 3; ++i)
+    if (host[i] != ' ') f.ext[e++] = dos_char(host[i]);
+  f.ext[e] = 0;
+}
+
 void analyse(std::string_view host, Form& f) {
   std::string& chars = f.chars;
-  chars.clear();
+  chars.resize(host.size());
+  size_t len = 0;
   bool lossy = false;
   for (size_t i = 0; i < host.size();) {
-    uint32_t cp = next_code_point(host, i);
-    unsigned char c;
+    unsigned char c = static_cast<unsigned char>(host[i]);
+    uint32_t cp = c < 0x80 ? host[i++] : next_code_point(host, i);
     if (cp < 0x80) {
-      c = static_cast<unsigned char>(unicode_upper(cp));
+      c = static_cast<unsigned char>(cp >= 'a' && cp <= 'z' ? cp - 32 : cp);
     } else if (int up = unicode_to_cp437(unicode_upper(cp)); up >= 0) {
       c = static_cast<unsigned char>(up);
     } else if (int low = unicode_to_cp437(cp); low >= 0) {
@@ -86,16 +109,16 @@ void analyse(std::string_view host, Form& f) {
       c = '_';
       lossy = true;
     }
-    chars.push_back(static_cast<char>(c));
+    chars[len++] = static_cast<char>(c);
   }
+  chars.resize(len);
   size_t first_dot = chars.find('.');
   size_t last_dot = chars.rfind('.');
   size_t start = chars.find_first_not_of('.');
-  if (start == std::string::npos) start = chars.size();
+  if (start == std::string::npos) start = len;
 
   f.direct = false;
   if (!lossy && start == 0) {
-    size_t len = chars.size();
     bool ok = first_dot == std::string::npos ? len >= 1 && len <= 8
                                              : first_dot == last_dot && first_dot >= 1 && first_dot <= 8 &&
                                                    len - first_dot - 1 >= 1 && len - first_dot - 1 <= 3;
@@ -105,30 +128,34 @@ void analyse(std::string_view host, Form& f) {
       f.name[len] = 0;
     }
   }
-  f.basis.clear();
-  f.ext.clear();
-  size_t end = last_dot != std::string::npos && last_dot >= start ? last_dot : chars.size();
-  for (size_t i = start; i < end; ++i)
-    if (chars[i] != '.') f.basis.push_back(chars[i]);
-  if (end < chars.size()) f.ext = chars.substr(end + 1, 3);
-  if (f.basis.empty()) f.basis.push_back('_');
+  size_t end = last_dot != std::string::npos && last_dot >= start ? last_dot : len;
+  size_t b = 0;
+  for (size_t i = start; i < end && b < 6; ++i)
+    if (chars[i] != '.') f.basis[b++] = chars[i];
+  if (b == 0) f.basis[b++] = '_';
+  f.basis[b] = 0;
+  size_t e = 0;
+  for (size_t i = end + 1; i < len && e < 3; ++i) f.ext[e++] = chars[i];
+  f.ext[e] = 0;
 }
 
 ShortName tailed(const Form& f, unsigned n) {
   char digits[12];
-  int nd = std::snprintf(digits, sizeof digits, "%u", n);
-  size_t keep = std::min(f.basis.size(), nd < 7 ? static_cast<size_t>(7 - nd) : 0);
+  int nd = 0;
+  for (unsigned v = n; nd == 0 || v; v /= 10) digits[nd++] = static_cast<char>('0' + v % 10);
+  std::reverse(digits, digits + nd);
+  size_t basis = std::strlen(f.basis), ext = std::strlen(f.ext);
+  size_t keep = std::min(basis, nd < 7 ? static_cast<size_t>(7 - nd) : 0);
   char s[32];
-  size_t len = 0;
-  std::memcpy(s, f.basis.data(), keep);
-  len = keep;
+  size_t len = keep;
+  std::memcpy(s, f.basis, keep);
   s[len++] = '~';
   std::memcpy(s + len, digits, static_cast<size_t>(nd));
   len += static_cast<size_t>(nd);
-  if (!f.ext.empty()) {
+  if (ext) {
     s[len++] = '.';
-    std::memcpy(s + len, f.ext.data(), f.ext.size());
-    len += f.ext.size();
+    std::memcpy(s + len, f.ext, ext);
+    len += ext;
   }
   ShortName out{};
   std::memcpy(out.data(), s, std::min<size_t>(len, 12));
@@ -174,7 +201,7 @@ class NameSet {
     for (size_t i = hash(name) & mask;; i = (i + 1) & mask) {
       if (names_[i][0] == 0) {
         if (!add) return nullptr;
-        std::strncpy(names_[i].data(), name, 12);
+        std::memcpy(names_[i].data(), name, strnlen(name, 12));
         return &counts_[i];
       }
       if (std::strncmp(names_[i].data(), name, 12) == 0) return &counts_[i];
@@ -190,9 +217,13 @@ class NameSet {
 
  private:
   static size_t hash(const char* s) {
-    uint64_t h = 1469598103934665603ull;
-    for (int i = 0; i < 12 && s[i]; ++i) h = (h ^ static_cast<unsigned char>(s[i])) * 1099511628211ull;
-    return static_cast<size_t>(h ^ h >> 29);
+    char b[16] = {};
+    std::memcpy(b, s, strnlen(s, 12));
+    uint64_t w[2];
+    std::memcpy(w, b, sizeof w);
+    uint64_t h = w[0] * 0x9E3779B97F4A7C15ull ^ w[1];
+    h = (h ^ h >> 33) * 0xFF51AFD7ED558CCDull;
+    return static_cast<size_t>(h ^ h >> 33);
   }
   std::vector<ShortName> names_;
   std::vector<unsigned> counts_;
@@ -217,45 +248,48 @@ bool same_dos_name(const char* a, const char* b) {
 void assign_short_names(const std::vector<std::string_view>& host, std::vector<ShortName>& out) {
   size_t n = host.size();
   out.assign(n, ShortName{});
-  static std::vector<size_t> order, pending, direct;
-  order.resize(n);
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return host[a] < host[b]; });
+  static std::vector<size_t> pending, direct;
 
   // Upper-cased 8.3 names first; of two that are equal, the first in byte
   // order keeps it.
   static Form f;
-  pending.clear();  // names that need a tail, in byte order
+  pending.clear();  // names that need a tail
   direct.clear();
-  for (size_t i : order) {
+  static std::vector<bool> ascii;
+  ascii.assign(n, true);
+  for (size_t i = 0; i < n; ++i) {
     int quick = ascii_direct(host[i], out[i]);
     if (quick < 0) {
+      ascii[i] = false;
       analyse(host[i], f);
       quick = f.direct;
       if (f.direct) out[i] = f.name;
     }
     (quick ? direct : pending).push_back(i);
   }
-  std::stable_sort(direct.begin(), direct.end(),
-                   [&](size_t a, size_t b) { return std::strcmp(out[a].data(), out[b].data()) < 0; });
-  size_t twins = pending.size();
+  std::sort(direct.begin(), direct.end(), [&](size_t a, size_t b) {
+    int c = std::strcmp(out[a].data(), out[b].data());
+    return c != 0 ? c < 0 : host[a] < host[b];
+  });
   for (size_t k = 1; k < direct.size(); ++k)
     if (std::strcmp(out[direct[k - 1]].data(), out[direct[k]].data()) == 0) pending.push_back(direct[k]);
   if (pending.empty()) return;
-  if (twins < pending.size())
-    std::sort(pending.begin(), pending.end(), [&](size_t a, size_t b) { return host[a] < host[b]; });
+  std::sort(pending.begin(), pending.end(), [&](size_t a, size_t b) { return host[a] < host[b]; });
 
   static NameSet taken, next;  // names held; tails given per basis and extension
   taken.reset(n + pending.size());
   next.reset(pending.size());
   for (size_t i : direct) taken.insert(out[i].data());
   for (size_t i : pending) {
-    analyse(host[i], f);
+    if (ascii[i])
+      analyse_ascii(host[i], f);
+    else
+      analyse(host[i], f);
     char key[13] = {};
-    size_t b = std::min<size_t>(f.basis.size(), 6);
-    std::memcpy(key, f.basis.data(), b);
+    size_t b = std::strlen(f.basis);
+    std::memcpy(key, f.basis, b);
     key[b] = '.';
-    std::memcpy(key + b + 1, f.ext.data(), f.ext.size());
+    std::memcpy(key + b + 1, f.ext, std::strlen(f.ext));
     unsigned& k = *next.find(key, true);
     ShortName s;
     do s = tailed(f, ++k);
