@@ -42,6 +42,17 @@ size_t descriptor_budget() {
   return std::max<size_t>(4, limit / 4);
 }
 
+// Byte order of two short names padded with NULs to 13 bytes.
+bool name_before(const char* a, const char* b) {
+  uint64_t a0, b0, a1 = 0, b1 = 0;
+  std::memcpy(&a0, a, 8);
+  std::memcpy(&b0, b, 8);
+  if (a0 != b0) return __builtin_bswap64(a0) < __builtin_bswap64(b0);
+  std::memcpy(&a1, a + 8, 5);
+  std::memcpy(&b1, b + 8, 5);
+  return __builtin_bswap64(a1) < __builtin_bswap64(b1);
+}
+
 class HostDrive : public Drive {
  public:
   explicit HostDrive(std::string root)
@@ -182,7 +193,7 @@ bool HostDrive::read(Level& l) {
   assign_short_names(views_, shorts_);
   for (size_t i = 0; i < li.items.size(); ++i) std::memcpy(li.items[i].entry.name, shorts_[i].data(), 13);
   std::sort(li.items.begin(), li.items.end(),
-            [](const Item& a, const Item& b) { return std::strcmp(a.entry.name, b.entry.name) < 0; });
+            [](const Item& a, const Item& b) { return name_before(a.entry.name, b.entry.name); });
   return true;
 }
 

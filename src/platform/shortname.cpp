@@ -124,6 +124,7 @@ void analyse(std::string_view host, Form& f) {
                                                    len - first_dot - 1 >= 1 && len - first_dot - 1 <= 3;
     if (ok) {
       f.direct = true;
+      f.name = ShortName{};
       std::memcpy(f.name.data(), chars.data(), len);
       f.name[len] = 0;
     }
@@ -195,7 +196,7 @@ class NameSet {
     names_.assign(cap, ShortName{});
     counts_.assign(cap, 0);
   }
-  // The counter kept for a name; a name not yet held is added with 0 when add.
+  // The number kept for a name; a name not yet held is added with 0 when add.
   unsigned* find(const char* name, bool add) {
     size_t mask = names_.size() - 1;
     for (size_t i = hash(name) & mask;; i = (i + 1) & mask) {
@@ -267,19 +268,22 @@ void assign_short_names(const std::vector<std::string_view>& host, std::vector<S
     }
     (quick ? direct : pending).push_back(i);
   }
-  std::sort(direct.begin(), direct.end(), [&](size_t a, size_t b) {
-    int c = std::strcmp(out[a].data(), out[b].data());
-    return c != 0 ? c < 0 : host[a] < host[b];
-  });
-  for (size_t k = 1; k < direct.size(); ++k)
-    if (std::strcmp(out[direct[k - 1]].data(), out[direct[k]].data()) == 0) pending.push_back(direct[k]);
+  static NameSet taken, next;  // names held; tails given per basis and extension
+  taken.reset(2 * n);
+  for (size_t i : direct) {
+    unsigned& holder = *taken.find(out[i].data(), true);
+    if (holder == 0) {
+      holder = static_cast<unsigned>(i + 1);
+    } else if (size_t j = holder - 1; host[i] < host[j]) {
+      holder = static_cast<unsigned>(i + 1);
+      pending.push_back(j);
+    } else {
+      pending.push_back(i);
+    }
+  }
   if (pending.empty()) return;
   std::sort(pending.begin(), pending.end(), [&](size_t a, size_t b) { return host[a] < host[b]; });
-
-  static NameSet taken, next;  // names held; tails given per basis and extension
-  taken.reset(n + pending.size());
   next.reset(pending.size());
-  for (size_t i : direct) taken.insert(out[i].data());
   for (size_t i : pending) {
     if (ascii[i])
       analyse_ascii(host[i], f);
