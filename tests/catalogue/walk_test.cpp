@@ -1,9 +1,14 @@
 // The walk over real directory trees mounted as drive A:.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +24,120 @@
 namespace {
 
 using fjtest::Exited;
+
+// Trees deeper than any path can name, made and removed through descriptors.
+
+std::vector<std::string> names_in(int fd) {
+  std::vector<std::string> names;
+  DIR* d = ::fdopendir(::dup(fd));
+  if (!d) return names;
+  ::rewinddir(d);
+  while (dirent* e = ::readdir(d))
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+  ::closedir(d);
+  return names;
+}
+
+// A file F.TXT, dated 9 April 1991, in the directory fd.
+void dated_file(int fd) {
+  int f = ::openat(fd, "F.TXT", O_WRONLY | O_CREAT, 0644);
+  struct timespec ts[2] = {{fjtest::local_time("1991-04-09 12:00:00"), 0}, {}};
+  ts[1] = ts[0];
+  ASSERT_GE(f, 0);
+  ASSERT_EQ(::futimens(f, ts), 0);
+  ::close(f);
+}
+
+// levels directories A, each in the one before; with side, every level
+// also holds a directory Z with the file F.TXT in it.
+void make_chain(const std::string& root, int levels, bool side) {
+  int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+  for (int i = 0; i < levels && fd >= 0; ++i) {
+    ASSERT_EQ(::mkdirat(fd, "A", 0755), 0);
+    if (side) {
+      ASSERT_EQ(::mkdirat(fd, "Z", 0755), 0);
+      int z = ::openat(fd, "Z", O_RDONLY | O_DIRECTORY);
+      dated_file(z);
+      ::close(z);
+    }
+    int next = ::openat(fd, "A", O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    fd = next;
+  }
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+}
+
+void make_wide(const std::string& root, int count) {
+  int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+  for (int i = 0; i < count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "D%05d", i);
+    ASSERT_EQ(::mkdirat(fd, name, 0755), 0);
+  }
+  ::close(fd);
+}
+
+// Empties root however deep it goes: each pass removes the top level and
+// lifts what was below it into root.
+void remove_below(const std::string& root) {
+  int top = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+  if (top < 0) return;
+  unsigned lifted = 0;
+  for (std::vector<std::string> names = names_in(top); !names.empty(); names = names_in(top)) {
+    for (const std::string& n : names) {
+      int sub = ::openat(top, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+      if (sub < 0) {
+        ::unlinkat(top, n.c_str(), 0);
+        continue;
+      }
+      for (const std::string& m : names_in(sub)) {
+        struct stat st;
+        if (::fstatat(sub, m.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+          ::renameat(sub, m.c_str(), top, ("lifted." + std::to_string(++lifted)).c_str());
+        else
+          ::unlinkat(sub, m.c_str(), 0);
+      }
+      ::close(sub);
+      ::unlinkat(top, n.c_str(), AT_REMOVEDIR);
+    }
+  }
+  ::close(top);
+}
+
+// The soft limit of open files for as long as the object lives.
+class FileLimit {
+ public:
+  explicit FileLimit(rlim_t files) {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    struct rlimit rl = saved_;
+    rl.rlim_cur = std::min(files, saved_.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &rl);
+  }
+  ~FileLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+
+ private:
+  struct rlimit saved_;
+};
+
+// Runs as nobody for as long as the object lives, when the test runs as
+// root, so that permissions hold.
+class AsNobody {
+ public:
+  AsNobody() : root_(::geteuid() == 0) {
+    if (root_) ok_ = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
+  }
+  ~AsNobody() {
+    if (root_) {
+      if (::seteuid(0) != 0 || ::setegid(0) != 0) std::abort();
+    }
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  bool root_;
+  bool ok_ = true;
+};
 
 std::string file_row(const char* name, const char* date = "04-09-91", int size = 0) {
   char buf[64];
@@ -62,6 +181,28 @@ class WalkTest : public ::testing::Test {
     for (int i = 0; i < counter && i < kRowCount; ++i) r.emplace_back(entries[i]);
     for (int i = counter; i < kRowCount; ++i) EXPECT_STREQ(entries[i], "") << i;
     return r;
+  }
+
+  // Walks A: where the walk cannot enter a directory: the status, what went
+  // to standard output and what to standard error.
+  struct Failed {
+    int status = -1;
+    std::string out, err;
+  };
+  Failed walk_failing() {
+    dos::mount(0, dos::open_host_directory(a.root().c_str()));
+    keys.push("x");
+    Failed f;
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    try {
+      walk("A");
+    } catch (const Exited& e) {
+      f.status = e.status;
+    }
+    f.out = ::testing::internal::GetCapturedStdout();
+    f.err = ::testing::internal::GetCapturedStderr();
+    return f;
   }
 
   dos::ScriptedKeys keys;
@@ -166,6 +307,90 @@ TEST_F(WalkTest, DriveWithoutDiskEndsTheProgram) {
   char buf[80];
   dos::getcurdir(0, buf);
   EXPECT_STREQ(buf, "WORK");
+}
+
+TEST_F(WalkTest, DeepAndWideTreesGiveTheirTrueCount) {
+  struct Case {
+    const char* tree;
+    int levels;       // a chain this deep; 0 for the wide tree
+    bool side;        // a side branch at every level
+    rlim_t files;     // the limit of open files
+    int rows;         // rows after the root header
+    const char* row1;
+  } cases[] = {
+      {"3,000 levels", 3000, false, 1024, 3000, "[A]"},
+      {"300 levels, a side branch at each", 300, true, 1024, 900, "[A]"},
+      {"the same with 40 files open at most", 300, true, 40, 900, "[A]"},
+      {"40,000 subdirectories in one", 0, false, 1024, 40000, "[D00000]"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.tree);
+    if (k.levels)
+      make_chain(a.root(), k.levels, k.side);
+    else
+      make_wide(a.root(), 40000);
+    {
+      FileLimit limit(k.files);
+      rows();
+    }
+    EXPECT_EQ(counter, 1 + k.rows);
+    EXPECT_STREQ(entries[1], k.row1);
+    EXPECT_EQ(recursion, -1);
+    char buf[80];
+    dos::getcurdir(1, buf);
+    EXPECT_STREQ(buf, "");
+    dos::unmount_all();
+    remove_below(a.root());
+  }
+}
+
+TEST_F(WalkTest, SideBranchesComeBackInOrderWithFewFilesOpen) {
+  // Each level's own subdirectories first, so the Z branches come back from
+  // the deepest up: the walk climbs back through levels it had to let go.
+  make_chain(a.root(), 60, true);
+  std::vector<std::string> want{"[ROOT DIRECTORY]"};
+  for (int i = 0; i < 60; ++i) want.push_back("[A]");
+  for (int i = 0; i < 60; ++i) {
+    want.push_back("[Z]");
+    want.push_back(file_row("F.TXT"));
+  }
+  FileLimit limit(16);
+  EXPECT_EQ(rows(), want);
+  dos::unmount_all();
+  remove_below(a.root());
+}
+
+TEST_F(WalkTest, DirectoryThatCannotBeReadInFullEndsTheProgramWithItsCause) {
+  struct Case {
+    const char* dir;
+    mode_t mode;
+    const char* shown;
+    const char* cause;
+  } cases[] = {
+      {"NOX", 0644, "NOX", "floppyjacket: A:\\NOX: Permission denied\n"},        // read, no search
+      {"NOREAD", 0311, "NOREAD", "floppyjacket: A:\\NOREAD: Permission denied\n"},  // search, no read
+      {"SUB/NOX", 0644, "NOX", "floppyjacket: A:\\SUB\\NOX: Permission denied\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.dir);
+    a.file("OK.TXT");
+    a.file(std::string(k.dir) + "/IN.TXT");
+    ASSERT_EQ(::chmod(a.root().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(a.path(k.dir).c_str(), k.mode), 0);
+    Failed f;
+    {
+      AsNobody nobody;
+      ASSERT_TRUE(nobody.ok());
+      f = walk_failing();
+    }
+    EXPECT_EQ(f.status, 1);
+    EXPECT_EQ(f.out, "\n" + std::string(k.shown) +
+                         " is not a directory.\nPlease reload program and try again!\nPress any key . . . ");
+    EXPECT_EQ(f.err, k.cause);
+    ::chmod(a.path(k.dir).c_str(), 0755);
+    std::string dir = k.dir;
+    std::filesystem::remove_all(a.path(dir.substr(0, dir.find('/'))));
+  }
 }
 
 }  // namespace

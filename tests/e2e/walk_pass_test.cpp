@@ -1,6 +1,9 @@
-// The walk through the real program, headless: a drive without a disk ends
-// it, and a disk of more rows than the table still reports its true count.
+// The walk through the real program, headless: a drive without a disk, or a
+// directory that cannot be read, ends it, and a disk of more rows than the
+// table still reports its true count.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -31,6 +34,27 @@ TEST(WalkPass, MoreThanTwoHundredRowsCountInFull) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(c.read("OUT.PRN").find(" Files on this disk:      1033"), std::string::npos) << size;
   }
+}
+
+TEST(WalkPass, UnreadableDirectoryGivesItsCauseAfterTheThreeLines) {
+  fjtest::Tree a, c;
+  a.file("NOX/IN.TXT");
+  ASSERT_EQ(::chmod(a.root().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(c.root().c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(a.path("NOX").c_str(), 0644), 0);  // read, but no search
+  fjtest::Command cmd;
+  // Root reads everything: the program runs as nobody then.
+  if (::geteuid() == 0) cmd.argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  cmd.argv.push_back(FJ_BINARY);
+  cmd.env = {{"FLOPPYJACKET_A", a.root()}, {"FLOPPYJACKET_C", c.root()}};
+  cmd.unset_prefixes = {"FLOPPYJACKET_"};
+  cmd.input = "T\na3fC:\\OUT.PRN\nx";
+  fjtest::Result r = fjtest::run(cmd);
+  ::chmod(a.path("NOX").c_str(), 0755);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "\nNOX is not a directory.\nPlease reload program and try again!\nPress any key . . . ");
+  EXPECT_EQ(r.err, "floppyjacket: A:\\NOX: Permission denied\n");
+  EXPECT_FALSE(std::filesystem::exists(c.path("OUT.PRN")));
 }
 
 }  // namespace

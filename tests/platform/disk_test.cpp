@@ -169,8 +169,10 @@ TEST_F(DiskTest, EachDriveKeepsItsCurrentDirectory) {
 
 TEST_F(DiskTest, ChdirRefusesWhatIsNotADirectoryOnTheDisk) {
   dos::setdisk(0);
-  for (const char* bad : {"OUTDIR", "README.TXT", "NOSUCH", "PIPE", ".git", "..", "\\..", "B:\\", "Z:\\", ""})
+  for (const char* bad : {"OUTDIR", "README.TXT", "NOSUCH", "PIPE", ".git", "..", "\\..", "B:\\", "Z:\\", ""}) {
     EXPECT_NE(dos::chdir(bad), 0) << bad;
+    EXPECT_STREQ(dos::chdir_failure(), "") << bad;  // nothing the host refused
+  }
   EXPECT_EQ(curdir(0), "");
   // Setting a drive that does not exist leaves the current one.
   dos::setdisk(25);
@@ -179,6 +181,18 @@ TEST_F(DiskTest, ChdirRefusesWhatIsNotADirectoryOnTheDisk) {
   EXPECT_EQ(dos::getdisk(), 1);  // B: exists, with no disk in it
   dos::ffblk ff;
   EXPECT_NE(dos::findfirst("*.*", &ff, 0x16), 0);
+}
+
+TEST_F(DiskTest, DirectoryRemovedSinceItWasListedCannotBeEntered) {
+  a.dir("games/gone");
+  dos::setdisk(0);
+  ASSERT_EQ(dos::chdir("GAMES"), 0);
+  ASSERT_EQ(names(search("*.*", 0x16)), (std::vector<std::string>{".", "..", "GONE", "SAVE", "TETRIS.EXE"}));
+  ASSERT_EQ(::rmdir(a.path("games/gone").c_str()), 0);
+  EXPECT_NE(dos::chdir("GONE"), 0);
+  EXPECT_STREQ(dos::chdir_failure(), "floppyjacket: A:\\GAMES\\GONE: No such file or directory\n");
+  EXPECT_EQ(curdir(0), "GAMES");
+  ASSERT_EQ(dos::chdir("SAVE"), 0);  // the rest of the listing still holds
 }
 
 TEST_F(DiskTest, CurdirKeepsToSixtyFourCharacters) {

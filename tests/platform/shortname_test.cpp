@@ -41,6 +41,10 @@ TEST(ShortName, EachNameAloneInItsDirectory) {
       {"\xe2\x82\xac" "uro.txt", "_URO~1.TXT"},  // euro sign: not in the code page
       {"bad\xff.txt", "BAD_~1.TXT"},          // not UTF-8
       {"PROGRA~1", "PROGRA~1"},
+      {"a b.c d", "AB~1.CD"},                 // blanks dropped from both parts
+      {"  lead.txt", "LEAD~1.TXT"},           // leading blanks too
+      {"[x].t;t", "_X_~1.T_T"},
+      {"12345678.1234", "123456~1.123"},
   };
   for (const Case& c : cases) EXPECT_EQ(shorts({c.host})[0], c.dos) << c.host;
 }
