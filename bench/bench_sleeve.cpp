@@ -1,5 +1,6 @@
 // The sleeve written alone, against cat copying the same bytes; and a whole
-// headless pass over a 100,000-file tree, against find walking it.
+// headless pass over a 100,000-file tree, against find listing every file
+// with its size and time, and against the lower-bound walker.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -115,7 +116,12 @@ void BM_FullPass100k(benchmark::State& state) {
 }
 void BM_Find100k(benchmark::State& state) {
   prepare_tree();
-  const char* argv[] = {"find", tree.c_str(), nullptr};
+  const char* argv[] = {"find", tree.c_str(), "-printf", "%s %T@\n", nullptr};
+  for (auto _ : state) run(argv, nullptr, "/dev/null");
+}
+void BM_LowerBound100k(benchmark::State& state) {
+  prepare_tree();
+  const char* argv[] = {FJ_LOWER_BOUND, tree.c_str(), nullptr};
   for (auto _ : state) run(argv, nullptr, "/dev/null");
 }
 
@@ -143,8 +149,9 @@ BENCHMARK(BM_ThreeInchToNul)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ThreeInchToFile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FiveInchToFile)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CatSameBytes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FullPass100k)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Find100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullPass100k)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Find100k)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LowerBound100k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps each benchmark's real time per iteration, for the ratios.
 class Recorder : public benchmark::ConsoleReporter {
@@ -177,6 +184,7 @@ int main(int argc, char** argv) {
   ratio("BM_ThreeInchToFile", "BM_CatSameBytes");
   ratio("BM_FiveInchToFile", "BM_CatSameBytes");
   ratio("BM_FullPass100k", "BM_Find100k");
+  ratio("BM_FullPass100k", "BM_LowerBound100k");
   std::system(("rm -rf '" + scratch + "'").c_str());
   return 0;
 }
