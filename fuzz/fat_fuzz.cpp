@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!drive) return 0;
   dos::dfree df;
   drive->free_space(df);
-  if (drive->create_file({}, "X") != -1) __builtin_trap();
+  if (drive->create_file({}, "X") != nullptr) __builtin_trap();
   budget = 64;
   dos::DirPath root;
   walk(*drive, root);

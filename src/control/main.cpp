@@ -26,6 +26,7 @@ bool open_output() {
   if (destination[0] == '3') prn_choice = dos::fopen("LPT3", "w");
   if (destination[0] == 'F') prn_choice = dos::fopen(destination_file, "w");
   if (prn_choice != nullptr) return true;
+  undelivered = true;
   if (destination[0] == 'F') {
     error_message("Cannot create file.");
   } else {
@@ -41,7 +42,9 @@ bool open_output() {
 void close_output() {
   int failed = dos::fclose(prn_choice);
   prn_choice = nullptr;
-  if (failed) error_message(destination[0] == 'F' ? "File write error." : "Printer error.");
+  if (!failed) return;
+  undelivered = true;
+  error_message(destination[0] == 'F' ? "File write error." : "Printer error.");
 }
 
 void ask_another() {

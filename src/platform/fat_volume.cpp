@@ -79,7 +79,7 @@ class Volume final : public Drive {
   }
 
   // The disk is never written.
-  int create_file(const DirPath&, const char*) override { return -1; }
+  std::unique_ptr<NewFile> create_file(const DirPath&, const char*) override { return nullptr; }
 
   // A floppy may have been changed in its drive: the volume is looked for
   // again; without one the drive holds no disk until the next refresh.

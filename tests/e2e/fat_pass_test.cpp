@@ -35,9 +35,10 @@ TEST(FatPass, SleeveOfAFloppyImage) {
     EXPECT_NE(sleeve.find(row), std::string::npos) << row;
   for (const char* absent : {"HIDDEN.SYS", "SLEEVES"}) EXPECT_EQ(sleeve.find(absent), std::string::npos);
 
-  // A file on the image drive itself cannot be created; the disk stays as it was.
+  // A file on the image drive itself cannot be created; the disk stays as it
+  // was, and the status tells of the sleeve that never arrived.
   r = run_program("T\na3fOUT.PRN\n y" "T\na3fC:\\AFTER.PRN\nn", env);
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find("Cannot create file."), std::string::npos) << r.err;
   EXPECT_FALSE(load(out / "AFTER.PRN").empty());
   EXPECT_EQ(load(img), before);

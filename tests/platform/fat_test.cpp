@@ -166,8 +166,8 @@ TEST(FatImage, ReadOnly) {
   chmod(img.c_str(), 0444);
   auto drive = dos::open_fat_image(img.c_str());
   ASSERT_TRUE(drive);
-  EXPECT_EQ(drive->create_file({}, "OUT.PRN"), -1);
-  EXPECT_EQ(drive->create_file({"SUB"}, "OUT.PRN"), -1);
+  EXPECT_EQ(drive->create_file({}, "OUT.PRN"), nullptr);
+  EXPECT_EQ(drive->create_file({"SUB"}, "OUT.PRN"), nullptr);
   Tree ours;
   ASSERT_TRUE(walk(*drive, {}, ours));
   EXPECT_EQ(load(img), before);
