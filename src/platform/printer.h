@@ -8,6 +8,9 @@
 // and a command that has not ended 30 s after its input was closed is ended
 // (SIGTERM to its process group, SIGKILL a second later) and counts as
 // failed. FLOPPYJACKET_PRINTER_TIMEOUT_MS replaces the 30 s, for the tests.
+// A signal that ends the program while a command runs (SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT with no handler of the program's own) ends the command
+// too; a handler of the program's own calls end_printer_command.
 #pragma once
 #include <sys/types.h>
 

@@ -13,6 +13,7 @@
 
 #include "e2e/small_disk.h"
 #include "sleeve/expected.h"
+#include "support/procs.h"
 #include "support/run.h"
 
 namespace {
@@ -148,6 +149,21 @@ TEST_F(Pass, ExitStatusAfterEsc) {
     Result r = run(row.keys, env);
     EXPECT_EQ(r.status, row.status) << row.name << ": " << r.err;
   }
+}
+
+// Killed while its printer command runs, the program ends the command too.
+TEST_F(Pass, ProgramKilledMeanwhileEndsItsPrinterCommand) {
+  std::string pid_file = out / "pid";
+  fjtest::Result r = fjtest::shell(
+      "printf 'T\\na31 n' | \"$FJ\" & p=$!; i=0; "
+      "while [ ! -s \"$PIDF\" ] && [ $i -lt 500 ]; do sleep 0.02; i=$((i+1)); done; "
+      "kill -TERM $p; wait $p; echo $?",
+      {{"FJ", FJ_BINARY}, {"PIDF", pid_file}, {"FLOPPYJACKET_A", disk.path()},
+       {"FLOPPYJACKET_LPT1", "|echo $$ > '" + pid_file + "'; sleep 1000"}});
+  EXPECT_EQ(r.out, "143\n") << r.err;
+  std::string pid = expect::read_file(pid_file);
+  ASSERT_FALSE(pid.empty());
+  EXPECT_TRUE(fjtest::group_gone(std::stoi(pid)));
 }
 
 // DOS takes a device name with a colon or any extension for the device.

@@ -1,57 +1,28 @@
 // Output streams: the text-mode translation, the printer ports (file, pipe,
 // device), disk files, and every way a write or a close can fail or stall.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/dir.h"
 #include "platform/drive.h"
 #include "platform/stdio.h"
 #include "sleeve/expected.h"
+#include "support/procs.h"
 
 namespace {
 
 using expect::TempDir;
 
-// The processes of a process group that have not ended (zombies count as
-// ended: nothing runs there any more).
-std::vector<pid_t> alive_in_group(pid_t group) {
-  std::vector<pid_t> alive;
-  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
-    std::string name = e.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(e.path() / "stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t paren = stat.rfind(')');
-    if (paren == std::string::npos) continue;
-    char state = 0;
-    int ppid = 0, pgrp = 0;
-    if (std::sscanf(stat.c_str() + paren + 1, " %c %d %d", &state, &ppid, &pgrp) != 3) continue;
-    if (pgrp == group && state != 'Z' && state != 'X') alive.push_back(std::stoi(name));
-  }
-  return alive;
-}
-
-// True once nothing of the group runs; a killed process may take a moment.
-bool group_gone(pid_t group) {
-  for (int i = 0; i < 200; ++i) {
-    if (alive_in_group(group).empty()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
+using fjtest::group_gone;
 
 // Writes each piece with its own fprintf("%s") to port LPT1 set to where;
 // returns fclose's result.
