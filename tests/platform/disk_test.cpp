@@ -226,7 +226,7 @@ TEST_F(DiskTest, CreateDosFile) {
     const char* host;  // file expected under A:'s root; null: refused
   } cases[] = {
       {"NEW.PCL", "NEW.PCL"},
-      {"OUT.PCL", "out.pcl"},  // the existing host file, truncated
+      {"OUT.PCL", "out.pcl"},  // the existing host file, replaced
       {"A:\\DOCS\\LETTER.PCL", "docs/LETTER.PCL"},
       {"a:/docs/memo.pcl", "docs/MEMO.PCL"},
       {"\\DOCS\\..\\UP.PCL", "UP.PCL"},
