@@ -77,11 +77,10 @@ Parsed parse_options(int argc, char** argv, Options& o) {
   optind = 1;
   bool help = false, version = false;
   for (;;) {
-    int previous = optind;
     int c = getopt_long(argc, argv, ":s:t:o:p:h", kLong, nullptr);
     if (c == -1) break;
-    // The argument as typed, for messages: "-s", "--size=4", "-s4".
-    std::string typed = argv[previous < argc ? previous : argc - 1];
+    // The option as typed, for messages: "-s", "--size".
+    std::string typed = argv[optind - 1];
     switch (c) {
       case 's':
         if (std::strcmp(optarg, "3") != 0 && std::strcmp(optarg, "5") != 0) {
@@ -110,10 +109,12 @@ Parsed parse_options(int argc, char** argv, Options& o) {
         version = true;
         break;
       case ':':
+        if (typed.rfind("--", 0) != 0) typed = std::string("-") + char(optopt);
         command_line_error(("option '" + typed + "' needs a value").c_str());
         return Parsed::wrong;
       default:
-        if (optopt != 0 && typed.rfind("--", 0) != 0) typed = std::string("-") + char(optopt);
+        if (typed.rfind("--", 0) == 0) typed = typed.substr(0, typed.find('='));
+        else typed = std::string("-") + char(optopt);
         command_line_error(("unknown option '" + typed + "'").c_str());
         return Parsed::wrong;
     }
