@@ -37,6 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!drive) return 0;
   dos::dfree df;
   drive->free_space(df);
+  char label[12];
+  if (drive->volume_label(label)) {
+    if (label[0] == 0 || std::strlen(label) > 11) __builtin_trap();
+    for (const char* c = label; *c; ++c)
+      if (static_cast<unsigned char>(*c) < 0x20) __builtin_trap();
+  }
   if (drive->create_file({}, "X") != nullptr) __builtin_trap();
   budget = 64;
   dos::DirPath root;

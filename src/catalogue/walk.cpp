@@ -10,6 +10,7 @@
 #include "platform/dir.h"
 
 int recursion;
+WalkFailure walk_failure;
 
 namespace {
 
@@ -32,6 +33,7 @@ void upper_case(char* s) {
 [[noreturn]] void cannot_enter(const char* d) {
   dos::setdisk(cdrive);
   dos::chdir(cpath);
+  if (walk_failure) walk_failure(d);
   dos::printf("\n%s is not a directory.\n", d);
   dos::printf("Please reload program and try again!\n");
   dos::printf("Press any key . . . ");

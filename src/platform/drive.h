@@ -51,6 +51,12 @@ class Drive {
   // Forgets whatever the drive remembers of the disk, so that the next call
   // reads it afresh; the disk calls call it whenever the current drive is set.
   virtual void refresh() {}
+  // The volume label in the root directory as VOL shows it: its characters
+  // with the trailing blanks dropped. False when the disk has none.
+  virtual bool volume_label(char (&out)[12]) {
+    out[0] = 0;
+    return false;
+  }
 };
 
 // A drive over a host directory; null when the path is not a directory.

@@ -94,6 +94,26 @@ class Volume final : public Drive {
     if (present_) l_ = l;
   }
 
+  // The root's first label slot; long-name slots carry the label bit too.
+  bool volume_label(char (&out)[12]) override {
+    out[0] = 0;
+    if (!present_) return false;
+    int n = 0;
+    scan(kRoot, [&](const uint8_t* e) {
+      uint8_t attr = e[11];
+      if (e[0] == 0xE5 || (attr & 0x3F) == 0x0F || !(attr & 0x08)) return true;
+      for (int i = 0; i < 11; i++) {
+        uint8_t b = i == 0 && e[0] == 0x05 ? 0xE5 : e[i];
+        out[i] = char(b < 0x20 ? '_' : b);
+      }
+      n = 11;
+      while (n > 0 && out[n - 1] == ' ') n--;
+      return false;
+    });
+    out[n] = 0;
+    return n > 0;
+  }
+
  private:
   bool read(uint64_t off, void* buf, size_t n) {
     return off <= l_.end && n <= l_.end - off && src_->read(off, buf, n);
