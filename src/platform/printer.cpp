@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/console.h"
+
 extern char** environ;
 
 namespace dos {
@@ -87,6 +89,7 @@ bool close_port(Port& port) {
   if (port.fd >= 0 && ::close(port.fd) != 0 && errno != EINTR) ok = false;
   port.fd = -1;
   if (port.pid > 0) {
+    show_screen();  // the command may take its time
     int status = 0;
     pid_t r;
     do r = ::waitpid(port.pid, &status, 0); while (r < 0 && errno == EINTR);
