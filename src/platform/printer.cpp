@@ -44,7 +44,8 @@ bool open_pipe(const char* command, Port& port) {
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attr, 0);  // a group of its own, ended as one
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   char sh[] = "/bin/sh", c[] = "-c";
   char* argv[] = {sh, c, const_cast<char*>(command), nullptr};
   pid_t pid;
@@ -102,7 +103,7 @@ bool close_port(Port& port) {
 
 void end_printer_command() {
   pid_t pid = running_command;
-  if (pid > 0) ::kill(pid, SIGTERM);
+  if (pid > 0) ::kill(-pid, SIGTERM);
 }
 
 }  // namespace dos
