@@ -67,7 +67,7 @@ void start_console() {
     // A person at a terminal we cannot draw on would type blind.
     const char* term = std::getenv("TERM");
     if (fault == TerminalFault::no_controlling_terminal)
-      std::fprintf(stderr, "floppyjacket: cannot draw on the terminal: the program has no controlling terminal.\n");
+      std::fprintf(stderr, "floppyjacket: cannot draw here: the program has no controlling terminal.\n");
     else
       std::fprintf(stderr, "floppyjacket: cannot draw on this terminal (TERM=%s).\n", term ? term : "");
     std::exit(1);

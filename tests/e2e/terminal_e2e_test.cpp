@@ -188,7 +188,7 @@ struct Wrapped {
   TempDir dir;
   fj::Tmux t;
   bool start() {
-    std::string cmd = "stty -g > " + dir.path + "/before; trap : INT TSTP; echo BEFORE-MARK; " +
+    std::string cmd = "ulimit -c 0; stty -g > " + dir.path + "/before; trap : INT QUIT TSTP; echo BEFORE-MARK; " +
                       kScreen + "; echo \"status=$?\"; stty -g > " + dir.path + "/after; sleep 30";
     return t.start_shell(cmd) && t.wait_for("KEYS#0:");
   }
@@ -212,12 +212,14 @@ TEST(TerminalRestore, AfterEachSignalTheProgramDiesOfIt) {
   struct Case {
     const char* what;
     int sig;
-    bool by_key;
+    const char* key;  // the key that sends it, or null for kill()
   } cases[] = {
-      {"Ctrl-C", SIGINT, true},
-      {"SIGINT", SIGINT, false},
-      {"SIGTERM", SIGTERM, false},
-      {"SIGHUP", SIGHUP, false},
+      {"Ctrl-C", SIGINT, "C-c"},
+      {"Ctrl-\\", SIGQUIT, "C-\\"},
+      {"SIGINT", SIGINT, nullptr},
+      {"SIGTERM", SIGTERM, nullptr},
+      {"SIGHUP", SIGHUP, nullptr},
+      {"SIGQUIT", SIGQUIT, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -225,8 +227,8 @@ TEST(TerminalRestore, AfterEachSignalTheProgramDiesOfIt) {
     ASSERT_TRUE(w.start()) << w.t.capture();
     w.t.send_text("~");  // the program reads keys, no drawing is pending
     ASSERT_TRUE(w.t.wait_for("KEYS#1:"));
-    if (c.by_key) {
-      w.t.send_keys({"C-c"});
+    if (c.key) {
+      w.t.send_keys({c.key});
     } else {
       pid_t p = w.t.pid();
       ASSERT_GT(p, 0);
@@ -268,6 +270,57 @@ TEST(TerminalRestore, CtrlZGivesTheTerminalBackAndContinueRedraws) {
   EXPECT_TRUE(w.t.wait_for("KEYS#0: 120 121")) << w.t.capture();
   w.t.send_text("Q");
   w.expect_given_back("0");
+}
+
+// A terminal the program cannot draw on is refused with its reason, before
+// anything is drawn: a person there would type blind.
+TEST(TerminalRefused, WithoutCursorAddressingOrWithoutAControllingTerminal) {
+  struct Case {
+    const char* what;
+    std::string command;
+    std::string message;
+  } cases[] = {
+      {"dumb", "TERM=dumb '" FJ_BINARY "'", "floppyjacket: cannot draw on this terminal (TERM=dumb)."},
+      {"unknown", "TERM=no-such-terminal '" FJ_BINARY "'",
+       "floppyjacket: cannot draw on this terminal (TERM=no-such-terminal)."},
+      {"no controlling terminal", "setsid -w '" FJ_BINARY "'",
+       "floppyjacket: cannot draw here: the program has no controlling terminal."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fj::Tmux t;
+    ASSERT_TRUE(t.start_shell(c.command + "; echo status=$?; sleep 30"));
+    ASSERT_TRUE(t.wait_for("status=1")) << t.capture();
+    std::string screen = t.capture();
+    EXPECT_NE(screen.find(c.message), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Title of Disk"), std::string::npos) << screen;
+    EXPECT_FALSE(t.alternate_screen());
+  }
+}
+
+// Where the terminal has no alternate screen, the form does not stay behind
+// when the program ends: the screen is cleared on the way out.
+TEST(TerminalRestore, NoAlternateScreenIsClearedOnTheWayOut) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;  // after the title's first letter
+  } cases[] = {
+      {"Esc", {"Escape"}},
+      {"SIGTERM", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    fj::Tmux t;
+    ASSERT_TRUE(t.start_shell("FLOPPYJACKET_A='" + d.path + "' TERM=vt100 '" FJ_BINARY "'; echo status=$?; sleep 30"));
+    ASSERT_TRUE(t.wait_for("Title of Disk [ENTER for none]:")) << t.capture();
+    EXPECT_FALSE(t.alternate_screen());
+    t.send_text("X");
+    ASSERT_TRUE(t.wait_for("X▓"));
+    if (c.keys.empty()) ASSERT_TRUE(t.kill(SIGTERM)); else t.send_keys(c.keys);
+    ASSERT_TRUE(t.wait_for("status=")) << t.capture();
+    EXPECT_EQ(t.capture().find("Title of Disk"), std::string::npos) << t.capture();
+  }
 }
 
 }  // namespace
