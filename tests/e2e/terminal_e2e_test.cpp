@@ -40,25 +40,30 @@ class TempDir {
   std::string path;
 };
 
+// The same cells on terminals that erase in the background colour or not,
+// with 256, 8 or no colours, with or without an alternate screen.
 TEST(TerminalScreen, DrawnCellsAreTheModelsGlyphs) {
-  fj::Tmux t;
-  ASSERT_TRUE(t.start({kScreen}));
-  ASSERT_TRUE(t.wait_for("KEYS#0:")) << t.capture();
-  std::vector<std::string> rows = lines(t.capture());
-  ASSERT_EQ(rows.size(), 25u) << t.capture();
-  const char* want[] = {
-      "FJ SCREEN TEST", "", "  ╔════╗", "  ║ RED║", "  ╚════╝", "",
-      "  GREEN▓▓▓──│┌┐└┘ éèüÜñ ☺♥→⌂", "", "  BLINKING",
-  };
-  for (int i = 0; i < 9; ++i) EXPECT_EQ(rows[i], want[i]) << "row " << i + 1;
-  for (int i = 9; i < 24; ++i) EXPECT_EQ(rows[i], "") << "row " << i + 1;
-  EXPECT_EQ(rows[24], "KEYS#0:");
-  EXPECT_TRUE(t.alternate_screen());
-  fj::Tmux::Cursor c = t.cursor();
-  EXPECT_EQ(c.x, 2);  // column 3, row 11
-  EXPECT_EQ(c.y, 10);
-  t.send_text("Q");
-  EXPECT_EQ(t.wait_exit(), 0) << t.capture();
+  for (const char* term : {"xterm-256color", "tmux-256color", "xterm", "vt100"}) {
+    SCOPED_TRACE(term);
+    fj::Tmux t;
+    ASSERT_TRUE(t.start_shell(std::string("TERM=") + term + " '" + kScreen + "'"));
+    ASSERT_TRUE(t.wait_for("KEYS#0:")) << t.capture();
+    std::vector<std::string> rows = lines(t.capture());
+    ASSERT_EQ(rows.size(), 25u) << t.capture();
+    const char* want[] = {
+        "FJ SCREEN TEST", "", "  ╔════╗", "  ║ RED║", "  ╚════╝", "",
+        "  GREEN▓▓▓──│┌┐└┘ éèüÜñ ☺♥→⌂", "", "  BLINKING",
+    };
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(rows[i], want[i]) << "row " << i + 1;
+    for (int i = 9; i < 24; ++i) EXPECT_EQ(rows[i], "") << "row " << i + 1;
+    EXPECT_EQ(rows[24], "KEYS#0:");
+    EXPECT_EQ(t.alternate_screen(), std::string(term) != "vt100");
+    fj::Tmux::Cursor c = t.cursor();
+    EXPECT_EQ(c.x, 2);  // column 3, row 11
+    EXPECT_EQ(c.y, 10);
+    t.send_text("Q");
+    EXPECT_EQ(t.wait_exit(), 0) << t.capture();
+  }
 }
 
 TEST(TerminalScreen, ColoursAreThePcColours) {
