@@ -30,7 +30,8 @@ int open_existing(const char* path) {
 
 // The command's standard input is the pipe, its standard output is thrown
 // away (a spooler's chatter would land on the screen), its standard error is
-// the program's. It starts with SIGPIPE at its default, whatever ours is.
+// the program's. It starts with SIGPIPE at its default, whatever ours is,
+// in a process group of its own, so that it can be ended with all it runs.
 bool open_pipe(const char* command, Port& port) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return false;

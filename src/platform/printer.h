@@ -19,9 +19,8 @@ bool open_port(int n, Port& port);
 bool close_port(Port& port);
 
 // Ends the printer command that is running, if any (SIGTERM to its process
-// group, so what it started ends too). Safe to
-// call from a signal handler: the program must not leave it behind when it
-// dies of a signal.
+// group, so what it started ends too). Safe to call from a signal handler:
+// the program must not leave it behind when it dies of a signal.
 void end_printer_command();
 
 }  // namespace dos
