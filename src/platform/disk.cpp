@@ -112,6 +112,7 @@ DriveSlot* numbered(int drive) { return slot_at(drive == 0 ? current_drive() : d
 int getdisk() { return current_drive(); }
 
 int setdisk(int drive) {
+  show_screen();  // a changed disk is read afresh
   if (slot_at(drive)) {
     set_current_drive(drive);
     for (int d = 0; d < kDrives; ++d)
