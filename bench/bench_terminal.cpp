@@ -1,5 +1,6 @@
 // What the program costs on a terminal: bytes of the first frame, bytes per
-// keystroke in the title field, time from start to the first frame, peak
+// keystroke in the title field, time from start to the first frame, time
+// from the destination key to the working notice (with a slow printer), peak
 // memory. It runs the real program on a pseudo-terminal of 80x25, once
 // with TERM=xterm-256color and once with TERM=tmux-256color. The peer, run
 // the same way under the same TERM in the same run, is "tput clear"
@@ -38,6 +39,7 @@ Run spawn(const std::vector<std::string>& argv, const char* term) {
   if (r.pid == 0) {
     setenv("TERM", term, 1);
     setenv("FLOPPYJACKET_A", FJ_SOURCE_DIR "/examples/sample-disk", 1);
+    setenv("FLOPPYJACKET_LPT1", "|sleep 0.3; cat >/dev/null", 1);  // a slow printer
     std::vector<char*> a;
     for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
     a.push_back(nullptr);
@@ -66,6 +68,22 @@ size_t drain(const Run& r, int quiet_ms, Clock::time_point* last, bool* ended) {
   }
 }
 
+// Reads until text has come (or 5 s have passed); gives when it came.
+Clock::time_point wait_for(const Run& r, const std::string& text) {
+  std::string seen;
+  char buf[65536];
+  auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (Clock::now() < deadline) {
+    struct pollfd p = {r.fd, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    ssize_t got = read(r.fd, buf, sizeof buf);
+    if (got <= 0) break;
+    seen.append(buf, static_cast<size_t>(got));
+    if (seen.find(text) != std::string::npos) return Clock::now();
+  }
+  return deadline;
+}
+
 long reap(const Run& r) {
   int status;
   struct rusage ru {};
@@ -83,7 +101,7 @@ double median(std::vector<double> v) {
 
 void measure(const char* term, const char* text_path) {
   const int kRuns = 5, kKeys = 10;
-  std::vector<double> peer_ms, prog_ms;
+  std::vector<double> peer_ms, prog_ms, echo_ms, working_ms;
   size_t peer_bytes = 0, prog_bytes = 0;
   double key_bytes = 0;
   long prog_rss = 0, peer_rss = 0;
@@ -112,7 +130,17 @@ void measure(const char* term, const char* text_path) {
         keys += drain(r, 150, nullptr, &ended);
       }
       key_bytes = static_cast<double>(keys) / kKeys;
-      if (write(r.fd, "\x1b", 1) != 1) kill(r.pid, SIGTERM);
+      // One key echoed, then the destination key and the working notice.
+      Clock::time_point typed = Clock::now();
+      if (write(r.fd, "\r", 1) != 1) break;
+      echo_ms.push_back(ms(wait_for(r, "Drive letter") - typed));
+      if (write(r.fd, "a3", 2) != 2) break;
+      wait_for(r, "F for DISK FILE");
+      typed = Clock::now();
+      if (write(r.fd, "1", 1) != 1) break;
+      working_ms.push_back(ms(wait_for(r, "WORKING . . . PLEASE WAIT") - typed));
+      wait_for(r, "PRINT ANOTHER SLEEVE?");
+      if (write(r.fd, "n", 1) != 1) kill(r.pid, SIGTERM);
       drain(r, 300, nullptr, &ended);
     } else {
       form = false;
@@ -129,6 +157,9 @@ void measure(const char* term, const char* text_path) {
                 key_bytes, 1, key_bytes);
   else
     std::printf("  per title keystroke:  n/a (the program ended without waiting for a key)\n");
+  if (!working_ms.empty())
+    std::printf("  key to working notice:%6.2f ms      peer %6.2f ms      ratio %.2f   (goal <= 100 ms; peer: Enter in the title to the drive box)\n",
+                median(working_ms), median(echo_ms), median(echo_ms) > 0 ? median(working_ms) / median(echo_ms) : 0.0);
   std::printf("  start to first frame: %6.2f ms      peer %6.2f ms      ratio %.2f\n", f_ms, p_ms, p_ms > 0 ? f_ms / p_ms : 0.0);
   std::printf("  peak RSS:             %6ld KiB     peer %6ld KiB     ratio %.2f   (goal <= 4096)\n", prog_rss,
               peer_rss, peer_rss ? static_cast<double>(prog_rss) / static_cast<double>(peer_rss) : 0.0);
