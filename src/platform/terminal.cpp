@@ -526,7 +526,9 @@ class Tty final : public TerminalBackend {
 
   // The cursor where the model has it, in its shape: hidden; or visible,
   // in the terminal's normal form first, then a steady block (1) or a
-  // blinking underline (2) where the terminal can shape it.
+  // blinking underline (2) where the terminal can shape it. The pen is left
+  // as the cell under the cursor wants it, so that what is typed there next
+  // costs its character alone.
   void place_cursor(const Screen& s) {
     int shape = s.cursor_shape;
     if (shape == 0) {
@@ -535,6 +537,8 @@ class Tty final : public TerminalBackend {
       return;
     }
     move_to(s, s.cur_x, s.cur_y);
+    Look under = look(s.at(s.cur_x, s.cur_y));
+    if (!pen_fits(under)) set_pen(under.st, under.blank);
     if (shape_shown_ != shape) {
       append_cap(out_, caps_.cnorm);
       put_param(caps_.ss, shape == 1 ? 2 : 3);

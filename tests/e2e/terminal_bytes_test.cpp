@@ -64,12 +64,9 @@ TEST(TerminalBytes, FirstFrameAndTypedCharacters) {
     first += p.read_all(300);
     ASSERT_NE(first.find("Title of Disk [ENTER for none]:"), std::string::npos);
     EXPECT_LE(first.size(), 3072u);
-    // The first character may set the field's colours; the others are the
-    // character alone, the cursor already standing in its cell.
-    ASSERT_EQ(write(p.fd, "M", 1), 1);
-    std::string sent = p.read_until("M");
-    EXPECT_LE(sent.size(), 16u) << sent;
-    for (const char* c : {"Y", " ", "D", "1"}) {
+    // Each character costs itself alone: the cursor already stands in its
+    // cell, and the pen is the field's.
+    for (const char* c : {"M", "Y", " ", "D", "1"}) {
       ASSERT_EQ(write(p.fd, c, 1), 1);
       EXPECT_EQ(p.read_until(c), c);
     }
