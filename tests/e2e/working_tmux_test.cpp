@@ -63,6 +63,13 @@ pid_t child_of(pid_t pid) {
   return c;
 }
 
+std::string name_of(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(f, name);
+  return name;
+}
+
 bool running(pid_t pid) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
   std::string all((std::istreambuf_iterator<char>(f)), {});
@@ -192,9 +199,14 @@ TEST(Working, ASignalEndsThePrinterCommandWithTheProgram) {
     }
     pid_t program = t.pid();
     ASSERT_GT(program, 0);
+    // The shell running the command, and the sleep it started (the same
+    // process where the shell runs its last command in its own place).
     pid_t command = 0, sleeper = 0;
-    ASSERT_TRUE(within(5000, [&] { return (command = child_of(program)) > 0 && (sleeper = child_of(command)) > 0; }))
-        << t.capture();
+    ASSERT_TRUE(within(5000, [&] {
+      if ((command = child_of(program)) <= 0) return false;
+      sleeper = name_of(command) == "sleep" ? command : child_of(command);
+      return sleeper > 0;
+    })) << t.capture();
     ASSERT_EQ(::kill(program, SIGTERM), 0);
     EXPECT_TRUE(t.wait_for("status=" + std::to_string(128 + SIGTERM))) << t.capture();
     for (pid_t p : {command, sleeper}) {
