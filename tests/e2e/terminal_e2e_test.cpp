@@ -277,6 +277,23 @@ TEST(TerminalRestore, CtrlZGivesTheTerminalBackAndContinueRedraws) {
   w.expect_given_back("0");
 }
 
+// A signal ignored when the program starts (nohup, a shell's trap '') stays
+// ignored: the program lives on and still ends as usual.
+TEST(TerminalRestore, SignalsIgnoredAtStartStayIgnored) {
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(sig);
+    fj::Tmux t;
+    ASSERT_TRUE(t.start_shell("trap '' " + std::to_string(sig) + "; '" + kScreen + "'"));
+    ASSERT_TRUE(t.wait_for("KEYS#0:"));
+    ASSERT_TRUE(t.kill(sig));
+    t.send_text("k");
+    ASSERT_TRUE(t.wait_for("KEYS#0: 107")) << t.capture();
+    EXPECT_TRUE(t.alternate_screen());
+    t.send_text("Q");
+    EXPECT_EQ(t.wait_exit(), 0);
+  }
+}
+
 // A terminal the program cannot draw on is refused with its reason, before
 // anything is drawn: a person there would type blind.
 TEST(TerminalRefused, WithoutCursorAddressingOrWithoutAControllingTerminal) {
