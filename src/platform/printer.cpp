@@ -94,7 +94,7 @@ bool close_port(Port& port) {
     show_screen();  // the command may take its time
     int status = 0;
     pid_t r;
-    do r = ::waitpid(port.pid, &status, 0); while (r < 0 && errno == EINTR);
+    while ((r = ::waitpid(port.pid, &status, 0)) < 0 && errno == EINTR) show_screen();  // a resize, or fg
     if (r != port.pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) ok = false;
     port.pid = -1;
     running_command = 0;

@@ -129,6 +129,13 @@ TEST(Working, TheWorkingScreenShowsWhileThePrinterKeepsTheProgramWaiting) {
     EXPECT_FALSE(t.cursor().visible);
     EXPECT_NE(lines(t.capture(true))[21].find("5m"), std::string::npos) << "the notice blinks";
 
+    // A resize while the printer keeps the program waiting is answered then.
+    t.resize(80, 24);
+    ASSERT_TRUE(t.wait_for("this one is 80×24.")) << t.capture();
+    t.resize(80, 25);
+    ASSERT_TRUE(t.wait_for("WORKING . . . PLEASE WAIT")) << t.capture();
+    EXPECT_EQ(lines(t.capture()), working);
+
     std::ofstream(d.path + "/go") << "";
     ASSERT_TRUE(t.wait_for("PRINT ANOTHER SLEEVE?")) << t.capture();
     t.send_text("n");
