@@ -144,6 +144,7 @@ void give_terminal_back() {
 }
 
 void install_signal_handlers(bool terminal) {
+  handover();  // made before any handler can ask for it
   for (int sig : kFatal) install_unless_ignored(sig, on_fatal);
   if (!terminal) return;
   install_unless_ignored(SIGTSTP, on_stop);
