@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/dir.h"
 #include "platform/drive_table.h"
 #include "platform/shortname.h"
@@ -111,6 +112,7 @@ DriveSlot* numbered(int drive) { return slot_at(drive == 0 ? current_drive() : d
 int getdisk() { return current_drive(); }
 
 int setdisk(int drive) {
+  show_screen();  // a changed disk is read afresh
   if (slot_at(drive)) {
     set_current_drive(drive);
     for (int d = 0; d < kDrives; ++d)
@@ -134,6 +136,7 @@ int getcurdir(int drive, char* directory) {
 }
 
 int chdir(const char* path) {
+  show_screen();  // reading a disk may take a while
   int drive;
   DirPath dir;
   static std::vector<DirEntry> scratch;
@@ -143,6 +146,7 @@ int chdir(const char* path) {
 }
 
 int findfirst(const char* pattern, ffblk* ff, int attrib) {
+  show_screen();  // reading a disk may take a while
   std::memset(ff->ff_reserved, 0, sizeof ff->ff_reserved);
   std::string_view p(pattern);
   size_t cut = p.find_last_of("\\/:");

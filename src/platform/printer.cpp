@@ -139,6 +139,7 @@ bool wait_command(Port& port, int ms, int& status) {
     }
     int left = ms_left(deadline);
     if (left == 0) return false;
+    show_screen();  // answers a resize, or fg, while the command works
     // A short poll: the end of the command is seen by waitpid, not here.
     wait_port(port, false, left < 10 ? left : 10);
   }

@@ -16,6 +16,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/drive.h"
 #include "platform/printer.h"
 
@@ -98,6 +99,7 @@ int device_number(const char* name) {
 }  // namespace
 
 FILE* fopen(const char* name, const char* mode) {
+  show_screen();  // opening, writing and closing may block
   if (name == nullptr || mode == nullptr || std::strcmp(mode, "w") != 0) return nullptr;
   // A printer command that dies, or a reader that goes away, must show up as
   // a failed write, not end the program.
@@ -148,6 +150,7 @@ int fprintf(FILE* f, const char* format, ...) {
 }
 
 int fclose(FILE* f) {
+  show_screen();  // the printer may keep us waiting
   if (f == nullptr) return -1;
   for (FILE** p = &open_streams; *p; p = &(*p)->next)
     if (*p == f) {
