@@ -14,6 +14,10 @@ WalkFailure walk_failure;
 
 namespace {
 
+// DOS names the current directory in 63 characters: no directory lies
+// deeper than 32 levels. Deeper than that, a disk can only be lying.
+constexpr int kDeepest = 32;
+
 // A header row; past the table's last row it is only counted.
 void add_header(const char* text) {
   if (counter >= 0 && counter < kRowCount) {
@@ -57,7 +61,7 @@ void scan_root(char* d) {
 
 void show_dir(char* d) {
   upper_case(d);
-  if (dos::chdir(d) != 0) cannot_enter(d);
+  if (recursion > kDeepest || dos::chdir(d) != 0) cannot_enter(d);
   if (d[1] != ':') {
     char header[kRowSize];
     header[0] = '[';
