@@ -1,7 +1,8 @@
 // Rendering one 3½-inch sleeve of 150 rows: in process to PDF and to PNG,
 // and the whole floppyjacket-pdf program; each figure also as a ratio to
 // poppler's tools over the PDF it makes (pdftotext, pdftoppm -r 300 -png),
-// timed in the same run.
+// timed in the same run. The PNG is also timed against its former encoding
+// (RGB, libpng's own filters and level), in the same run.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 
@@ -81,9 +82,32 @@ void BM_render_pdf(benchmark::State& state) {
   state.counters["x_pdftotext"] = each / peers().pdftotext;
 }
 
+// Seconds for one PNG of the sleeve in the given encoding, a median of runs.
+double png_seconds(fjpdf::PngEncoding encoding, int runs) {
+  std::string stream = sleeve();
+  const fjpdf::Paper& paper = *fjpdf::find_paper("letter");
+  std::vector<double> t;
+  for (int i = 0; i < runs; ++i) {
+    auto a = Clock::now();
+    std::string out, error;
+    auto pages = fjpdf::interpret(stream);
+    if (!fjpdf::render_png(pages[0], paper, fonts(), 300, out, error, {}, encoding)) std::abort();
+    benchmark::DoNotOptimize(out.data());
+    t.push_back(std::chrono::duration<double>(Clock::now() - a).count());
+  }
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
+
+double former_png() {
+  static double s = png_seconds(fjpdf::PngEncoding::former_rgb, 9);
+  return s;
+}
+
 void BM_render_png(benchmark::State& state) {
   std::string stream = sleeve();
   const fjpdf::Paper& paper = *fjpdf::find_paper("letter");
+  former_png();
   auto a = Clock::now();
   for (auto _ : state) {
     std::string out, error;
@@ -94,6 +118,7 @@ void BM_render_png(benchmark::State& state) {
   }
   double each = std::chrono::duration<double>(Clock::now() - a).count() / state.iterations();
   state.counters["x_pdftoppm"] = each / peers().pdftoppm;
+  state.counters["x_former_png"] = each / former_png();
 }
 
 // The whole program, font lookup and process start included.
@@ -117,6 +142,7 @@ int main(int argc, char** argv) {
   peers();
   std::printf("peers over the same sleeve PDF: pdftotext %.1f ms, pdftoppm -r 300 -png %.1f ms\n",
               peers().pdftotext * 1e3, peers().pdftoppm * 1e3);
+  std::printf("the former PNG encoding (RGB, libpng's filters and level): %.1f ms\n", former_png() * 1e3);
   std::fflush(stdout);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

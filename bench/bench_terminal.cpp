@@ -1,9 +1,11 @@
 // What the program costs on a terminal: bytes of the first frame, bytes per
-// keystroke in the title field, time from start to the first frame, peak
-// memory. It runs the real program on a pseudo-terminal of 80x25 with
-// TERM=xterm-256color. The peer, run the same way in the same run, is
-// "tput clear" followed by cat of an 80x25 text file: the least any program
-// can send to put a full screen of text up.
+// keystroke in the title field, time from start to the first frame, time
+// from the destination key to the working notice (with a slow printer), peak
+// memory. It runs the real program on a pseudo-terminal of 80x25, once
+// with TERM=xterm-256color and once with TERM=tmux-256color. The peer, run
+// the same way under the same TERM in the same run, is "tput clear"
+// followed by cat of an 80x25 text file: the least any program can send to
+// put a full screen of text up.
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -28,15 +30,16 @@ struct Run {
   Clock::time_point start;
 };
 
-Run spawn(const std::vector<std::string>& argv) {
+Run spawn(const std::vector<std::string>& argv, const char* term) {
   Run r;
   struct winsize ws {};
   ws.ws_row = 25, ws.ws_col = 80;
   r.start = Clock::now();
   r.pid = forkpty(&r.fd, nullptr, nullptr, &ws);
   if (r.pid == 0) {
-    setenv("TERM", "xterm-256color", 1);
+    setenv("TERM", term, 1);
     setenv("FLOPPYJACKET_A", FJ_SOURCE_DIR "/examples/sample-disk", 1);
+    setenv("FLOPPYJACKET_LPT1", "|sleep 0.3; cat >/dev/null", 1);  // a slow printer
     std::vector<char*> a;
     for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
     a.push_back(nullptr);
@@ -65,6 +68,22 @@ size_t drain(const Run& r, int quiet_ms, Clock::time_point* last, bool* ended) {
   }
 }
 
+// Reads until text has come (or 5 s have passed); gives when it came.
+Clock::time_point wait_for(const Run& r, const std::string& text) {
+  std::string seen;
+  char buf[65536];
+  auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (Clock::now() < deadline) {
+    struct pollfd p = {r.fd, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    ssize_t got = read(r.fd, buf, sizeof buf);
+    if (got <= 0) break;
+    seen.append(buf, static_cast<size_t>(got));
+    if (seen.find(text) != std::string::npos) return Clock::now();
+  }
+  return deadline;
+}
+
 long reap(const Run& r) {
   int status;
   struct rusage ru {};
@@ -80,25 +99,15 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-}  // namespace
-
-int main() {
+void measure(const char* term, const char* text_path) {
   const int kRuns = 5, kKeys = 10;
-
-  // The peer's screen: 25 rows of 80 characters.
-  char text_path[] = "/tmp/fj-bench-XXXXXX";
-  int tfd = mkstemp(text_path);
-  std::string text;
-  for (int y = 0; y < 25; ++y) text += std::string(80, 'A' + y % 26) + (y < 24 ? "\n" : "");
-  if (tfd < 0 || write(tfd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return 1;
-  close(tfd);
-
-  std::vector<double> peer_ms, prog_ms;
-  size_t peer_bytes = 0, prog_bytes = 0, key_bytes = 0;
+  std::vector<double> peer_ms, prog_ms, echo_ms, working_ms;
+  size_t peer_bytes = 0, prog_bytes = 0;
+  double key_bytes = 0;
   long prog_rss = 0, peer_rss = 0;
   bool form = true;
   for (int i = 0; i < kRuns; ++i) {
-    Run p = spawn({"/bin/sh", "-c", std::string("tput clear; cat ") + text_path});
+    Run p = spawn({"/bin/sh", "-c", std::string("tput clear; cat ") + text_path}, term);
     Clock::time_point last = p.start;
     peer_bytes = drain(p, 300, &last, nullptr);
     peer_ms.push_back(ms(last - p.start));
@@ -109,7 +118,7 @@ int main() {
       peer_rss = c.ru_maxrss;
     }
 
-    Run r = spawn({FJ_BINARY});
+    Run r = spawn({FJ_BINARY}, term);
     last = r.start;
     bool ended = false;
     prog_bytes = drain(r, 300, &last, &ended);
@@ -120,27 +129,53 @@ int main() {
         if (write(r.fd, "A", 1) != 1) break;
         keys += drain(r, 150, nullptr, &ended);
       }
-      key_bytes = keys / kKeys;
-      if (write(r.fd, "\x1b", 1) != 1) kill(r.pid, SIGTERM);
+      key_bytes = static_cast<double>(keys) / kKeys;
+      // One key echoed, then the destination key and the working notice.
+      Clock::time_point typed = Clock::now();
+      if (write(r.fd, "\r", 1) != 1) break;
+      echo_ms.push_back(ms(wait_for(r, "Drive letter") - typed));
+      if (write(r.fd, "a3", 2) != 2) break;
+      wait_for(r, "F for DISK FILE");
+      typed = Clock::now();
+      if (write(r.fd, "1", 1) != 1) break;
+      working_ms.push_back(ms(wait_for(r, "WORKING . . . PLEASE WAIT") - typed));
+      wait_for(r, "PRINT ANOTHER SLEEVE?");
+      if (write(r.fd, "n", 1) != 1) kill(r.pid, SIGTERM);
       drain(r, 300, nullptr, &ended);
     } else {
       form = false;
     }
     prog_rss = std::max(prog_rss, reap(r));
   }
-  unlink(text_path);
 
   double p_ms = median(peer_ms), f_ms = median(prog_ms);
-  std::printf("terminal, 80x25 xterm-256color pty, %d runs; peer = \"tput clear; cat\" of an 80x25 text\n", kRuns);
+  std::printf("terminal, 80x25 %s pty, %d runs; peer = \"tput clear; cat\" of an 80x25 text\n", term, kRuns);
   std::printf("  first frame:          %6zu bytes   peer %6zu bytes   ratio %.2f   (goal <= 3072)\n", prog_bytes,
               peer_bytes, peer_bytes ? static_cast<double>(prog_bytes) / static_cast<double>(peer_bytes) : 0.0);
   if (form)
-    std::printf("  per title keystroke:  %6zu bytes   peer %6d bytes   ratio %.2f   (goal <= 12; peer: the one byte echoed)\n",
-                key_bytes, 1, static_cast<double>(key_bytes));
+    std::printf("  per title keystroke:  %6.1f bytes   peer %6d bytes   ratio %.2f   (goal <= 2; peer: the one byte echoed)\n",
+                key_bytes, 1, key_bytes);
   else
     std::printf("  per title keystroke:  n/a (the program ended without waiting for a key)\n");
+  if (!working_ms.empty())
+    std::printf("  key to working notice:%6.2f ms      peer %6.2f ms      ratio %.2f   (goal <= 100 ms; peer: Enter in the title to the drive box)\n",
+                median(working_ms), median(echo_ms), median(echo_ms) > 0 ? median(working_ms) / median(echo_ms) : 0.0);
   std::printf("  start to first frame: %6.2f ms      peer %6.2f ms      ratio %.2f\n", f_ms, p_ms, p_ms > 0 ? f_ms / p_ms : 0.0);
   std::printf("  peak RSS:             %6ld KiB     peer %6ld KiB     ratio %.2f   (goal <= 4096)\n", prog_rss,
               peer_rss, peer_rss ? static_cast<double>(prog_rss) / static_cast<double>(peer_rss) : 0.0);
+}
+
+}  // namespace
+
+int main() {
+  // The peer's screen: 25 rows of 80 characters.
+  char text_path[] = "/tmp/fj-bench-XXXXXX";
+  int tfd = mkstemp(text_path);
+  std::string text;
+  for (int y = 0; y < 25; ++y) text += std::string(80, 'A' + y % 26) + (y < 24 ? "\n" : "");
+  if (tfd < 0 || write(tfd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return 1;
+  close(tfd);
+  for (const char* term : {"xterm-256color", "tmux-256color"}) measure(term, text_path);
+  unlink(text_path);
   return 0;
 }

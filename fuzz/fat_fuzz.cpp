@@ -1,6 +1,8 @@
 // Any bytes as a disk image: the FAT drive must find a volume or none, and
 // walk whatever tree it finds, without reading outside the bytes, crashing
-// or going round for ever; names never carry control bytes.
+// or going round for ever; names never carry control bytes, and none is a
+// path: no "\", "/", ":", "*" or "?", and no dot but the one before the
+// extension, or those of "." and "..".
 #include <cstring>
 
 #include "platform/fat.h"
@@ -15,8 +17,13 @@ void walk(dos::Drive& d, dos::DirPath& at) {
   for (const dos::DirEntry& e : es) {
     size_t n = strnlen(e.name, sizeof e.name);
     if (n == sizeof e.name) __builtin_trap();
-    for (size_t i = 0; i < n; i++)
-      if (static_cast<unsigned char>(e.name[i]) < 0x20) __builtin_trap();
+    int dots = 0;
+    for (size_t i = 0; i < n; i++) {
+      unsigned char c = static_cast<unsigned char>(e.name[i]);
+      if (c < 0x20 || strchr("\\/:*?", c)) __builtin_trap();
+      dots += c == '.';
+    }
+    if (dots > 1 && strcmp(e.name, "..") != 0) __builtin_trap();
   }
   for (const dos::DirEntry& e : es) {
     if (e.name[0] == '.' || !(e.attrib & dos::FA_DIREC)) continue;
@@ -37,7 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!drive) return 0;
   dos::dfree df;
   drive->free_space(df);
-  if (drive->create_file({}, "X") != -1) __builtin_trap();
+  char label[12];
+  if (drive->volume_label(label)) {
+    if (label[0] == 0 || std::strlen(label) > 11) __builtin_trap();
+    for (const char* c = label; *c; ++c)
+      if (static_cast<unsigned char>(*c) < 0x20) __builtin_trap();
+  }
+  if (drive->create_file({}, "X") != nullptr) __builtin_trap();
   budget = 64;
   dos::DirPath root;
   walk(*drive, root);

@@ -12,8 +12,13 @@
 #include "platform/dir.h"
 
 int recursion;
+WalkFailure walk_failure;
 
 namespace {
+
+// DOS names the current directory in 63 characters: no directory lies
+// deeper than 32 levels. Deeper than that, a disk can only be lying.
+constexpr int kDeepest = 32;
 
 // A header row; past the table's last row it is only counted.
 void add_header(const char* text) {
@@ -37,6 +42,7 @@ void upper_case(char* s) {
   std::snprintf(why, sizeof why, "%s", dos::chdir_failure());
   dos::setdisk(cdrive);
   dos::chdir(cpath);
+  if (walk_failure) walk_failure(d);
   dos::printf("\n%s is not a directory.\n", d);
   dos::printf("Please reload program and try again!\n");
   dos::printf("Press any key . . . ");
@@ -61,7 +67,7 @@ void scan_root(char* d) {
 
 void show_dir(char* d) {
   upper_case(d);
-  if (dos::chdir(d) != 0) cannot_enter(d);
+  if (recursion > kDeepest || dos::chdir(d) != 0) cannot_enter(d);
   if (d[1] != ':') {
     char header[kRowSize];
     header[0] = '[';

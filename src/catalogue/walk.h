@@ -3,5 +3,12 @@
 
 extern int recursion;
 
+// When set, a directory that cannot be entered is handed to it, once the
+// user's drive and directory are back, instead of the messages, the key and
+// the end of the program; it does not return (the command line's batch
+// throws, to go on with the next disk).
+using WalkFailure = void (*)(const char* d);
+extern WalkFailure walk_failure;
+
 void scan_root(char* d);
 void show_dir(char* d);

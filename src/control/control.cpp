@@ -12,6 +12,7 @@ dos::dfree dfinfo;
 uint32_t bytes_per_cluster;
 uint32_t free_space;
 char choice[2];
+bool undelivered;
 
 void compute_free_space() {
   // Widened before multiplying: only the product's low 16 bits are kept.
@@ -20,13 +21,14 @@ void compute_free_space() {
 }
 
 // Esc in the form: light grey on black, whole screen cleared, normal cursor.
+// Both ways out end with status 1 after a sleeve that was not delivered.
 int quit() {
   dos::_setcursortype(2);
   dos::window(1, 1, 80, 25);
   dos::textcolor(7);
   dos::textbackground(0);
   dos::clrscr();
-  dos::exit(0);
+  dos::exit(undelivered ? 1 : 0);
 }
 
 // Any key but Y at the question: the screen cleared to black, the text colour
@@ -36,5 +38,5 @@ int normal_end() {
   dos::_setcursortype(2);
   dos::textbackground(0);
   dos::clrscr();
-  dos::exit(0);
+  dos::exit(undelivered ? 1 : 0);
 }

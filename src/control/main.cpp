@@ -3,18 +3,16 @@
 #include <cstring>
 
 #include "catalogue/rows.h"
-#include "catalogue/walk.h"
 #include "console/errorbox.h"
 #include "console/form.h"
 #include "console/textbox.h"
+#include "control/batch.h"
 #include "control/control.h"
+#include "control/pass.h"
 #include "platform/conio.h"
 #include "platform/console.h"
-#include "platform/dir.h"
 #include "platform/drive.h"
-#include "sleeve/five_inch.h"
 #include "sleeve/stream.h"
-#include "sleeve/three_inch.h"
 
 namespace {
 
@@ -26,6 +24,7 @@ bool open_output() {
   if (destination[0] == '3') prn_choice = dos::fopen("LPT3", "w");
   if (destination[0] == 'F') prn_choice = dos::fopen(destination_file, "w");
   if (prn_choice != nullptr) return true;
+  undelivered = true;
   if (destination[0] == 'F') {
     error_message("Cannot create file.");
   } else {
@@ -41,7 +40,9 @@ bool open_output() {
 void close_output() {
   int failed = dos::fclose(prn_choice);
   prn_choice = nullptr;
-  if (failed) error_message(destination[0] == 'F' ? "File write error." : "Printer error.");
+  if (!failed) return;
+  undelivered = true;
+  error_message(destination[0] == 'F' ? "File write error." : "Printer error.");
 }
 
 void ask_another() {
@@ -56,33 +57,18 @@ void ask_another() {
 
 }  // namespace
 
-int main(int, char**) {
+int main(int argc, char** argv) {
+  if (argc > 1) return command_line(argc, argv);
   dos::start_console();
   dos::mount_from_environment();
   for (;;) {
-    for (auto& row : entries) std::memset(row, 0, std::strlen(row));
+    empty_catalogue();
     get_data();
 
-    std::strcpy(dpath, drive);
-    for (char* p = dpath; *p; ++p) *p = static_cast<char>(dos::toupper(*p));
-    std::strcat(dpath, ":\\");
-
-    cdrive = dos::getdisk();
-    std::strcpy(cpath, "\\");
-    dos::getcurdir(0, cpath + 1);
-
-    ndrive = dpath[1] == ':' ? dpath[0] - 'A' : cdrive;
-    dos::setdisk(ndrive);
-
-    scan_root(dpath);
-    show_dir(dpath);
-
-    dos::getdfree(static_cast<unsigned char>(drive[0] - 64), &dfinfo);
-    compute_free_space();
+    catalogue_disk();
 
     if (open_output()) {
-      if (size[0] == '3') three_inch(title, counter, static_cast<int32_t>(free_space));
-      if (size[0] == '5') five_inch(title, counter, static_cast<int32_t>(free_space));
+      write_sleeve();
       close_output();
     }
 
@@ -90,8 +76,7 @@ int main(int, char**) {
     counter = 0;
 
     dos::_setcursortype(2);
-    dos::setdisk(cdrive);
-    dos::chdir(cpath);
+    restore_drive();
     if (choice[0] != 'Y') break;
   }
   normal_end();

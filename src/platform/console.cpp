@@ -13,6 +13,7 @@
 #include "platform/conio.h"
 #include "platform/format.h"
 #include "platform/screen.h"
+#include "platform/sighandl.h"
 #include "platform/terminal.h"
 
 namespace dos {
@@ -54,23 +55,28 @@ void start_console() {
   ConsoleState& s = state();
   screen().reset();
   if (isatty(0)) {
-    Terminal t = open_terminal();
-    if (t.display && t.keys) {
+    TerminalFault fault;
+    std::unique_ptr<TerminalBackend> t = open_terminal(fault);
+    if (t) {
       s.headless = false;
-      s.display = std::move(t.display);
-      s.owned_keys = std::move(t.keys);
-      s.keys = s.owned_keys.get();
+      s.keys = t.get();
+      s.display = std::move(t);
       std::atexit(stop_console);
       return;
     }
     // A person at a terminal we cannot draw on would type blind.
     const char* term = std::getenv("TERM");
-    std::fprintf(stderr, "floppyjacket: cannot draw on this terminal (TERM=%s).\n", term ? term : "");
+    if (fault == TerminalFault::no_controlling_terminal)
+      std::fprintf(stderr, "floppyjacket: cannot draw here: the program has no controlling terminal.\n");
+    else
+      std::fprintf(stderr, "floppyjacket: cannot draw on this terminal (TERM=%s).\n", term ? term : "");
     std::exit(1);
   }
   s.headless = true;
   s.owned_keys = std::make_unique<HeadlessKeys>();
   s.keys = s.owned_keys.get();
+  // Even with nothing drawn, a signal must not leave a printer command behind.
+  install_signal_handlers(false);
 }
 
 void start_test_console(KeySource* keys) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/dir.h"
 #include "platform/drive_table.h"
 #include "platform/shortname.h"
@@ -150,6 +151,7 @@ DriveSlot* numbered(int drive) { return slot_at(drive == 0 ? current_drive() : d
 int getdisk() { return current_drive(); }
 
 int setdisk(int drive) {
+  show_screen();  // a changed disk is read afresh
   if (slot_at(drive)) {
     set_current_drive(drive);
     for (int d = 0; d < kDrives; ++d)
@@ -173,6 +175,7 @@ int getcurdir(int drive, char* directory) {
 }
 
 int chdir(const char* path) {
+  show_screen();  // reading a disk may take a while
   // The walk's steps, into a subdirectory of the current directory and back
   // to its parent, go from what the drive holds of the current directory.
   int drive = current_drive();
@@ -217,6 +220,7 @@ int chdir(const char* path) {
 const char* chdir_failure() { return failure.c_str(); }
 
 int findfirst(const char* pattern, ffblk* ff, int attrib) {
+  show_screen();  // reading a disk may take a while
   uint32_t i = take_slot();
   std::memset(ff->ff_reserved, 0, sizeof ff->ff_reserved);
   std::string_view p(pattern);

@@ -22,6 +22,19 @@ struct DirEntry {
 // A directory on a drive: the short names of its components from the root.
 using DirPath = std::vector<std::string>;
 
+// A file being written. The bytes go to a temporary file beside it, which
+// takes the file's name (keeping an old file's permissions) only when
+// commit succeeds; dropped without a commit, it leaves the old file, or no
+// file, as it was.
+class NewFile {
+ public:
+  virtual ~NewFile() = default;
+  virtual int fd() const = 0;  // open for writing
+  // Closes the file and puts it in place; false when a byte may be missing
+  // or it could not be put there, and then nothing has changed.
+  virtual bool commit() = 0;
+};
+
 class Drive {
  public:
   virtual ~Drive() = default;
@@ -44,12 +57,19 @@ class Drive {
   virtual int error() const { return 0; }
   // The free-space record; false when the query fails.
   virtual bool free_space(dfree& out) = 0;
-  // Creates (or truncates) a file named as typed in an existing directory and
-  // returns a file descriptor open for writing, or -1.
-  virtual int create_file(const DirPath& dir, const char* name) = 0;
+  // Starts a file named as typed in an existing directory, to replace the
+  // file of that name when committed; null when it cannot be created (an
+  // invalid place, a directory of that name, a read-only file).
+  virtual std::unique_ptr<NewFile> create_file(const DirPath& dir, const char* name) = 0;
   // Forgets whatever the drive remembers of the disk, so that the next call
   // reads it afresh; the disk calls call it whenever the current drive is set.
   virtual void refresh() {}
+  // The volume label in the root directory as VOL shows it: its characters
+  // with the trailing blanks dropped. False when the disk has none.
+  virtual bool volume_label(char (&out)[12]) {
+    out[0] = 0;
+    return false;
+  }
 };
 
 // A drive over a host directory; null when the path is not a directory.
@@ -68,9 +88,9 @@ void mount(int drive, std::unique_ptr<Drive> d);  // null: no disk in it
 void unmount_all();
 Drive* drive_at(int drive);
 
-// Opens the DOS path as typed for writing (drive letter optional, "\" or "/"
-// separators), resolved on the current drive and directory, never outside a
-// drive's root; returns a file descriptor or -1.
-int create_dos_file(const char* dos_path);
+// Starts the file at the DOS path as typed (drive letter optional, "\" or
+// "/" separators), resolved on the current drive and directory, never
+// outside a drive's root; null when it cannot be created.
+std::unique_ptr<NewFile> create_dos_file(const char* dos_path);
 
 }  // namespace dos

@@ -124,7 +124,7 @@ bool resolve_dir(std::string_view path, int& drive, DirPath& out) {
   return true;
 }
 
-int create_dos_file(const char* dos_path) {
+std::unique_ptr<NewFile> create_dos_file(const char* dos_path) {
   std::string_view path(dos_path);
   size_t cut = path.find_last_of("\\/");
   std::string_view dir_part, name;
@@ -137,10 +137,10 @@ int create_dos_file(const char* dos_path) {
     name = path.substr(cut + 1);
   }
   ShortName short_name;
-  if (!dos_file_name(name, short_name)) return -1;
+  if (!dos_file_name(name, short_name)) return nullptr;
   int drive;
   DirPath dir;
-  if (!resolve_dir(dir_part, drive, dir)) return -1;
+  if (!resolve_dir(dir_part, drive, dir)) return nullptr;
   return drive_at(drive)->create_file(dir, short_name.data());
 }
 

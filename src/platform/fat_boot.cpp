@@ -28,11 +28,14 @@ bool lay_out(const Bpb& b, uint64_t base, uint64_t end, Layout& l) {
   if (meta >= b.total) return false;
   uint64_t clusters = (b.total - meta) / b.spc;
   if (clusters == 0) return false;
-  int type = clusters < 4085 ? 12 : clusters < 65525 ? 16 : 32;
+  // A BPB that sizes its FAT only in the 32-bit field is FAT32, however few
+  // its clusters; any other is FAT12 or FAT16 by its cluster count.
+  int type = !b.fat16_size ? 32 : clusters < 4085 ? 12 : clusters < 65525 ? 16 : 0;
+  if (type == 0) return false;
   if (type == 32) {
-    if (b.root_entries != 0 || b.fat16_size || clusters > 0x0FFFFFF5) return false;
+    if (b.root_entries != 0 || clusters > 0x0FFFFFF5) return false;
     if (b.root_cluster < 2 || b.root_cluster > clusters + 1) return false;
-  } else if (b.root_entries == 0 || !b.fat16_size) {
+  } else if (b.root_entries == 0) {
     return false;
   }
   uint64_t fat_bytes = uint64_t(b.fat_sectors) * b.bps;
@@ -101,6 +104,8 @@ bool find_volume(Source& src, Layout& l) {
   uint8_t s[512];
   if (!src.read(0, s, sizeof s)) return false;
   if (from_bpb(s, 0, src.size(), l)) return true;
+  // A stale entry, or boot code that only looks like a partition table,
+  // holds no volume: the next entry is tried, then the DOS 1.x geometry.
   if (s[510] == 0x55 && s[511] == 0xAA) {
     for (int i = 0; i < 4; i++) {
       const uint8_t* p = s + 446 + 16 * i;
@@ -109,7 +114,7 @@ bool find_volume(Source& src, Layout& l) {
       uint64_t end = base + uint64_t(le32(p + 12)) * 512;
       if (end > src.size()) end = src.size();
       uint8_t v[512];
-      return base < end && src.read(base, v, sizeof v) && from_bpb(v, base, end, l);
+      if (base < end && src.read(base, v, sizeof v) && from_bpb(v, base, end, l)) return true;
     }
   }
   return from_media(src, l);

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/shortname.h"
+
 namespace dos::fat {
 namespace {
 
@@ -20,10 +22,21 @@ uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t le32(const uint8_t* p) { return uint32_t(le16(p)) | uint32_t(le16(p + 2)) << 16; }
 
 // The 8.3 name of a directory slot as DOS returns it: blanks trimmed, a dot
-// before a non-empty extension, the 0x05 escape for a leading 0xE5, and any
-// control byte shown as "_" so that none can reach the printer.
+// before a non-empty extension, the 0x05 escape for a leading 0xE5. A byte
+// no DOS puts in a name is shown as "_": a control byte, which must not
+// reach the printer, and anything that would make the name a path ("\",
+// "/", ":", "*", "?", or a dot anywhere but in the "." and ".." entries).
 void short_name(const uint8_t* e, char* out) {
-  auto put = [](uint8_t b) { return char(b < 0x20 ? '_' : b); };
+  static constexpr uint8_t kDots[2][11] = {{'.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '},
+                                           {'.', '.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}};
+  for (const uint8_t* d : kDots)
+    if (!memcmp(e, d, 11)) {
+      strcpy(out, d[1] == '.' ? ".." : ".");
+      return;
+    }
+  auto put = [](uint8_t b) {
+    return b < 0x20 || b == '\\' || b == '/' || b == ':' || b == '*' || b == '?' || b == '.' ? '_' : char(b);
+  };
   int base = 8, ext = 3;
   while (base > 0 && e[base - 1] == ' ') base--;
   while (ext > 0 && e[8 + ext - 1] == ' ') ext--;
@@ -34,18 +47,6 @@ void short_name(const uint8_t* e, char* out) {
     for (int i = 0; i < ext; i++) out[n++] = put(e[8 + i]);
   }
   out[n] = 0;
-}
-
-bool same_name(const char* a, const std::string& b) {
-  size_t n = strlen(a);
-  if (n != b.size()) return false;
-  for (size_t i = 0; i < n; i++) {
-    unsigned char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x -= 32;
-    if (y >= 'a' && y <= 'z') y -= 32;
-    if (x != y) return false;
-  }
-  return true;
 }
 
 class Volume final : public Drive {
@@ -69,17 +70,26 @@ class Volume final : public Drive {
     return true;
   }
 
+  // The record's fields are 16 bits and a cluster's bytes are multiplied in
+  // 16 bits: a volume with more free clusters than that reports clusters of
+  // twice the sectors until the count fits, as later DOS did for big disks,
+  // and clusters of 64 KiB count as twice as many of 32 KiB. The figure is
+  // then within one reported cluster of the truth, at most 65,535 clusters
+  // of 32 KiB.
   bool free_space(dfree& out) override {
     if (!present_ || (!free_known_ && !count_free())) return false;
-    out.df_avail = uint16_t(std::min<uint32_t>(free_, 65535));
-    out.df_total = uint16_t(std::min<uint32_t>(l_.clusters, 65535));
+    uint64_t spc = l_.spc, avail = free_, total = l_.clusters;
+    for (; l_.bps * spc > 32768 && spc > 1; spc /= 2) avail *= 2, total *= 2;
+    for (; avail > 65535 && l_.bps * spc * 2 <= 32768; spc *= 2) avail /= 2, total /= 2;
+    out.df_avail = uint16_t(std::min<uint64_t>(avail, 65535));
+    out.df_total = uint16_t(std::min<uint64_t>(total, 65535));
     out.df_bsec = uint16_t(l_.bps);
-    out.df_sclus = uint16_t(l_.spc);
+    out.df_sclus = uint16_t(spc);
     return true;
   }
 
   // The disk is never written.
-  int create_file(const DirPath&, const char*) override { return -1; }
+  std::unique_ptr<NewFile> create_file(const DirPath&, const char*) override { return nullptr; }
 
   // A floppy may have been changed in its drive: the volume is looked for
   // again; without one the drive holds no disk until the next refresh.
@@ -92,6 +102,26 @@ class Volume final : public Drive {
     Layout l;
     present_ = find_volume(*src_, l);
     if (present_) l_ = l;
+  }
+
+  // The root's first label slot; long-name slots carry the label bit too.
+  bool volume_label(char (&out)[12]) override {
+    out[0] = 0;
+    if (!present_) return false;
+    int n = 0;
+    scan(kRoot, [&](const uint8_t* e) {
+      uint8_t attr = e[11];
+      if (e[0] == 0xE5 || (attr & 0x3F) == 0x0F || !(attr & 0x08)) return true;
+      for (int i = 0; i < 11; i++) {
+        uint8_t b = i == 0 && e[0] == 0x05 ? 0xE5 : e[i];
+        out[i] = char(b < 0x20 ? '_' : b);
+      }
+      n = 11;
+      while (n > 0 && out[n - 1] == ' ') n--;
+      return false;
+    });
+    out[n] = 0;
+    return n > 0;
   }
 
  private:
@@ -205,17 +235,17 @@ class Volume final : public Drive {
     return true;
   }
 
-  // False when two subdirectories share a name (as DOS compares names): the
-  // second can never be entered by its name, and a walk would go into the
-  // first once for each of them, a tree of such directories without end.
+  // False when two subdirectories share a name (as DOS compares names, the
+  // way a path is looked up): the second can never be entered by its name,
+  // and a walk would go into the first once for each of them, a tree of
+  // such directories without end.
   static bool distinct_subdirectories(const std::vector<DirEntry>& es) {
     std::vector<std::string> names;
     for (const DirEntry& d : es) {
       std::string_view n(d.name);
       if (!(d.attrib & 0x10) || n == "." || n == "..") continue;
       std::string u(n);
-      for (char& ch : u)
-        if (ch >= 'a' && ch <= 'z') ch = char(ch - 32);
+      for (char& ch : u) ch = char(dos_upper(static_cast<unsigned char>(ch)));
       names.push_back(std::move(u));
     }
     std::sort(names.begin(), names.end());
@@ -251,7 +281,7 @@ class Volume final : public Drive {
       Owner by{at, {}};
       if (!scan(at, [&](const uint8_t* e) {
             DirEntry d;
-            if (!entry(e, d) || !(d.attrib & 0x10) || !same_name(d.name, want)) return true;
+            if (!entry(e, d) || !(d.attrib & 0x10) || !same_dos_name(d.name, want.c_str())) return true;
             found = first_cluster(e);
             memcpy(by.name, d.name, sizeof by.name);
             ok = true;

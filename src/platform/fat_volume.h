@@ -48,8 +48,8 @@ struct Layout {
 };
 
 // Finds the volume on a disk: a boot sector with a sound BPB, else the first
-// FAT partition of a partition table, else a DOS 1.x disk known by its media
-// byte and size. False when there is none.
+// FAT partition of a partition table that holds one, else a DOS 1.x disk
+// known by its media byte and size. False when there is none.
 bool find_volume(Source& src, Layout& out);
 
 // The read-only drive over a volume found by find_volume.

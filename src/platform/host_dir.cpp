@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "platform/cp437.h"
 #include "platform/drive.h"
@@ -66,7 +67,7 @@ class HostDrive : public Drive {
   bool list_near(const DirPath& dir, std::vector<DirEntry>* out, uint64_t& hint) override;
   int error() const override { return error_; }
   bool free_space(dfree& out) override;
-  int create_file(const DirPath& dir, const char* name) override;
+  std::unique_ptr<NewFile> create_file(const DirPath& dir, const char* name) override;
   void refresh() override { drop(); }
 
  private:
@@ -408,15 +409,52 @@ bool HostDrive::free_space(dfree& out) {
   return true;
 }
 
-int HostDrive::create_file(const DirPath& dir, const char* name) {
+// A file written beside its target under a hidden name (drives never list
+// names beginning with "."), renamed over the target when complete.
+class HostNewFile : public NewFile {
+ public:
+  HostNewFile(HostDrive* drive, int dir_fd, int fd, std::string temp, std::string target)
+      : drive_(drive), dir_fd_(dir_fd), fd_(fd), temp_(std::move(temp)), target_(std::move(target)) {}
+  ~HostNewFile() override {
+    if (fd_ >= 0) ::close(fd_);
+    if (!placed_) ::unlinkat(dir_fd_, temp_.c_str(), 0);
+    ::close(dir_fd_);
+  }
+  int fd() const override { return fd_; }
+  bool commit() override {
+    // Every byte on the disk before the old file goes.
+    bool ok = ::fsync(fd_) == 0 || errno == EINVAL;
+    if (::close(fd_) != 0 && errno != EINTR) ok = false;
+    fd_ = -1;
+    placed_ = ok && ::renameat(dir_fd_, temp_.c_str(), dir_fd_, target_.c_str()) == 0;
+    drive_->refresh();
+    return placed_;
+  }
+
+ private:
+  HostDrive* drive_;
+  int dir_fd_, fd_;
+  std::string temp_, target_;
+  bool placed_ = false;
+};
+
+// Read-only as the drive shows it: no write permission for this user (for
+// root, none for anybody).
+bool read_only(const struct stat& st) {
+  uid_t uid = ::geteuid();
+  mode_t w = uid == 0 ? 0222 : st.st_uid == uid ? S_IWUSR : st.st_gid == ::getegid() ? S_IWGRP : S_IWOTH;
+  return (st.st_mode & w) == 0;
+}
+
+std::unique_ptr<NewFile> HostDrive::create_file(const DirPath& dir, const char* name) {
   Listing* l = get(dir, dir.size());
-  if (!l) return -1;
+  if (!l) return nullptr;
   std::string host_dir = l->host;
   std::string host_name;
   bool exists = false;
   for (const Item& it : l->items)
     if (same_dos_name(it.entry.name, name)) {
-      if (it.entry.attrib & FA_DIREC) return -1;
+      if (it.entry.attrib & FA_DIREC) return nullptr;
       host_name = l->names.c_str() + it.host;
       exists = true;
       break;
@@ -425,22 +463,40 @@ int HostDrive::create_file(const DirPath& dir, const char* name) {
   refresh();
 
   int dfd = open_dir(host_dir);
-  if (dfd < 0) return -1;
-  int fd;
-  if (exists) {
-    // Never through a link, never into a fifo or a device.
-    fd = ::openat(dfd, host_name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    struct stat st;
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0 ||
-                    ::fcntl(fd, F_SETFL, 0) != 0)) {
-      ::close(fd);
-      fd = -1;
+  if (dfd < 0) return nullptr;
+  struct stat old;
+  if (::fstatat(dfd, host_name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+    // Never over a link, a fifo or a device, nor over a read-only file, which
+    // DOS does not open for writing.
+    if (!S_ISREG(old.st_mode) || read_only(old)) {
+      ::close(dfd);
+      return nullptr;
     }
+    exists = true;
   } else {
-    fd = ::openat(dfd, host_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    exists = false;
   }
-  ::close(dfd);
-  return fd;
+  static unsigned serial = 0;
+  std::string temp;
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+    temp = ".floppyjacket-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".tmp";
+    fd = ::openat(dfd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  exists ? 0600 : 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    ::close(dfd);
+    return nullptr;
+  }
+  if (exists) {
+    // The replacement keeps the old file's owner where it may, and its mode.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      // Not allowed to give it away: it stays ours.
+    }
+    ::fchmod(fd, old.st_mode & 07777);
+  }
+  return std::make_unique<HostNewFile>(this, dfd, fd, std::move(temp), std::move(host_name));
 }
 
 }  // namespace

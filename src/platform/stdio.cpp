@@ -1,6 +1,7 @@
 // Output streams in text mode: every LF leaves as CR LF, nothing else is
 // changed and nothing is added at the close. A stream remembers any failed
-// write so that fclose can report it.
+// write so that fclose can report it; a disk file takes the place of the old
+// one only when all of it was written.
 #include "platform/stdio.h"
 
 #include <unistd.h>
@@ -10,16 +11,20 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string_view>
 #include <strings.h>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/drive.h"
 #include "platform/printer.h"
 
 namespace dos {
 
 struct FILE {
-  Port port;           // fd -1: the NUL device
+  Port port;                      // fd -1 and no file: the NUL device
+  std::unique_ptr<NewFile> file;  // a disk file
   bool failed = false;
   size_t used = 0;
   char buffer[8192];
@@ -35,9 +40,13 @@ void flush(FILE* f) {
   const char* p = f->buffer;
   size_t left = f->used;
   f->used = 0;
-  if (f->port.fd < 0 || f->failed) return;
+  if (f->failed || left == 0) return;
+  if (!f->file) {
+    if (f->port.fd >= 0 && !write_port(f->port, p, left)) f->failed = true;
+    return;
+  }
   while (left > 0) {
-    ssize_t n = ::write(f->port.fd, p, left);
+    ssize_t n = ::write(f->file->fd(), p, left);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       f->failed = true;
@@ -74,29 +83,39 @@ int put_text(FILE* f, const char* text, size_t n) {
   return static_cast<int>(n);
 }
 
-int port_number(const char* name) {
-  if (strcasecmp(name, "PRN") == 0) return 1;
-  if (strncasecmp(name, "LPT", 3) == 0 && name[3] >= '1' && name[3] <= '3' && name[4] == '\0')
-    return name[3] - '0';
-  return 0;
+// The device a typed name stands for, as DOS reads it: PRN (LPT1),
+// LPT1..LPT3 or NUL, in any case, with or without a colon after it or an
+// extension ("LPT1:", "PRN.TXT", "nul.prn"). 1 to 3 a port, 0 NUL, -1 none.
+int device_number(const char* name) {
+  std::string_view s(name);
+  if (!s.empty() && s.back() == ':') s.remove_suffix(1);
+  s = s.substr(0, s.find('.'));
+  if (s.size() == 3 && strncasecmp(s.data(), "PRN", 3) == 0) return 1;
+  if (s.size() == 3 && strncasecmp(s.data(), "NUL", 3) == 0) return 0;
+  if (s.size() == 4 && strncasecmp(s.data(), "LPT", 3) == 0 && s[3] >= '1' && s[3] <= '3') return s[3] - '0';
+  return -1;
 }
 
 }  // namespace
 
 FILE* fopen(const char* name, const char* mode) {
+  show_screen();  // opening, writing and closing may block
   if (name == nullptr || mode == nullptr || std::strcmp(mode, "w") != 0) return nullptr;
   // A printer command that dies, or a reader that goes away, must show up as
   // a failed write, not end the program.
   std::signal(SIGPIPE, SIG_IGN);
   Port port;
-  if (int n = port_number(name)) {
-    if (!open_port(n, port)) return nullptr;
-  } else if (strcasecmp(name, "NUL") != 0) {
-    port.fd = create_dos_file(name);
-    if (port.fd < 0) return nullptr;
+  std::unique_ptr<NewFile> file;
+  int device = device_number(name);
+  if (device > 0) {
+    if (!open_port(device, port)) return nullptr;
+  } else if (device < 0) {
+    file = create_dos_file(name);
+    if (!file) return nullptr;
   }
   FILE* f = new FILE;
-  f->port = port;
+  f->port = std::move(port);
+  f->file = std::move(file);
   f->next = open_streams;
   open_streams = f;
   return f;
@@ -131,6 +150,7 @@ int fprintf(FILE* f, const char* format, ...) {
 }
 
 int fclose(FILE* f) {
+  show_screen();  // the printer may keep us waiting
   if (f == nullptr) return -1;
   for (FILE** p = &open_streams; *p; p = &(*p)->next)
     if (*p == f) {
@@ -139,7 +159,11 @@ int fclose(FILE* f) {
     }
   flush(f);
   bool ok = !f->failed;
-  if (!close_port(f->port)) ok = false;
+  if (f->file) {
+    ok = ok && f->file->commit();  // else the old file stays as it was
+  } else if (!close_port(f->port)) {
+    ok = false;
+  }
   delete f;
   return ok ? 0 : -1;
 }

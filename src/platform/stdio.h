@@ -1,6 +1,6 @@
 // The DOS runtime's output streams as the sleeve uses them: fopen by DOS
-// name ("LPT1".."LPT3", "PRN", "NUL" or a DOS file path), fprintf in text
-// mode (a CR goes out before every LF), fclose.
+// name ("LPT1".."LPT3", "PRN", "NUL", also as "LPT1:" or "PRN.TXT", or a DOS
+// file path), fprintf in text mode (a CR goes out before every LF), fclose.
 #pragma once
 
 namespace dos {
@@ -10,7 +10,8 @@ struct FILE;
 // Mode "w" only. Null when the port or file cannot be opened.
 FILE* fopen(const char* name, const char* mode);
 int fprintf(FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// 0 when every byte was delivered and the device or file took them all.
+// 0 when every byte was delivered and the device or file took them all; a
+// file replaces the old one of its name only then.
 int fclose(FILE* stream);
 int fcloseall();
 

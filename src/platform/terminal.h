@@ -1,19 +1,26 @@
-// The terminal backend: draws the screen model on a real terminal with
-// ncursesw and decodes the terminal's keys into DOS key codes.
+// The terminal backend: draws the screen model on a real terminal and
+// decodes the terminal's keys into DOS key codes.
 #pragma once
 #include <memory>
 
 #include "platform/console.h"
+#include "platform/keys.h"
 
 namespace dos {
 
-struct Terminal {
-  std::unique_ptr<Display> display;
-  std::unique_ptr<KeySource> keys;
+// One object both draws and reads the keys.
+class TerminalBackend : public Display, public KeySource {};
+
+// Why the terminal could not be opened.
+enum class TerminalFault {
+  none,
+  no_controlling_terminal,  // standard input is a terminal, but not ours
+  cannot_draw,              // an unknown TERM, or one that cannot address the cursor
 };
 
-// Opens the controlling terminal (standard input, drawing on /dev/tty when
-// standard output is redirected). Returns empty members when it cannot.
-Terminal open_terminal();
+// Opens the controlling terminal (keys from standard input, drawing on
+// standard output when it is the terminal, else on /dev/tty). Null, and
+// the fault, when it cannot.
+std::unique_ptr<TerminalBackend> open_terminal(TerminalFault& fault);
 
 }  // namespace dos

@@ -127,6 +127,63 @@ TEST_F(FatWalk, UnreadableDirectoryEndsTheProgram) {
   }
 }
 
+// A directory named with bytes that would make a path ("\", "C:", ...) is
+// walked under its shown name into its own cluster, once; "." and ".." in
+// the root are passed over. DATA.OLD, the last directory, is renamed.
+TEST_F(FatWalk, CraftedNamesAreNoPaths) {
+  ASSERT_EQ(walk(), -1);
+  const std::vector<std::string> good = rows();
+  ASSERT_EQ(good.back(), "[DATA.OLD]");
+  struct Name {
+    const char* bytes;  // the 11 name bytes
+    const char* header;  // the last row, or none
+  };
+  const Name names[] = {
+      {"\\          ", "[_]"}, {"C:         ", "[C_]"}, {"A:\\        ", "[A__]"},
+      {"/          ", "[_]"},  {"*          ", "[_]"},  {"?          ", "[_]"},
+      {"..         ", nullptr}, {".          ", nullptr},
+  };
+  const auto bytes = load(img);
+  for (const Name& n : names) {
+    SCOPED_TRACE(n.bytes);
+    auto b = bytes;
+    size_t at = 19 * 512;
+    while (memcmp(&b[at], "DATA    OLD", 11) != 0) at += 32;
+    memcpy(&b[at], n.bytes, 11);
+    save(img, b);
+    std::vector<std::string> want(good.begin(), good.end() - 1);
+    if (n.header) want.push_back(n.header);
+    EXPECT_EQ(walk(), -1);
+    EXPECT_EQ(rows(), want);
+    dos::unmount_all();
+  }
+}
+
+// No disk holds a directory deeper than DOS can name (32 levels of
+// one-letter names fill its 63 characters): one deeper cannot be entered.
+TEST_F(FatWalk, DeeperThanDosCanNameEndsTheProgram) {
+  for (int levels : {32, 33}) {
+    SCOPED_TRACE(levels);
+    run("mformat -C -f 1440 -i " + q(img) + " ::");
+    std::string p = "::", dirs;
+    for (int i = 0; i < levels; i++) p += "/A", dirs += " " + p;
+    run("mmd -i " + q(img) + dirs);
+    keys.push("x");
+    ::testing::internal::CaptureStdout();
+    int status = walk();
+    std::string out = ::testing::internal::GetCapturedStdout();
+    dos::unmount_all();
+    EXPECT_EQ(counter, 33);  // the root's header and 32 levels' headers
+    if (levels == 32) {
+      EXPECT_EQ(status, -1);
+      EXPECT_EQ(out, "");
+    } else {
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(out, "\nA is not a directory.\nPlease reload program and try again!\nPress any key . . . ");
+    }
+  }
+}
+
 // A floppy changed in its drive between passes is read afresh; an image
 // that no longer holds a volume is a drive without a disk.
 TEST_F(FatWalk, ChangedDiskIsReadAgain) {

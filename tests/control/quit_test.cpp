@@ -16,14 +16,18 @@ using fjtest::throw_exit;
 struct WayOut {
   const char* name;
   int (*leave)();
-  uint8_t attr;  // every cell's colour afterwards
+  uint8_t attr;      // every cell's colour afterwards
+  bool undelivered;  // a sleeve of the run did not arrive
+  int status;
 };
 
 // quit leaves light grey on black; the normal end keeps the white text colour
-// of the question box it follows.
+// of the question box it follows. Either ends with 1 after a lost sleeve.
 const WayOut kWaysOut[] = {
-    {"quit", quit, 0x07},
-    {"normal_end", normal_end, 0x0F},
+    {"quit", quit, 0x07, false, 0},
+    {"normal_end", normal_end, 0x0F, false, 0},
+    {"quit_after_a_lost_sleeve", quit, 0x07, true, 1},
+    {"normal_end_after_a_lost_sleeve", normal_end, 0x0F, true, 1},
 };
 
 class WayOutTest : public ::testing::TestWithParam<WayOut> {};
@@ -41,6 +45,7 @@ TEST_P(WayOutTest, LeavesAClearedScreenAndNormalCursor) {
   dos::textbackground(4);
   dos::_setcursortype(0);
   dos::gotoxy(5, 2);
+  undelivered = w.undelivered;
   int status = -1;
   try {
     w.leave();
@@ -48,7 +53,8 @@ TEST_P(WayOutTest, LeavesAClearedScreenAndNormalCursor) {
     status = e.status;
   }
   dos::set_exit_hook(nullptr);
-  EXPECT_EQ(status, 0);
+  undelivered = false;
+  EXPECT_EQ(status, w.status);
   for (int y = 1; y <= dos::kRows; ++y)
     for (int x = 1; x <= dos::kColumns; ++x)
       ASSERT_EQ(s.at(x, y), (dos::Cell{' ', w.attr})) << x << "," << y;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -35,12 +36,33 @@ TEST(FatPass, SleeveOfAFloppyImage) {
     EXPECT_NE(sleeve.find(row), std::string::npos) << row;
   for (const char* absent : {"HIDDEN.SYS", "SLEEVES"}) EXPECT_EQ(sleeve.find(absent), std::string::npos);
 
-  // A file on the image drive itself cannot be created; the disk stays as it was.
+  // A file on the image drive itself cannot be created; the disk stays as it
+  // was, and the status tells of the sleeve that never arrived.
   r = run_program("T\na3fOUT.PRN\n y" "T\na3fC:\\AFTER.PRN\nn", env);
-  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find("Cannot create file."), std::string::npos) << r.err;
   EXPECT_FALSE(load(out / "AFTER.PRN").empty());
   EXPECT_EQ(load(img), before);
+}
+
+// A directory named "\" used to send the walk into the root again and
+// again until the stack gave out; now it is a directory "_" like any other.
+TEST(FatPass, DirectoryNamedBackslash) {
+  TempDir t, out;
+  std::string img = t / "e.img";
+  run("mformat -C -f 1440 -i " + q(img) + " :: && mmd -i " + q(img) + " ::/BSL");
+  auto b = load(img);
+  size_t at = 19 * 512;
+  while (memcmp(&b[at], "BSL        ", 11) != 0) at += 32;
+  memcpy(&b[at], "\\          ", 11);
+  save(img, b);
+
+  fjtest::Result r = run_program("T\na3fC:\\OUT.PRN\nn", {{"FLOPPYJACKET_A", img}, {"FLOPPYJACKET_C", out.path()}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto bytes = load(out / "OUT.PRN");
+  std::string sleeve(bytes.begin(), bytes.end());
+  EXPECT_EQ(after(sleeve, "Files on this disk:"), 1);
+  EXPECT_NE(sleeve.find("[_]"), std::string::npos);
 }
 
 }  // namespace

@@ -40,25 +40,30 @@ class TempDir {
   std::string path;
 };
 
+// The same cells on terminals that erase in the background colour or not,
+// with 256, 8 or no colours, with or without an alternate screen.
 TEST(TerminalScreen, DrawnCellsAreTheModelsGlyphs) {
-  fj::Tmux t;
-  ASSERT_TRUE(t.start({kScreen}));
-  ASSERT_TRUE(t.wait_for("KEYS#0:")) << t.capture();
-  std::vector<std::string> rows = lines(t.capture());
-  ASSERT_EQ(rows.size(), 25u) << t.capture();
-  const char* want[] = {
-      "FJ SCREEN TEST", "", "  ╔════╗", "  ║ RED║", "  ╚════╝", "",
-      "  GREEN▓▓▓──│┌┐└┘ éèüÜñ ☺♥→⌂", "", "  BLINKING",
-  };
-  for (int i = 0; i < 9; ++i) EXPECT_EQ(rows[i], want[i]) << "row " << i + 1;
-  for (int i = 9; i < 24; ++i) EXPECT_EQ(rows[i], "") << "row " << i + 1;
-  EXPECT_EQ(rows[24], "KEYS#0:");
-  EXPECT_TRUE(t.alternate_screen());
-  fj::Tmux::Cursor c = t.cursor();
-  EXPECT_EQ(c.x, 2);  // column 3, row 11
-  EXPECT_EQ(c.y, 10);
-  t.send_text("Q");
-  EXPECT_EQ(t.wait_exit(), 0) << t.capture();
+  for (const char* term : {"xterm-256color", "tmux-256color", "xterm", "vt100"}) {
+    SCOPED_TRACE(term);
+    fj::Tmux t;
+    ASSERT_TRUE(t.start_shell(std::string("TERM=") + term + " '" + kScreen + "'"));
+    ASSERT_TRUE(t.wait_for("KEYS#0:")) << t.capture();
+    std::vector<std::string> rows = lines(t.capture());
+    ASSERT_EQ(rows.size(), 25u) << t.capture();
+    const char* want[] = {
+        "FJ SCREEN TEST", "", "  ╔════╗", "  ║ RED║", "  ╚════╝", "",
+        "  GREEN▓▓▓──│┌┐└┘ éèüÜñ ☺♥→⌂", "", "  BLINKING",
+    };
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(rows[i], want[i]) << "row " << i + 1;
+    for (int i = 9; i < 24; ++i) EXPECT_EQ(rows[i], "") << "row " << i + 1;
+    EXPECT_EQ(rows[24], "KEYS#0:");
+    EXPECT_EQ(t.alternate_screen(), std::string(term) != "vt100");
+    fj::Tmux::Cursor c = t.cursor();
+    EXPECT_EQ(c.x, 2);  // column 3, row 11
+    EXPECT_EQ(c.y, 10);
+    t.send_text("Q");
+    EXPECT_EQ(t.wait_exit(), 0) << t.capture();
+  }
 }
 
 TEST(TerminalScreen, ColoursAreThePcColours) {
@@ -188,7 +193,7 @@ struct Wrapped {
   TempDir dir;
   fj::Tmux t;
   bool start() {
-    std::string cmd = "stty -g > " + dir.path + "/before; trap : INT TSTP; echo BEFORE-MARK; " +
+    std::string cmd = "ulimit -c 0; stty -g > " + dir.path + "/before; trap : INT QUIT TSTP; echo BEFORE-MARK; " +
                       kScreen + "; echo \"status=$?\"; stty -g > " + dir.path + "/after; sleep 30";
     return t.start_shell(cmd) && t.wait_for("KEYS#0:");
   }
@@ -212,12 +217,14 @@ TEST(TerminalRestore, AfterEachSignalTheProgramDiesOfIt) {
   struct Case {
     const char* what;
     int sig;
-    bool by_key;
+    const char* key;  // the key that sends it, or null for kill()
   } cases[] = {
-      {"Ctrl-C", SIGINT, true},
-      {"SIGINT", SIGINT, false},
-      {"SIGTERM", SIGTERM, false},
-      {"SIGHUP", SIGHUP, false},
+      {"Ctrl-C", SIGINT, "C-c"},
+      {"Ctrl-\\", SIGQUIT, "C-\\"},
+      {"SIGINT", SIGINT, nullptr},
+      {"SIGTERM", SIGTERM, nullptr},
+      {"SIGHUP", SIGHUP, nullptr},
+      {"SIGQUIT", SIGQUIT, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -225,8 +232,8 @@ TEST(TerminalRestore, AfterEachSignalTheProgramDiesOfIt) {
     ASSERT_TRUE(w.start()) << w.t.capture();
     w.t.send_text("~");  // the program reads keys, no drawing is pending
     ASSERT_TRUE(w.t.wait_for("KEYS#1:"));
-    if (c.by_key) {
-      w.t.send_keys({"C-c"});
+    if (c.key) {
+      w.t.send_keys({c.key});
     } else {
       pid_t p = w.t.pid();
       ASSERT_GT(p, 0);
@@ -268,6 +275,74 @@ TEST(TerminalRestore, CtrlZGivesTheTerminalBackAndContinueRedraws) {
   EXPECT_TRUE(w.t.wait_for("KEYS#0: 120 121")) << w.t.capture();
   w.t.send_text("Q");
   w.expect_given_back("0");
+}
+
+// A signal ignored when the program starts (nohup, a shell's trap '') stays
+// ignored: the program lives on and still ends as usual.
+TEST(TerminalRestore, SignalsIgnoredAtStartStayIgnored) {
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(sig);
+    fj::Tmux t;
+    ASSERT_TRUE(t.start_shell("trap '' " + std::to_string(sig) + "; '" + kScreen + "'"));
+    ASSERT_TRUE(t.wait_for("KEYS#0:"));
+    ASSERT_TRUE(t.kill(sig));
+    t.send_text("k");
+    ASSERT_TRUE(t.wait_for("KEYS#0: 107")) << t.capture();
+    EXPECT_TRUE(t.alternate_screen());
+    t.send_text("Q");
+    EXPECT_EQ(t.wait_exit(), 0);
+  }
+}
+
+// A terminal the program cannot draw on is refused with its reason, before
+// anything is drawn: a person there would type blind.
+TEST(TerminalRefused, WithoutCursorAddressingOrWithoutAControllingTerminal) {
+  struct Case {
+    const char* what;
+    std::string command;
+    std::string message;
+  } cases[] = {
+      {"dumb", "TERM=dumb '" FJ_BINARY "'", "floppyjacket: cannot draw on this terminal (TERM=dumb)."},
+      {"unknown", "TERM=no-such-terminal '" FJ_BINARY "'",
+       "floppyjacket: cannot draw on this terminal (TERM=no-such-terminal)."},
+      {"no controlling terminal", "setsid -w '" FJ_BINARY "'",
+       "floppyjacket: cannot draw here: the program has no controlling terminal."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fj::Tmux t;
+    ASSERT_TRUE(t.start_shell(c.command + "; echo status=$?; sleep 30"));
+    ASSERT_TRUE(t.wait_for("status=1")) << t.capture();
+    std::string screen = t.capture();
+    EXPECT_NE(screen.find(c.message), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Title of Disk"), std::string::npos) << screen;
+    EXPECT_FALSE(t.alternate_screen());
+  }
+}
+
+// Where the terminal has no alternate screen, the form does not stay behind
+// when the program ends: the screen is cleared on the way out.
+TEST(TerminalRestore, NoAlternateScreenIsClearedOnTheWayOut) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> keys;  // after the title's first letter
+  } cases[] = {
+      {"Esc", {"Escape"}},
+      {"SIGTERM", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    fj::Tmux t;
+    ASSERT_TRUE(t.start_shell("FLOPPYJACKET_A='" + d.path + "' TERM=vt100 '" FJ_BINARY "'; echo status=$?; sleep 30"));
+    ASSERT_TRUE(t.wait_for("Title of Disk [ENTER for none]:")) << t.capture();
+    EXPECT_FALSE(t.alternate_screen());
+    t.send_text("X");
+    ASSERT_TRUE(t.wait_for("X▓"));
+    if (c.keys.empty()) ASSERT_TRUE(t.kill(SIGTERM)); else t.send_keys(c.keys);
+    ASSERT_TRUE(t.wait_for("status=")) << t.capture();
+    EXPECT_EQ(t.capture().find("Title of Disk"), std::string::npos) << t.capture();
+  }
 }
 
 }  // namespace

@@ -240,7 +240,7 @@ TEST_F(DiskTest, CreateDosFile) {
     const char* host;  // file expected under A:'s root; null: refused
   } cases[] = {
       {"NEW.PCL", "NEW.PCL"},
-      {"OUT.PCL", "out.pcl"},  // the existing host file, truncated
+      {"OUT.PCL", "out.pcl"},  // the existing host file, replaced
       {"A:\\DOCS\\LETTER.PCL", "docs/LETTER.PCL"},
       {"a:/docs/memo.pcl", "docs/MEMO.PCL"},
       {"\\DOCS\\..\\UP.PCL", "UP.PCL"},
@@ -265,15 +265,14 @@ TEST_F(DiskTest, CreateDosFile) {
       {"Z:\\X.PCL", nullptr},
   };
   for (const Case& c : cases) {
-    int fd = dos::create_dos_file(c.typed);
+    std::unique_ptr<dos::NewFile> f = dos::create_dos_file(c.typed);
     if (!c.host) {
-      EXPECT_LT(fd, 0) << c.typed;
-      if (fd >= 0) ::close(fd);
+      EXPECT_EQ(f, nullptr) << c.typed;
       continue;
     }
-    ASSERT_GE(fd, 0) << c.typed;
-    ASSERT_EQ(::write(fd, "sleeve", 6), 6);
-    ::close(fd);
+    ASSERT_NE(f, nullptr) << c.typed;
+    ASSERT_EQ(::write(f->fd(), "sleeve", 6), 6);
+    ASSERT_TRUE(f->commit()) << c.typed;
     EXPECT_EQ(a.read(c.host), "sleeve") << c.typed;
   }
   EXPECT_EQ(outside.read("victim.txt").size(), 5u);
@@ -283,9 +282,9 @@ TEST_F(DiskTest, CreateDosFile) {
   EXPECT_EQ(names(search("NEW.PCL", 0)), (std::vector<std::string>{"NEW.PCL"}));
   // A bare name goes to the current directory of the current drive.
   ASSERT_EQ(dos::chdir("DOCS"), 0);
-  int fd = dos::create_dos_file("here.pcl");
-  ASSERT_GE(fd, 0);
-  ::close(fd);
+  std::unique_ptr<dos::NewFile> here = dos::create_dos_file("here.pcl");
+  ASSERT_NE(here, nullptr);
+  ASSERT_TRUE(here->commit());
   EXPECT_TRUE(std::filesystem::exists(a.path("docs/HERE.PCL")));
 }
 

@@ -180,6 +180,12 @@ TEST_F(Malformed, Table) {
       {"two subdirectories of one name",
        [](Bytes& b) { memcpy(&b[F::slot(b, F::kRoot, "DATA    OLD")], "SUB        ", 11); },
        End::Fails},
+      {"two subdirectories of one name but for code page 437's case",  // \x82 is é, \x90 É
+       [](Bytes& b) {
+         memcpy(&b[F::sub_slot(b)], "\x82          ", 11);
+         memcpy(&b[F::slot(b, F::kRoot, "DATA    OLD")], "\x90          ", 11);
+       },
+       End::Fails},
       {"partition table without a FAT partition",
        [](Bytes& b) { mbr(b, 0x83, 1, 2879); }, End::NoDisk},
       {"FAT partition past the end", [](Bytes& b) { mbr(b, 0x06, 100000, 2880); }, End::NoDisk},
@@ -217,6 +223,34 @@ TEST_F(Malformed, Table) {
        }},
   };
   for (const Case& c : cases) check(*good, *tree, c);
+}
+
+// A name no DOS would write is never a path: bytes that would make it one
+// show as "_", so that the listed name enters the entry's own directory
+// (DATA.OLD's, empty), and "." and ".." in the root are never entered.
+TEST_F(Malformed, CraftedDirectoryNames) {
+  struct Name {
+    const char* bytes;  // the 11 name bytes put in DATA.OLD's slot
+    const char* shown;
+  };
+  const Name names[] = {
+      {"\\          ", "_"},   {"C:         ", "C_"},  {"/          ", "_"},
+      {"*          ", "_"},    {"?          ", "_"},   {"A\\B     C:D", "A_B.C_D"},
+      {"..A        ", "__A"},  {".A         ", "_A"},  {"A.B        ", "A_B"},
+      {"SUB     .  ", "SUB._"}, {"..         ", ".."},  {".          ", "."},
+  };
+  for (const Name& n : names) {
+    Case c{n.shown,
+           [&](Bytes& b) { memcpy(&b[Floppy::slot(b, Floppy::kRoot, "DATA    OLD")], n.bytes, 11); },
+           End::Catalogue,
+           [&](Tree& t) {
+             for (Row& r : t["/"])
+               if (r.name == "DATA.OLD") r.name = n.shown;
+             auto old = t.extract("/DATA.OLD");
+             if (n.shown[0] != '.') t["/" + std::string(n.shown)] = old.mapped();
+           }};
+    check(*good, *tree, c);
+  }
 }
 
 // A directory that leads back to one on its own path is never entered, so

@@ -34,17 +34,21 @@ TEST_P(FatFormat, MatchesMtools) {
   dos::dfree df;
   ASSERT_TRUE(drive->free_space(df));
   EXPECT_EQ(df.df_bsec, minfo_field(img, "sector size"));
-  EXPECT_EQ(df.df_sclus, minfo_field(img, "cluster size"));
-  // FAT32 figures past 16 bits are clamped, as for host directories.
-  long long cluster = df.df_bsec * df.df_sclus;
-  EXPECT_EQ(df.df_avail, std::min(mdir_free(img) / cluster, 65535LL));
+  // The disk's own cluster, unless its free count needs more than 16 bits.
+  long spc = minfo_field(img, "cluster size");
+  long long free = mdir_free(img), cluster = df.df_bsec * df.df_sclus;
+  if (free / (df.df_bsec * spc) <= 65535) {
+    EXPECT_EQ(df.df_sclus, spc);
+  }
+  EXPECT_LE(df.df_avail * cluster, free);
+  EXPECT_GT(df.df_avail * cluster + cluster, free);
   long sectors = minfo_field(img, "small size");
   if (sectors == 0) sectors = minfo_field(img, "big size");
   long fat = minfo_field(img, "sectors per fat");
   if (fat == 0) fat = minfo_field(img, "Big fatlen");
   long roots = (minfo_field(img, "max available root directory slots") * 32 + df.df_bsec - 1) / df.df_bsec;
   long meta = minfo_field(img, "reserved (boot) sectors") + minfo_field(img, "fats") * fat + roots;
-  EXPECT_EQ(df.df_total, std::min((sectors - meta) / df.df_sclus, 65535L));
+  EXPECT_EQ(df.df_total, std::min((sectors - meta) / spc / (df.df_sclus / spc), 65535L));
 }
 
 // What mdir cannot show: attributes as stored, no volume label, short names.
@@ -89,16 +93,131 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& i) { return std::string(i.param.name); });
 
 // DOS 1.x floppies have no BPB: their media byte and size tell the layout.
+// The boot sector may be blank, or keep its boot code and signature when
+// only the BPB is gone; mformat's boot code then also holds what looks like
+// a FAT partition over the disk itself.
 TEST(FatImage, DosOneDisksWithoutBpb) {
-  for (int kb : {160, 180, 320, 360}) {
-    SCOPED_TRACE(kb);
+  struct Strip {
+    const char* name;
+    size_t from, to;  // bytes of the boot sector cleared
+  };
+  const Strip strips[] = {{"blank boot sector", 3, 512}, {"BPB gone, boot code and 0x55AA kept", 11, 62}};
+  for (int kb : {160, 180, 320, 360})
+    for (const Strip& st : strips) {
+      SCOPED_TRACE(std::to_string(kb) + "K, " + st.name);
+      TempDir t;
+      std::string img = sample_image(t, "mformat -C -f " + std::to_string(kb) + " -i %s ::");
+      Tree theirs = mdir_tree(img);
+      long long free = mdir_free(img);
+      auto b = load(img);
+      std::fill(b.begin() + long(st.from), b.begin() + long(st.to), 0);
+      save(img, b);
+
+      auto drive = dos::open_fat_image(img.c_str());
+      ASSERT_TRUE(drive);
+      Tree ours;
+      ASSERT_TRUE(walk(*drive, {}, ours));
+      EXPECT_EQ(ours, theirs);
+      dos::dfree df;
+      ASSERT_TRUE(drive->free_space(df));
+      EXPECT_EQ((long long)df.df_avail * df.df_bsec * df.df_sclus, free);
+
+      b.push_back(0);  // a size that no DOS 1.x floppy has
+      save(img, b);
+      EXPECT_FALSE(dos::open_fat_image(img.c_str()));
+    }
+}
+
+// A disk with a partition table: its first FAT partition that holds a
+// volume is the drive, whatever entries come before it.
+TEST(FatImage, FirstFatPartitionOfPartitionTable) {
+  TempDir t;
+  std::string part = sample_image(t, "mkfs.fat -C -F 16 %s 20000 >/dev/null", "part.img");
+  std::string disk = t / "disk.img";
+  Tree theirs = mdir_tree(part);
+  auto p = load(part);
+
+  struct First {
+    const char* name;
+    uint8_t type;
+    uint32_t lba, n;
+  };
+  const First firsts[] = {
+      {"a Linux partition", 0x83, 1, 100},
+      {"a stale FAT entry over blank sectors", 0x06, 1, 100},
+      {"a stale FAT entry past the disk's end", 0x0C, 1 << 20, 2048},
+      {"a stale FAT entry over the table itself", 0x01, 0, 2048},
+  };
+  for (const First& f : firsts) {
+    SCOPED_TRACE(f.name);
+    std::vector<uint8_t> b(2048 * 512, 0);
+    auto entry = [&](int i, uint8_t type, uint32_t lba, uint32_t n) {
+      uint8_t* e = b.data() + 446 + 16 * i;
+      e[4] = type;
+      for (int k = 0; k < 4; k++) e[8 + k] = uint8_t(lba >> 8 * k), e[12 + k] = uint8_t(n >> 8 * k);
+    };
+    entry(0, f.type, f.lba, f.n);
+    entry(1, 0x06, 2048, 40000);
+    b[510] = 0x55, b[511] = 0xAA;
+    b.insert(b.end(), p.begin(), p.end());
+    save(disk, b);
+
+    auto drive = dos::open_fat_image(disk.c_str());
+    ASSERT_TRUE(drive);
+    Tree ours;
+    ASSERT_TRUE(walk(*drive, {}, ours));
+    EXPECT_EQ(ours, theirs);
+  }
+}
+
+// The clusters fsck.fat finds in use and in all ("x.img: 3 files, 4/64272
+// clusters").
+void fsck_clusters(const std::string& img, long& used, long& total) {
+  int status;
+  std::string out = run("fsck.fat -n " + q(img), &status);
+  size_t at = out.find(" files, ");
+  ASSERT_NE(at, std::string::npos) << out;
+  ASSERT_EQ(sscanf(out.c_str() + at + 8, "%ld/%ld", &used, &total), 2) << out;
+}
+
+// A BPB that sizes its FAT in the 32-bit field only is FAT32, however few
+// its clusters. This mtools reads such a volume as FAT16, so the sample
+// tree goes in while the volume has FAT32's count, and the volume is then
+// cut down to fewer clusters than that; fsck.fat counts the free clusters.
+TEST(FatImage, Fat32WithFewClusters) {
+  struct Case {
+    const char* mkfs;  // options
+    long made, kept;   // KiB: as made and filled, then cut to
+    bool fill;
+  };
+  const Case cases[] = {
+      {"-F 32", 32768, 32768, false},     // as mkfs.fat makes it by default: 64,496 clusters
+      {"-F 32 -s 1", 34000, 32768, true},  // 64,458
+      {"-F 32 -s 8", 270000, 8192, true},  // 1,912: even fewer than FAT16 may have
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mkfs + std::string(" ") + std::to_string(c.kept));
     TempDir t;
-    std::string img = sample_image(t, "mformat -C -f " + std::to_string(kb) + " -i %s ::");
-    Tree theirs = mdir_tree(img);
-    long long free = mdir_free(img);
-    auto b = load(img);
-    std::fill(b.begin() + 3, b.begin() + 512, 0);  // no BPB, no signature
-    save(img, b);
+    std::string img = t / "f32.img";
+    run("mkfs.fat -C " + std::string(c.mkfs) + " " + q(img) + " " + std::to_string(c.made) + " >/dev/null 2>&1");
+    Tree theirs{{"/", {}}};
+    if (c.fill) {
+      fill_sample(t, img);
+      theirs = mdir_tree(img);
+      ASSERT_EQ(theirs.count("/SUB/DEEP"), 1u);
+      // Fewer sectors, in the boot sector and its copy; the free count in
+      // the information sector no longer holds.
+      auto b = load(img);
+      b.resize(size_t(c.kept) * 1024);
+      for (size_t boot : {size_t(0), size_t(6 * 512)})
+        for (int k = 0; k < 4; k++) b[boot + 32 + k] = uint8_t(uint32_t(c.kept * 2) >> 8 * k);
+      size_t info = size_t(b[48] | b[49] << 8) * 512;
+      std::fill(b.begin() + info + 488, b.begin() + info + 496, 0xFF);
+      save(img, b);
+    }
+    long used, total;
+    fsck_clusters(img, used, total);
+    ASSERT_LT(total, 65525);
 
     auto drive = dos::open_fat_image(img.c_str());
     ASSERT_TRUE(drive);
@@ -107,54 +226,45 @@ TEST(FatImage, DosOneDisksWithoutBpb) {
     EXPECT_EQ(ours, theirs);
     dos::dfree df;
     ASSERT_TRUE(drive->free_space(df));
-    EXPECT_EQ((long long)df.df_avail * df.df_bsec * df.df_sclus, free);
-
-    b.push_back(0);  // a size that no DOS 1.x floppy has
-    save(img, b);
-    EXPECT_FALSE(dos::open_fat_image(img.c_str()));
+    EXPECT_EQ(df.df_total, total);
+    EXPECT_EQ(df.df_avail, total - used);
+    EXPECT_EQ(df.df_sclus * df.df_bsec, minfo_field(img, "cluster size") * 512);
   }
 }
 
-// A disk with a partition table: its first FAT partition is the drive.
-TEST(FatImage, FirstFatPartitionOfPartitionTable) {
-  TempDir t;
-  std::string part = sample_image(t, "mkfs.fat -C -F 16 %s 20000 >/dev/null", "part.img");
-  std::string disk = t / "disk.img";
-  Tree theirs = mdir_tree(part);
-
-  std::vector<uint8_t> b(2048 * 512, 0);
-  auto entry = [&](int i, uint8_t type, uint32_t lba, uint32_t n) {
-    uint8_t* p = b.data() + 446 + 16 * i;
-    p[4] = type;
-    for (int k = 0; k < 4; k++) p[8 + k] = uint8_t(lba >> 8 * k), p[12 + k] = uint8_t(n >> 8 * k);
+// Free counts past 16 bits are reported in clusters of twice the sectors
+// until they fit, up to 32 KiB, and 64 KiB clusters as twice as many of
+// 32 KiB: within one reported cluster of mdir's figure, at most 65,535
+// clusters of 32 KiB. Sparse images, so that gigabytes cost nothing.
+TEST(FatImage, FreeSpaceOfBigVolumes) {
+  struct Case {
+    const char* mkfs;  // options
+    long kib;          // size
+    int sclus;         // sectors per cluster reported
   };
-  entry(0, 0x83, 1, 100);    // a Linux partition comes first
-  entry(1, 0x06, 2048, 40000);
-  b[510] = 0x55, b[511] = 0xAA;
-  auto p = load(part);
-  b.insert(b.end(), p.begin(), p.end());
-  save(disk, b);
-
-  auto drive = dos::open_fat_image(disk.c_str());
-  ASSERT_TRUE(drive);
-  Tree ours;
-  ASSERT_TRUE(walk(*drive, {}, ours));
-  EXPECT_EQ(ours, theirs);
-}
-
-// FAT32 figures past 16 bits are clamped; the cluster size stays the disk's.
-TEST(FatImage, LargeFat32FiguresClamped) {
-  TempDir t;
-  std::string img = t / "big.img";
-  run("mkfs.fat -C -F 32 -s 1 " + q(img) + " 140000 >/dev/null");
-  auto drive = dos::open_fat_image(img.c_str());
-  ASSERT_TRUE(drive);
-  dos::dfree df;
-  ASSERT_TRUE(drive->free_space(df));
-  EXPECT_EQ(df.df_total, 65535);
-  EXPECT_EQ(df.df_avail, 65535);
-  EXPECT_EQ(df.df_bsec, 512);
-  EXPECT_EQ(df.df_sclus, 1);
+  const Case cases[] = {
+      {"-F 32 -s 1", 41000, 2},     // 80,689 free 512-byte clusters
+      {"-F 32 -s 1", 140000, 8},    // 275,659
+      {"-F 32 -s 8", 1048576, 32},  // 261,626 of 4 KiB
+      {"-F 32 -s 64", 3000000, 64}, // 93,722 of 32 KiB: capped
+      {"-F 16 -s 128", 1000000, 64},  // 64 KiB clusters
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mkfs);
+    TempDir t;
+    std::string img = t / "big.img";
+    run("mkfs.fat -C " + std::string(c.mkfs) + " " + q(img) + " " + std::to_string(c.kib) + " >/dev/null 2>&1");
+    auto drive = dos::open_fat_image(img.c_str());
+    ASSERT_TRUE(drive);
+    dos::dfree df;
+    ASSERT_TRUE(drive->free_space(df));
+    EXPECT_EQ(df.df_bsec, 512);
+    EXPECT_EQ(df.df_sclus, c.sclus);
+    long long cluster = df.df_bsec * df.df_sclus, got = df.df_avail * cluster;
+    long long want = std::min(mdir_free(img), 2147450880LL);
+    EXPECT_LE(got, want);
+    EXPECT_GT(got + cluster, want);
+  }
 }
 
 // The image is only ever read: a read-only file opens, creating fails, and
@@ -166,8 +276,8 @@ TEST(FatImage, ReadOnly) {
   chmod(img.c_str(), 0444);
   auto drive = dos::open_fat_image(img.c_str());
   ASSERT_TRUE(drive);
-  EXPECT_EQ(drive->create_file({}, "OUT.PRN"), -1);
-  EXPECT_EQ(drive->create_file({"SUB"}, "OUT.PRN"), -1);
+  EXPECT_EQ(drive->create_file({}, "OUT.PRN"), nullptr);
+  EXPECT_EQ(drive->create_file({"SUB"}, "OUT.PRN"), nullptr);
   Tree ours;
   ASSERT_TRUE(walk(*drive, {}, ours));
   EXPECT_EQ(load(img), before);

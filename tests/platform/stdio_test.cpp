@@ -1,17 +1,28 @@
 // Output streams: the text-mode translation, the printer ports (file, pipe,
-// device), and every way a write or a close can fail.
+// device), disk files, and every way a write or a close can fail or stall.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/dir.h"
+#include "platform/drive.h"
 #include "platform/stdio.h"
 #include "sleeve/expected.h"
+#include "support/procs.h"
 
 namespace {
 
 using expect::TempDir;
+
+using fjtest::group_gone;
 
 // Writes each piece with its own fprintf("%s") to port LPT1 set to where;
 // returns fclose's result.
@@ -110,8 +121,11 @@ TEST(Stream, PrinterCommandStartsWithSigpipeAtItsDefault) {
 
 TEST(Stream, PortsThatCannotBeOpened) {
   TempDir dir;
-  // A named file in a missing directory, and a directory.
-  for (std::string where : {dir / "missing/out", dir.path()}) {
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  // A named file in a missing directory, a directory, a fifo nobody reads
+  // (at once, not blocked), and an empty command.
+  for (std::string where : {dir / "missing/out", dir.path(), dir / "fifo", std::string("|"),
+                            std::string("| \t ")}) {
     setenv("FLOPPYJACKET_LPT2", where.c_str(), 1);
     EXPECT_EQ(dos::fopen("LPT2", "w"), nullptr) << where;
   }
@@ -122,6 +136,115 @@ TEST(Stream, PortsThatCannotBeOpened) {
   EXPECT_EQ(dos::fopen("LPT2", "r"), nullptr);
   unsetenv("FLOPPYJACKET_LPT2");
   EXPECT_NE(dos::fclose(nullptr), 0);
+}
+
+TEST(Stream, AFifoWithAReaderIsAPort) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  int reader = ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(write_port(dir / "fifo", {"to the fifo\n"}), 0);
+  char buf[64];
+  ssize_t n = ::read(reader, buf, sizeof buf);
+  ::close(reader);
+  EXPECT_EQ(std::string(buf, n > 0 ? n : 0), "to the fifo\r\n");
+}
+
+// A printer command that does not end after its input was closed, or stops
+// taking bytes, is a failed print; the command and all it started are
+// ended, even when it ignores SIGTERM.
+TEST(Stream, StuckPrinterCommandsFailAndLeaveNothingRunning) {
+  setenv("FLOPPYJACKET_PRINTER_TIMEOUT_MS", "200", 1);
+  TempDir dir;
+  std::string big(300000, 'p');  // more than a pipe holds
+  struct { const char* name; std::string command; std::string bytes; } table[] = {
+      {"never ends", "sleep 1000", "x"},
+      {"ignores SIGTERM", "trap '' TERM; sleep 1000; sleep 1000", "x"},
+      {"takes no bytes", "sleep 1000", big},
+      {"stops half way", "head -c 1000 >/dev/null; sleep 1000", big},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.name);
+    std::string pid_file = dir / "pid";
+    unlink(pid_file.c_str());
+    EXPECT_NE(write_port("|echo $$ > '" + pid_file + "'; " + row.command, {row.bytes}), 0);
+    std::string pid = expect::read_file(pid_file);
+    ASSERT_FALSE(pid.empty());
+    EXPECT_TRUE(group_gone(std::stoi(pid)));
+  }
+  unsetenv("FLOPPYJACKET_PRINTER_TIMEOUT_MS");
+}
+
+// What a printer command writes to its standard error is kept back from the
+// screen and told when the program ends (here, with no screen: at once), at
+// most 4 KiB of it, and an endless stream of it cannot block the command.
+TEST(Stream, PrinterCommandErrorsAreCollected) {
+  struct { std::string command; std::string told; } table[] = {
+      {"echo out of paper >&2; cat >/dev/null", "out of paper\n"},
+      {"cat >/dev/null; printf 'no newline' >&2", "no newline\n"},
+      {"cat >/dev/null; head -c 200000 /dev/zero | tr '\\0' e >&2", std::string(4096, 'e') + "\n"},
+      {"cat >/dev/null", ""},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.command);
+    testing::internal::CaptureStderr();
+    int rc = write_port("|" + row.command, {"sleeve\n"});
+    std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(told, row.told);
+  }
+}
+
+// A disk file is written beside its target and takes its place only when
+// complete, keeping the old file's permissions; a file that never arrives
+// leaves the old one, and nothing else, behind.
+class DiskFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dos::unmount_all();
+    dos::mount(0, dos::open_host_directory(dir.path().c_str()));
+    dos::setdisk(0);
+  }
+  void TearDown() override { dos::unmount_all(); }
+  std::set<std::string> names() {
+    std::set<std::string> n;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) n.insert(e.path().filename());
+    return n;
+  }
+  TempDir dir;
+};
+
+TEST_F(DiskFile, ReplacesTheOldFileOnlyAtTheClose) {
+  expect::write_file(dir / "OLD.PRN", "old sleeve");
+  ASSERT_EQ(chmod((dir / "OLD.PRN").c_str(), 0640), 0);
+  dos::FILE* f = dos::fopen("A:\\OLD.PRN", "w");
+  ASSERT_NE(f, nullptr);
+  dos::fprintf(f, "%s", std::string(20000, 'n').c_str());
+  EXPECT_EQ(expect::read_file(dir / "OLD.PRN"), "old sleeve");  // still whole while written
+  ASSERT_EQ(dos::fclose(f), 0);
+  EXPECT_EQ(expect::read_file(dir / "OLD.PRN"), std::string(20000, 'n'));
+  struct stat st;
+  ASSERT_EQ(stat((dir / "OLD.PRN").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(names(), (std::set<std::string>{"OLD.PRN"}));
+}
+
+TEST_F(DiskFile, AFileThatCannotBePutInPlaceLeavesNothing) {
+  dos::FILE* f = dos::fopen("NEW.PRN", "w");
+  ASSERT_NE(f, nullptr);
+  dos::fprintf(f, "sleeve\n");
+  ASSERT_EQ(mkdir((dir / "NEW.PRN").c_str(), 0755), 0);  // its place is taken meanwhile
+  EXPECT_NE(dos::fclose(f), 0);
+  EXPECT_EQ(names(), (std::set<std::string>{"NEW.PRN"}));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "NEW.PRN"));
+}
+
+TEST_F(DiskFile, AReadOnlyFileIsNotOpened) {
+  expect::write_file(dir / "RO.PRN", "kept");
+  ASSERT_EQ(chmod((dir / "RO.PRN").c_str(), 0444), 0);
+  EXPECT_EQ(dos::fopen("RO.PRN", "w"), nullptr);
+  EXPECT_EQ(expect::read_file(dir / "RO.PRN"), "kept");
+  EXPECT_EQ(names(), (std::set<std::string>{"RO.PRN"}));
 }
 
 TEST(Stream, DefaultPrinterDeviceIsNeverCreated) {

@@ -2,7 +2,10 @@
 // commands) as a true-size PDF, or a PNG, for printing on any printer.
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -29,6 +32,8 @@ void usage(std::FILE* to) {
                "  -o, --output FILE   write to FILE instead of standard output\n"
                "      --png           write a %d dpi PNG image instead of a PDF\n"
                "      --paper NAME    paper size: letter (the default) or a4\n"
+               "      --offset X,Y    move everything X mm right and Y mm down (either may be\n"
+               "                      negative), for a printer that misplaces the page\n"
                "      --help          show this help and exit\n"
                "      --version       show the version and exit\n",
                kName, kPngDpi);
@@ -80,7 +85,22 @@ struct Options {
   std::string output;  // empty: standard output
   bool png = false;
   const fjpdf::Paper* paper = fjpdf::find_paper("letter");
+  fjpdf::Offset offset;
 };
+
+// "X,Y" in millimetres, each a finite decimal number.
+bool parse_offset(const std::string& text, fjpdf::Offset& out) {
+  size_t comma = text.find(',');
+  if (comma == std::string::npos) return false;
+  auto number = [](const std::string& t, double& v) {
+    if (t.empty() || std::isspace(static_cast<unsigned char>(t[0]))) return false;
+    char* end = nullptr;
+    errno = 0;
+    v = std::strtod(t.c_str(), &end);
+    return errno == 0 && *end == '\0' && std::isfinite(v);
+  };
+  return number(text.substr(0, comma), out.x_mm) && number(text.substr(comma + 1), out.y_mm);
+}
 
 // 0 to go on, otherwise the exit status (-1 for a clean exit).
 int parse(int argc, char** argv, Options& o) {
@@ -125,6 +145,11 @@ int parse(int argc, char** argv, Options& o) {
       if (!value(name)) return bad_usage("--paper needs letter or a4");
       o.paper = fjpdf::find_paper(name);
       if (!o.paper) return bad_usage("unknown paper size '" + name + "' (letter or a4)");
+    } else if (a == "--offset" || a.rfind("--offset=", 0) == 0) {
+      std::string text;
+      if (!value(text)) return bad_usage("--offset needs X,Y in millimetres");
+      if (!parse_offset(text, o.offset))
+        return bad_usage("invalid offset '" + text + "' (X,Y in millimetres, such as 1.5,-2)");
     } else {
       return bad_usage("unknown option '" + a + "'");
     }
@@ -156,13 +181,13 @@ int run(const Options& o) {
 
   if (!o.png) {
     std::string pdf;
-    if (!fjpdf::render_pdf(pages, *o.paper, *fonts, pdf, error)) return fail(error);
+    if (!fjpdf::render_pdf(pages, *o.paper, *fonts, pdf, error, o.offset)) return fail(error);
     if (!write_file(o.output, pdf, error)) return fail(error);
     return 0;
   }
   for (size_t p = 0; p < pages.size(); ++p) {
     std::string png;
-    if (!fjpdf::render_png(pages[p], *o.paper, *fonts, kPngDpi, png, error)) return fail(error);
+    if (!fjpdf::render_png(pages[p], *o.paper, *fonts, kPngDpi, png, error, o.offset)) return fail(error);
     std::string path = pages.size() > 1 ? numbered(o.output, p + 1) : o.output;
     if (!write_file(path, png, error)) return fail(error);
   }

@@ -5,7 +5,12 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
+#include <zlib.h>
+
+#include <cstdint>
+
 #include <unordered_map>
+#include <vector>
 
 namespace fjpdf {
 
@@ -51,6 +56,8 @@ static cairo_font_options_t* font_options() {
   // Positions come from the grid, never from hinted metrics.
   cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
   cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
+  // Grey edges whatever the surface, so a grey picture is the colour one's.
+  cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
   return o;
 }
 
@@ -145,8 +152,11 @@ static unsigned long glyph_index(Face& f, char32_t ch) {
 
 // Draws the page in points, runs of glyphs of one face and size at a time.
 // A fixed-pitch font is scaled so that its advance fills one cell.
-static void draw_page(cairo_t* cr, const Page& page, const Paper& paper, Fonts& fonts) {
+static void draw_page(cairo_t* cr, const Page& page, const Paper& paper, Fonts& fonts,
+                      Offset offset) {
   const double pt = 72.0 / kUnitsPerInch;
+  const double left = kLeftOffsetInches * 72 + offset.x_mm * 72 / 25.4;
+  const double top = kTopMarginInches * 72 + offset.y_mm * 72 / 25.4;
   const double width = paper.width_in * 72, height = paper.height_in * 72;
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_font_options_t* o = font_options();
@@ -166,8 +176,8 @@ static void draw_page(cairo_t* cr, const Page& page, const Paper& paper, Fonts& 
     clusters.clear();
     text.clear();
     for (; i < g.size() && g[i].bold == bold && g[i].cell == cell; ++i) {
-      double x = kLeftOffsetInches * 72 + g[i].x * pt;
-      double y = kTopMarginInches * 72 + g[i].y * pt;
+      double x = left + g[i].x * pt;
+      double y = top + g[i].y * pt;
       if (x > width || y > height + cell * pt * 2) continue;  // off the paper
       size_t before = text.size();
       append_utf8(text, g[i].ch);
@@ -199,36 +209,106 @@ static bool finish(cairo_t* cr, cairo_surface_t* s, std::string& error) {
 }
 
 bool render_pdf(const std::vector<Page>& pages, const Paper& paper, Fonts& fonts,
-                std::string& out, std::string& error) {
+                std::string& out, std::string& error, Offset offset) {
   cairo_surface_t* s = cairo_pdf_surface_create_for_stream(append, &out, paper.width_in * 72,
                                                            paper.height_in * 72);
   cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_TITLE, "Floppy disk sleeve");
   cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_CREATOR, "floppyjacket-pdf");
   cairo_t* cr = cairo_create(s);
   for (const Page& page : pages) {
-    draw_page(cr, page, paper, fonts);
+    draw_page(cr, page, paper, fonts, offset);
     cairo_show_page(cr);
   }
   return finish(cr, s, error);
 }
 
+// A PNG chunk: length, type, data, CRC of type and data.
+static void put_chunk(std::string& out, const char* type, const unsigned char* data, size_t n) {
+  auto be32 = [&](uint32_t v) {
+    for (int k = 3; k >= 0; --k) out += static_cast<char>(v >> (8 * k));
+  };
+  be32(static_cast<uint32_t>(n));
+  out.append(type, 4);
+  out.append(reinterpret_cast<const char*>(data), n);
+  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
+  if (n) crc = crc32_z(crc, data, n);  // (a null buffer would reset it)
+  be32(static_cast<uint32_t>(crc));
+}
+
+// The ink of an A8 surface as an 8-bit grey PNG, black on white: each row
+// unfiltered, the whole compressed at zlib's fastest level.
+static bool write_grey_png(cairo_surface_t* s, std::string& out, std::string& error) {
+  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  const unsigned char* ink = cairo_image_surface_get_data(s);
+  out.append("\x89PNG\r\n\x1a\n", 8);
+  unsigned char ihdr[13] = {0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0};  // 8-bit grey
+  for (int k = 0; k < 4; ++k) {
+    ihdr[k] = static_cast<unsigned char>(w >> (24 - 8 * k));
+    ihdr[4 + k] = static_cast<unsigned char>(h >> (24 - 8 * k));
+  }
+  put_chunk(out, "IHDR", ihdr, sizeof ihdr);
+
+  z_stream z{};
+  if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) {
+    error = "zlib cannot be initialised";
+    return false;
+  }
+  std::vector<unsigned char> row(static_cast<size_t>(w) + 1), packed(1 << 18);
+  bool ok = true;
+  auto drain = [&](int flush) {
+    do {
+      z.next_out = packed.data();
+      z.avail_out = static_cast<uInt>(packed.size());
+      if (deflate(&z, flush) == Z_STREAM_ERROR) ok = false;
+      size_t n = packed.size() - z.avail_out;
+      if (n) put_chunk(out, "IDAT", packed.data(), n);
+    } while (ok && z.avail_out == 0);
+  };
+  for (int y = 0; y < h && ok; ++y) {
+    row[0] = 0;  // filter: none
+    const unsigned char* a = ink + static_cast<size_t>(y) * stride;
+    for (int x = 0; x < w; ++x) row[x + 1] = static_cast<unsigned char>(255 - a[x]);
+    z.next_in = row.data();
+    z.avail_in = static_cast<uInt>(row.size());
+    drain(Z_NO_FLUSH);
+  }
+  if (ok) drain(Z_FINISH);
+  deflateEnd(&z);
+  if (!ok) {
+    error = "zlib failed";
+    return false;
+  }
+  put_chunk(out, "IEND", nullptr, 0);
+  return true;
+}
+
 bool render_png(const Page& page, const Paper& paper, Fonts& fonts, int dpi, std::string& out,
-                std::string& error) {
+                std::string& error, Offset offset, PngEncoding encoding) {
   int w = static_cast<int>(paper.width_in * dpi + 0.5);
   int h = static_cast<int>(paper.height_in * dpi + 0.5);
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  // Grey: only the ink's coverage is drawn, on an alpha-only surface.
+  bool grey = encoding == PngEncoding::grey;
+  cairo_surface_t* s = cairo_image_surface_create(grey ? CAIRO_FORMAT_A8 : CAIRO_FORMAT_RGB24, w, h);
   cairo_t* cr = cairo_create(s);
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
+  if (!grey) {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+  }
   cairo_scale(cr, dpi / 72.0, dpi / 72.0);
-  draw_page(cr, page, paper, fonts);
+  draw_page(cr, page, paper, fonts, offset);
   cairo_surface_flush(s);
   cairo_status_t st = cairo_status(cr);
-  if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_write_to_png_stream(s, append, &out);
+  if (st == CAIRO_STATUS_SUCCESS && !grey) st = cairo_surface_write_to_png_stream(s, append, &out);
   if (st != CAIRO_STATUS_SUCCESS) {
     cairo_destroy(cr);
     cairo_surface_destroy(s);
     error = cairo_status_to_string(st);
+    return false;
+  }
+  if (grey && !write_grey_png(s, out, error)) {
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
     return false;
   }
   return finish(cr, s, error);

@@ -32,12 +32,23 @@ FontsPtr load_fonts(std::string& error);
 // The file the regular face was loaded from.
 std::string font_file(const Fonts& fonts);
 
+// How far everything on the page is moved, right and down, in millimetres:
+// for a printer that does not put the page where it should.
+struct Offset {
+  double x_mm = 0, y_mm = 0;
+};
+
+// How a PNG is encoded: 8-bit grey, unfiltered, at zlib's fastest level; or
+// as it used to be, RGB with libpng's own filters and level (kept to measure
+// the first against).
+enum class PngEncoding { grey, former_rgb };
+
 // Appends the rendered document to out; false, with the reason in error,
-// when cairo fails.
+// when cairo (or zlib) fails.
 bool render_pdf(const std::vector<Page>& pages, const Paper& paper, Fonts& fonts,
-                std::string& out, std::string& error);
+                std::string& out, std::string& error, Offset offset = {});
 bool render_png(const Page& page, const Paper& paper, Fonts& fonts, int dpi, std::string& out,
-                std::string& error);
+                std::string& error, Offset offset = {}, PngEncoding encoding = PngEncoding::grey);
 
 // Gives back cairo's and fontconfig's caches; call once, after every Fonts
 // is gone.

@@ -1,0 +1,173 @@
+// Sleeves for a list of disks without the form: each disk is put in drive A,
+// its answers set as the form would, and the form's own pass steps walk it
+// and write its sleeve, all into one output.
+#include "control/batch.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "catalogue/rows.h"
+#include "catalogue/walk.h"
+#include "console/form.h"
+#include "control/control.h"
+#include "control/options.h"
+#include "control/pass.h"
+#include "platform/conio.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/drive.h"
+#include "platform/host_io.h"
+#include "sleeve/stream.h"
+
+namespace {
+
+constexpr int kTitleLength = sizeof title - 1;  // as the form's field keeps
+
+void tell(const std::string& text) { dos::tell_after_screen(text.data(), text.size()); }
+
+// Thrown by the walk's failure path, to go on with the next disk.
+struct CannotEnter {
+  std::string directory;
+};
+
+void leave_disk(const char* d) { throw CannotEnter{d}; }
+
+// UTF-8 text as the code page 437 characters it spells; a character the PC
+// lacks, or a byte that spells none, is dropped as the terminal drops it.
+std::string to_cp437(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0 || i + static_cast<size_t>(extra) >= text.size()) {
+      ++i;
+      continue;
+    }
+    char32_t u = extra == 0 ? c : c & (0x3F >> extra);
+    bool ok = true;
+    for (int k = 1; k <= extra; ++k) {
+      unsigned char n = static_cast<unsigned char>(text[i + k]);
+      if ((n & 0xC0) != 0x80) ok = false;
+      u = (u << 6) | (n & 0x3F);
+    }
+    if (!ok) {
+      ++i;
+      continue;
+    }
+    i += static_cast<size_t>(extra) + 1;
+    if (u < 0x80) {
+      out += static_cast<char>(u);
+    } else if (int b = dos::unicode_to_cp437(u); b >= 0) {
+      out += static_cast<char>(b);
+    }
+  }
+  return out;
+}
+
+// The title as the form's field would hold it: printable characters only,
+// each through toupper, at most 59; a longer one is cut, with a warning.
+void set_title(const std::string& text, const std::string& disk) {
+  int n = 0;
+  bool cut = false;
+  for (unsigned char c : text) {
+    if (c < 32) continue;
+    if (n == kTitleLength) {
+      cut = true;
+      break;
+    }
+    title[n++] = static_cast<char>(dos::toupper(c));
+  }
+  title[n] = 0;
+  if (cut) tell("floppyjacket: " + disk + "title cut to 59 characters: " +
+                dos::cp437_to_utf8(title) + "\n");
+}
+
+// A disk's own title: its volume label, else its name without the extension.
+std::string own_title(const char* disk) {
+  char label[12];
+  if (dos::drive_at(0)->volume_label(label)) return label;
+  std::string name = dos::host_base_name(disk);
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return to_cp437(name);
+}
+
+// One disk's pass; false, with its line on standard error, when it gave no
+// sleeve.
+bool sleeve_for(const Options& o, const char* disk) {
+  empty_catalogue();
+  counter = 0;
+  if (!dos::mount_named(0, disk)) {
+    tell(std::string("floppyjacket: ") + disk + ": " + dos::why_no_disk(disk) + "\n");
+    return false;
+  }
+  if (!o.title) set_title(own_title(disk), std::string(disk) + ": ");
+  drive[0] = 'A';
+  size[0] = o.size;
+  try {
+    catalogue_disk();
+  } catch (const CannotEnter& e) {
+    tell(std::string("floppyjacket: ") + disk + ": " + dos::cp437_to_utf8(e.directory) +
+         " is not a directory\n");
+    return false;
+  }
+  write_sleeve();
+  restore_drive();
+  return true;
+}
+
+}  // namespace
+
+int command_line(int argc, char** argv) {
+  Options o;
+  switch (parse_options(argc, argv, o)) {
+    case Parsed::help:
+      print_help();
+      return 0;
+    case Parsed::version:
+      print_version();
+      return 0;
+    case Parsed::wrong:
+      return 2;
+    case Parsed::batch:
+      break;
+  }
+  std::string output_name;
+  if (o.port) {
+    char port[] = "LPT?";
+    port[3] = o.port;
+    output_name = port;
+    prn_choice = dos::fopen(port, "w");
+    if (!prn_choice) {
+      tell("floppyjacket: cannot open " + output_name + "\n");
+      return 1;
+    }
+  } else {
+    if (!o.output && dos::stdout_is_terminal()) {
+      print_usage_line();
+      return 2;
+    }
+    const char* path = o.output ? o.output : "-";
+    output_name = std::strcmp(path, "-") == 0 ? "standard output" : path;
+    prn_choice = dos::fopen_host(path);
+    if (!prn_choice) {
+      tell("floppyjacket: cannot open " + output_name + ": " + std::strerror(errno) + "\n");
+      return 1;
+    }
+  }
+
+  if (o.title) set_title(to_cp437(o.title), "");
+  walk_failure = leave_disk;
+  int status = 0;
+  for (const char* disk : o.disks)
+    if (!sleeve_for(o, disk)) status = 1;
+  walk_failure = nullptr;
+
+  if (dos::fclose(prn_choice) != 0) {
+    tell("floppyjacket: cannot write to " + output_name + "\n");
+    status = 1;
+  }
+  prn_choice = nullptr;
+  return status;
+}

@@ -1,0 +1,134 @@
+// The command line's options, read with getopt_long, and the texts of
+// --help and --version.
+#include "control/options.h"
+
+#include <getopt.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/conio.h"
+#include "platform/console.h"
+
+#ifndef FJ_VERSION
+#define FJ_VERSION "unknown"
+#endif
+
+namespace {
+
+const char kUsage[] = "Usage: floppyjacket [-s 3|5] [-t TITLE] [-o FILE | -p 1|2|3] DISK...\n";
+
+void tell(const std::string& text) { dos::tell_after_screen(text.data(), text.size()); }
+
+}  // namespace
+
+void command_line_error(const char* message) {
+  tell(std::string("floppyjacket: ") + message + "\nTry 'floppyjacket --help'.\n");
+}
+
+void print_usage_line() {
+  tell(kUsage);
+  tell("Try 'floppyjacket --help'.\n");
+}
+
+void print_help() {
+  static const char* const kLines[] = {
+      kUsage,
+      "   or: floppyjacket              (the entry form)\n",
+      "\n",
+      "Without arguments, the entry form asks for a title, a drive, a sleeve size\n",
+      "and a destination. With DISKs, no form: for each DISK in turn (a directory,\n",
+      "a floppy disk image or a block device) its catalogue is walked and its\n",
+      "sleeve written, all into one output in the order given, each on its own page.\n",
+      "\n",
+      "  -s, --size=3|5      sleeve size: 3 for 3-1/2\" (the default), 5 for 5-1/4\"\n",
+      "  -t, --title=TITLE   the title on every sleeve; without it, each disk's\n",
+      "                      volume label, else its directory or image name\n",
+      "                      without the extension (upper-cased, at most 59 characters)\n",
+      "  -o, --output=FILE   write the sleeves to FILE (- for standard output)\n",
+      "  -p, --port=1|2|3    send them to LPT1, LPT2 or LPT3 (FLOPPYJACKET_LPTn)\n",
+      "  -h, --help          show this help and end\n",
+      "      --version       show the version and end\n",
+      "\n",
+      "Without -o or -p the sleeves go to standard output, unless it is a terminal.\n",
+      "Exit status: 0 when every sleeve was written; 1 when a disk could not be\n",
+      "read or the output could not be written; 2 for a wrong command line.\n",
+      "\n",
+      "Every disk of a shelf into one PDF:\n",
+      "  floppyjacket -o - *.img | floppyjacket-pdf -o shelf.pdf\n",
+  };
+  for (const char* line : kLines) dos::printf("%s", line);
+}
+
+void print_version() {
+  dos::printf("floppyjacket %s\n", FJ_VERSION);
+  dos::printf("A re-creation, for Linux terminals, of the MS-DOS sleeve printer for floppy disks "
+              "on DeskJet printers, Version 2.01.\n");
+}
+
+Parsed parse_options(int argc, char** argv, Options& o) {
+  static const option kLong[] = {
+      {"size", required_argument, nullptr, 's'},  {"title", required_argument, nullptr, 't'},
+      {"output", required_argument, nullptr, 'o'}, {"port", required_argument, nullptr, 'p'},
+      {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0},
+  };
+  opterr = 0;
+  optind = 1;
+  bool help = false, version = false;
+  for (;;) {
+    int c = getopt_long(argc, argv, ":s:t:o:p:h", kLong, nullptr);
+    if (c == -1) break;
+    // The option as typed, for messages: "-s", "--size".
+    std::string typed = argv[optind - 1];
+    switch (c) {
+      case 's':
+        if (std::strcmp(optarg, "3") != 0 && std::strcmp(optarg, "5") != 0) {
+          command_line_error(("invalid sleeve size '" + std::string(optarg) + "' (3 or 5)").c_str());
+          return Parsed::wrong;
+        }
+        o.size = optarg[0];
+        break;
+      case 't':
+        o.title = optarg;
+        break;
+      case 'o':
+        o.output = optarg;
+        break;
+      case 'p':
+        if (std::strlen(optarg) != 1 || optarg[0] < '1' || optarg[0] > '3') {
+          command_line_error(("invalid port '" + std::string(optarg) + "' (1, 2 or 3)").c_str());
+          return Parsed::wrong;
+        }
+        o.port = optarg[0];
+        break;
+      case 'h':
+        help = true;
+        break;
+      case 'V':
+        version = true;
+        break;
+      case ':':
+        if (typed.rfind("--", 0) != 0) typed = std::string("-") + char(optopt);
+        command_line_error(("option '" + typed + "' needs a value").c_str());
+        return Parsed::wrong;
+      default:
+        if (typed.rfind("--", 0) == 0) typed = typed.substr(0, typed.find('='));
+        else typed = std::string("-") + char(optopt);
+        command_line_error(("unknown option '" + typed + "'").c_str());
+        return Parsed::wrong;
+    }
+  }
+  if (help) return Parsed::help;
+  if (version) return Parsed::version;
+  if (o.output && o.port) {
+    command_line_error("-o and -p name two outputs; give one");
+    return Parsed::wrong;
+  }
+  for (int i = optind; i < argc; ++i) o.disks.push_back(argv[i]);
+  if (o.disks.empty()) {
+    command_line_error("no DISK given");
+    return Parsed::wrong;
+  }
+  return Parsed::batch;
+}

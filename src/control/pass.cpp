@@ -1,0 +1,47 @@
+// The steps of one pass that the form and the command line share, so that
+// both write the same sleeve for the same disk and answers.
+#include "control/pass.h"
+
+#include <cstring>
+
+#include "catalogue/rows.h"
+#include "catalogue/walk.h"
+#include "console/form.h"
+#include "control/control.h"
+#include "platform/conio.h"
+#include "platform/dir.h"
+#include "sleeve/five_inch.h"
+#include "sleeve/three_inch.h"
+
+void empty_catalogue() {
+  for (auto& row : entries) std::memset(row, 0, std::strlen(row));
+}
+
+void catalogue_disk() {
+  std::strcpy(dpath, drive);
+  for (char* p = dpath; *p; ++p) *p = static_cast<char>(dos::toupper(*p));
+  std::strcat(dpath, ":\\");
+
+  cdrive = dos::getdisk();
+  std::strcpy(cpath, "\\");
+  dos::getcurdir(0, cpath + 1);
+
+  ndrive = dpath[1] == ':' ? dpath[0] - 'A' : cdrive;
+  dos::setdisk(ndrive);
+
+  scan_root(dpath);
+  show_dir(dpath);
+
+  dos::getdfree(static_cast<unsigned char>(drive[0] - 64), &dfinfo);
+  compute_free_space();
+}
+
+void write_sleeve() {
+  if (size[0] == '3') three_inch(title, counter, static_cast<int32_t>(free_space));
+  if (size[0] == '5') five_inch(title, counter, static_cast<int32_t>(free_space));
+}
+
+void restore_drive() {
+  dos::setdisk(cdrive);
+  dos::chdir(cpath);
+}

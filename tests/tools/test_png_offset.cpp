@@ -1,0 +1,167 @@
+// floppyjacket-pdf's grey PNG against the former RGB one, and --offset: every
+// glyph moved by it, in the PDF and in the PNG.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "pdf/pcl.h"
+#include "pdf/render.h"
+#include "sleeve/expected.h"
+#include "support/run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kTool = std::string(FJ_BUILD_DIR) + "/floppyjacket-pdf";
+
+// The fonts, loaded once and given back with fontconfig's caches at the end.
+fjpdf::FontsPtr loaded;
+fjpdf::Fonts& fonts() {
+  std::string error;
+  if (!loaded) loaded = fjpdf::load_fonts(error);
+  EXPECT_TRUE(loaded) << error;
+  return *loaded;
+}
+
+class PngOutput : public ::testing::Test {
+ protected:
+  static void TearDownTestSuite() {
+    loaded.reset();
+    fjpdf::release_font_caches();
+  }
+};
+
+fjpdf::Page sleeve_page() {
+  auto pages = fjpdf::interpret(expect::three_inch("MY DISK", expect::numbered_files(150), 150, 1213952));
+  EXPECT_EQ(pages.size(), 1u);
+  return pages.at(0);
+}
+
+// A PNG's pixels as grey levels, one byte each, as cairo reads them back;
+// empty when an RGB pixel is not grey.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> grey;
+};
+
+cairo_status_t read_from(void* closure, unsigned char* data, unsigned int length) {
+  auto* at = static_cast<std::pair<const std::string*, size_t>*>(closure);
+  if (at->second + length > at->first->size()) return CAIRO_STATUS_READ_ERROR;
+  std::memcpy(data, at->first->data() + at->second, length);
+  at->second += length;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+Picture decode(const std::string& png) {
+  std::pair<const std::string*, size_t> at{&png, 0};
+  cairo_surface_t* s = cairo_image_surface_create_from_png_stream(read_from, &at);
+  Picture p;
+  EXPECT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    p.width = cairo_image_surface_get_width(s);
+    p.height = cairo_image_surface_get_height(s);
+    int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* d = cairo_image_surface_get_data(s);
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) {
+        uint32_t v;
+        std::memcpy(&v, d + y * stride + 4 * x, 4);
+        unsigned char r = v >> 16 & 0xFF, g = v >> 8 & 0xFF, b = v & 0xFF;
+        if (r != g || g != b) {
+          cairo_surface_destroy(s);
+          return {};
+        }
+        p.grey.push_back(r);
+      }
+  }
+  cairo_surface_destroy(s);
+  return p;
+}
+
+TEST_F(PngOutput, GreyAndUnfilteredWithTheFormerPixels) {
+  const fjpdf::Paper& paper = *fjpdf::find_paper("letter");
+  fjpdf::Page page = sleeve_page();
+  std::string grey, rgb, error;
+  ASSERT_TRUE(fjpdf::render_png(page, paper, fonts(), 300, grey, error)) << error;
+  ASSERT_TRUE(fjpdf::render_png(page, paper, fonts(), 300, rgb, error, {}, fjpdf::PngEncoding::former_rgb)) << error;
+  // IHDR: 2550 x 3300, bit depth 8, colour type 0 (grey).
+  ASSERT_GT(grey.size(), 33u);
+  EXPECT_EQ(grey.substr(12, 4), "IHDR");
+  EXPECT_EQ(grey.substr(16, 8), std::string("\0\0\x09\xF6\0\0\x0C\xE4", 8));
+  EXPECT_EQ(grey[24], 8);
+  EXPECT_EQ(grey[25], 0);
+  Picture a = decode(grey), b = decode(rgb);
+  ASSERT_EQ(a.width, 2550);
+  ASSERT_EQ(a.height, 3300);
+  ASSERT_EQ(b.grey.size(), a.grey.size());
+  EXPECT_TRUE(a.grey == b.grey);
+  size_t ink = 0;
+  for (unsigned char v : a.grey) ink += v < 128;
+  EXPECT_GT(ink, 10000u);
+}
+
+// Whole millimetres of 25.4 are whole pixels at 300 dpi: the same picture, moved.
+TEST_F(PngOutput, OffsetMovesThePicture) {
+  const fjpdf::Paper& paper = *fjpdf::find_paper("letter");
+  fjpdf::Page page = sleeve_page();
+  std::string plain, moved, error;
+  ASSERT_TRUE(fjpdf::render_png(page, paper, fonts(), 300, plain, error)) << error;
+  ASSERT_TRUE(fjpdf::render_png(page, paper, fonts(), 300, moved, error, {25.4, -25.4})) << error;
+  Picture a = decode(plain), b = decode(moved);
+  ASSERT_EQ(a.grey.size(), b.grey.size());
+  int differ = 0;
+  for (int y = 300; y < a.height; ++y)
+    for (int x = 0; x + 300 < a.width; ++x)
+      differ += a.grey[size_t(y) * a.width + x] != b.grey[size_t(y - 300) * b.width + x + 300];
+  EXPECT_EQ(differ, 0);
+  EXPECT_FALSE(a.grey == b.grey);
+}
+
+struct Word {
+  std::string text;
+  double x, y;
+};
+
+std::vector<Word> words(const fs::path& pdf) {
+  fjtest::Result r = fjtest::shell("pdftotext -bbox '" + pdf.string() + "' -");
+  EXPECT_EQ(r.status, 0);
+  std::vector<Word> w;
+  const std::string& html = r.out;
+  for (size_t p = 0; (p = html.find("<word xMin=\"", p)) != std::string::npos;) {
+    Word x;
+    x.x = std::stod(html.substr(p + 12));
+    x.y = std::stod(html.substr(html.find("yMin=\"", p) + 6));
+    size_t open = html.find('>', p) + 1;
+    x.text = html.substr(open, html.find('<', open) - open);
+    w.push_back(x);
+    p = open;
+  }
+  return w;
+}
+
+TEST(PdfOffset, EveryWordMovesByTheOffset) {
+  fs::path d = fs::path(FJ_BUILD_DIR) / "test-tools" / "PdfOffset";
+  fs::remove_all(d);
+  fs::create_directories(d);
+  expect::write_file(d / "s.prn", expect::three_inch("MY DISK", expect::numbered_files(150), 150, 1213952));
+  for (auto [arg, dx_mm, dy_mm] : {std::tuple{"--offset=4.5,-3", 4.5, -3.0}, {"--offset -2,7.25", -2.0, 7.25}}) {
+    ASSERT_EQ(fjtest::shell("cd '" + d.string() + "' && '" + kTool + "' -o plain.pdf s.prn && '" + kTool +
+                            "' " + arg + " -o moved.pdf s.prn").status, 0) << arg;
+    auto a = words(d / "plain.pdf"), b = words(d / "moved.pdf");
+    ASSERT_EQ(a.size(), b.size()) << arg;
+    ASSERT_GT(a.size(), 300u);
+    int off = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+      off += a[i].text != b[i].text || std::fabs(b[i].x - a[i].x - dx_mm * 72 / 25.4) > 0.01 ||
+             std::fabs(b[i].y - a[i].y - dy_mm * 72 / 25.4) > 0.01;
+    EXPECT_EQ(off, 0) << arg;
+  }
+}
+
+}  // namespace
