@@ -16,9 +16,10 @@ WalkFailure walk_failure;
 
 namespace {
 
-// DOS names the current directory in 63 characters: no directory lies
-// deeper than 32 levels. Deeper than that, a disk can only be lying.
-constexpr int kDeepest = 32;
+// The last guard of the recursion: a host directory may be nested deeper
+// than DOS can name (a DOS disk cannot: its drive refuses), and the walk
+// follows it while its stack surely holds, some 1.5 MiB at this depth.
+constexpr int kDeepest = 10000;
 
 // A header row; past the table's last row it is only counted.
 void add_header(const char* text) {

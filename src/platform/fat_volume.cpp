@@ -17,6 +17,9 @@ namespace {
 constexpr uint32_t kRoot = 0;                // the root directory, whatever its kind
 constexpr uint64_t kMaxDirBytes = 65536 * 32;  // DOS never lets a directory grow past this
 constexpr size_t kWindow = 16384;             // bytes of the FAT kept at hand
+// DOS names the current directory in 63 characters: no directory lies
+// deeper than 32 levels. Deeper than that, a disk can only be lying.
+constexpr size_t kDeepest = 32;
 
 uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t le32(const uint8_t* p) { return uint32_t(le16(p)) | uint32_t(le16(p + 2)) << 16; }
@@ -56,7 +59,7 @@ class Volume final : public Drive {
   bool list(const DirPath& dir, std::vector<DirEntry>& out) override {
     out.clear();
     uint32_t at;
-    if (!present_ || !resolve(dir, at)) return false;
+    if (!present_ || dir.size() > kDeepest || !resolve(dir, at)) return false;
     if (!scan(at, [&](const uint8_t* e) {
           DirEntry d;
           if (!entry(e, d)) return true;

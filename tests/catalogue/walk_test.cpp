@@ -360,6 +360,17 @@ TEST_F(WalkTest, SideBranchesComeBackInOrderWithFewFilesOpen) {
   remove_below(a.root());
 }
 
+TEST_F(WalkTest, DeeperThanTenThousandLevelsEndsTheProgram) {
+  // The walk's last guard, well before its stack could run out.
+  make_chain(a.root(), 10001, false);
+  Failed f = walk_failing();
+  EXPECT_EQ(f.status, 1);
+  EXPECT_EQ(f.out, "\nA is not a directory.\nPlease reload program and try again!\nPress any key . . . ");
+  EXPECT_EQ(counter, 1 + 10000);
+  dos::unmount_all();
+  remove_below(a.root());
+}
+
 TEST_F(WalkTest, DirectoryThatCannotBeReadInFullEndsTheProgramWithItsCause) {
   struct Case {
     const char* dir;
