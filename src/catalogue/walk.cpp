@@ -43,7 +43,7 @@ void upper_case(char* s) {
   std::snprintf(why, sizeof why, "%s", dos::chdir_failure());
   dos::setdisk(cdrive);
   dos::chdir(cpath);
-  if (walk_failure) walk_failure(d);
+  if (walk_failure) walk_failure(d, why);
   dos::printf("\n%s is not a directory.\n", d);
   dos::printf("Please reload program and try again!\n");
   dos::printf("Press any key . . . ");

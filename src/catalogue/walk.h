@@ -7,7 +7,7 @@ extern int recursion;
 // user's drive and directory are back, instead of the messages, the key and
 // the end of the program; it does not return (the command line's batch
 // throws, to go on with the next disk).
-using WalkFailure = void (*)(const char* d);
+using WalkFailure = void (*)(const char* d, const char* why);
 extern WalkFailure walk_failure;
 
 void scan_root(char* d);

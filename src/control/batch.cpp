@@ -29,9 +29,10 @@ void tell(const std::string& text) { dos::tell_after_screen(text.data(), text.si
 // Thrown by the walk's failure path, to go on with the next disk.
 struct CannotEnter {
   std::string directory;
+  std::string why;  // the host's reason, or empty
 };
 
-void leave_disk(const char* d) { throw CannotEnter{d}; }
+void leave_disk(const char* d, const char* why) { throw CannotEnter{d, why}; }
 
 // UTF-8 text as the code page 437 characters it spells; a character the PC
 // lacks, or a byte that spells none, is dropped as the terminal drops it.
@@ -108,8 +109,14 @@ bool sleeve_for(const Options& o, const char* disk) {
   try {
     catalogue_disk();
   } catch (const CannotEnter& e) {
+    // The host's reason comes as a line of its own, "floppyjacket: A:\X:
+    // cause"; only its cause is added here.
+    std::string why = e.why;
+    size_t colon = why.rfind(": ");
+    why = colon == std::string::npos ? std::string() : ": " + why.substr(colon + 2);
+    while (!why.empty() && why.back() == '\n') why.pop_back();
     tell(std::string("floppyjacket: ") + disk + ": " + dos::cp437_to_utf8(e.directory) +
-         " is not a directory\n");
+         " is not a directory" + why + "\n");
     return false;
   }
   write_sleeve();
