@@ -140,11 +140,15 @@ std::unique_ptr<Drive> open_fat_image(const char* path) {
   file = {};
   if (r == image::Result::too_large) tell_too_large(path);
   if (r != image::Result::decoded) return nullptr;
-  return open_source(std::make_unique<DecodedSource>(std::move(raw)));
+  return open_fat_disk(std::move(raw));
 }
 
 std::unique_ptr<Drive> open_fat_memory(const uint8_t* data, size_t n) {
   return open_source(std::make_unique<MemorySource>(data, n));
+}
+
+std::unique_ptr<Drive> open_fat_disk(image::Raw disk) {
+  return open_source(std::make_unique<DecodedSource>(std::move(disk)));
 }
 
 }  // namespace dos
