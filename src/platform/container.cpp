@@ -55,20 +55,29 @@ Result unpack_container(const uint8_t* data, size_t n, std::vector<Member>& out)
     if (!stream && archive_entry_filetype(e) != AE_IFREG) continue;
     Member m;
     if (!stream && archive_entry_pathname(e)) m.name = archive_entry_pathname(e);
-    char buf[64 * 1024];
+    // Read straight into the member, grown by doubling from the size the
+    // archive gives, trusted only as far as deflate's greatest ratio and the
+    // bound allow.
+    size_t len = 0;
+    const uint64_t room = kMaxDecoded - kept + 1;
+    uint64_t hint = archive_entry_size_is_set(e) ? uint64_t(archive_entry_size(e)) + 1 : 0;
+    hint = std::max<uint64_t>(std::min<uint64_t>(hint, uint64_t(n) * 1040), 64 * 1024);
+    m.bytes.resize(size_t(std::min(hint, room)));
     la_ssize_t got;
-    while ((got = archive_read_data(a.get(), buf, sizeof buf)) > 0) {
-      kept += uint64_t(got);
-      if (kept > kMaxDecoded) {
+    while ((got = archive_read_data(a.get(), m.bytes.data() + len, m.bytes.size() - len)) > 0) {
+      len += size_t(got);
+      if (kept + len > kMaxDecoded) {
         out.clear();
         return Result::too_large;
       }
-      m.bytes.insert(m.bytes.end(), buf, buf + got);
+      if (len == m.bytes.size()) m.bytes.resize(size_t(std::min<uint64_t>(2 * uint64_t(len), room)));
     }
     if (got < 0) {
       out.clear();
       return Result::damaged;
     }
+    m.bytes.resize(len);
+    kept += len;
     out.push_back(std::move(m));
     if (stream) break;
   }
