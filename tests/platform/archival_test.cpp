@@ -169,6 +169,11 @@ TEST(Archival, ImageDiskCutShortOrMalformed) {
   EXPECT_EQ(got.bytes.size(), 2 * 9 * 512u);
   EXPECT_TRUE(got.holes.empty());
 
+  // A sector of no size, from a table of sizes, is no sector.
+  std::vector<uint8_t> sizeless(img.begin(), img.begin() + long(header));
+  sizeless.insert(sizeless.end(), {5, 0, 0, 1, 0xFF, 1, 0, 0, 2, 0xE5});
+  EXPECT_EQ(dos::image::decode_imd(sizeless.data(), sizeless.size(), got), Result::damaged);
+
   std::vector<uint8_t> none(img.begin(), img.begin() + long(header));
   EXPECT_EQ(dos::image::decode_imd(none.data(), none.size(), got), Result::damaged);
   none.pop_back();  // no end to the comment
