@@ -10,7 +10,8 @@ GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 # Debian packages the build, the tests and the demo need.
 DEPS := cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev \
         libncurses-dev tmux mtools dosfstools libcairo2-dev libfontconfig-dev \
-        fonts-dejavu-core poppler-utils groff-base man-db
+        fonts-dejavu-core poppler-utils groff-base man-db libarchive-dev \
+        libdsk-utils zip unzip p7zip-full
 
 .PHONY: all deps demo check bench fuzz install clean
 

@@ -34,9 +34,9 @@ uint8_t reversed(uint8_t b) {
 // round and round, as the disk turns.
 class Track {
  public:
-  explicit Track(std::vector<uint8_t> cells) : c_(std::move(cells)) {}
-  size_t size() const { return c_.size(); }
-  unsigned cell(size_t i) const { return c_[i % c_.size()]; }
+  explicit Track(const std::vector<uint8_t>& cells) : p_(cells.data()), n_(cells.size()) {}
+  size_t size() const { return n_; }
+  unsigned cell(size_t i) const { return p_[i < n_ ? i : i % n_]; }
   uint16_t word(size_t i) const {
     uint16_t w = 0;
     for (size_t k = 0; k < 16; k++) w = uint16_t(w << 1 | cell(i + k));
@@ -67,7 +67,8 @@ class Track {
   }
 
  private:
-  std::vector<uint8_t> c_;
+  const uint8_t* p_;
+  size_t n_;
 };
 
 // Every sector of the track, into map.
@@ -119,6 +120,7 @@ Result decode_hfe(const uint8_t* data, size_t n, Raw& out) {
     size_t at = size_t(e[0] | e[1] << 8) * 512, len = size_t(e[2] | e[3] << 8) / 2;
     for (unsigned s = 0; s < sides; s++) {
       cells.clear();
+      cells.reserve(len * 8);
       auto byte_at = [&](size_t i, uint8_t& b) {
         size_t pos = at + i / 256 * 512 + s * 256 + i % 256;
         if (pos >= n) return false;

@@ -46,9 +46,12 @@ Result SectorMap::build(Raw& out) const {
   uint64_t size = mode(sizes, true);
   unsigned first = mode(firsts, false), last = mode(lasts, true);
   if (last < first || size == 0) return Result::damaged;
-  uint64_t spt = last - first + 1;
-  uint64_t total = uint64_t(cyls) * heads * spt * size;
+  uint64_t spt = last - first + 1, slots = uint64_t(cyls) * heads * spt;
+  uint64_t total = slots * size;
   if (total > kMaxDecoded) return Result::too_large;
+  // A disk the image knows less than an eighth of is a damaged image's
+  // guess, not a disk: no memory is spent on it.
+  if (sectors_.size() * 8 < slots) return Result::damaged;
   out.bytes.assign(size_t(total), 0);
   uint64_t at = 0;
   for (unsigned c = 0; c < cyls; c++)

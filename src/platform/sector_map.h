@@ -21,7 +21,8 @@ class SectorMap {
 
   // The disk: as many cylinders and heads as hold sectors; the sector size,
   // first and last sector number most tracks agree on. Slots with no
-  // readable sector of that size are holes.
+  // readable sector of that size are holes; damaged when the image knows
+  // (has an ID of) less than an eighth of the slots.
   Result build(Raw& out) const;
 
  private:

@@ -153,6 +153,7 @@ class Stream {
   }
   // Reads k bytes; false when the stream ends first.
   bool read(uint8_t* dst, size_t k) {
+    if (k == 0) return true;
     if (!lzh_) {
       if (k > n_ - at_) return false;
       memcpy(dst, p_ + at_, k);
