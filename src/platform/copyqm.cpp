@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace dos::image {
 namespace {
@@ -49,27 +50,39 @@ Result decode_copyqm(const uint8_t* data, size_t n, Raw& out) {
 
   size_t at = kHeader + le16(data + 0x6F);  // past the comment
   if (at > n) return Result::damaged;
-  out.bytes.assign(size_t(total), 0);
+  // The blocks are expanded into a buffer that grows with what they give,
+  // so that a small image claiming a large disk costs little.
+  std::vector<uint8_t>& b = out.bytes;
+  b.clear();
   out.holes.clear();
   size_t made = 0;
+  auto room = [&](size_t k) {
+    k = std::min(k, size_t(total) - made);
+    if (made + k > b.size()) b.resize(std::min<size_t>(std::max(made + k, 2 * b.size()), size_t(total)));
+    return k;
+  };
   while (n - at >= 2 && made < total) {
     int16_t len = int16_t(le16(data + at));
     at += 2;
     if (len > 0) {  // so many bytes as they are
-      size_t k = std::min({size_t(len), n - at, size_t(total) - made});
-      memcpy(out.bytes.data() + made, data + at, k);
+      size_t k = room(std::min(size_t(len), n - at));
+      if (k > 0) memcpy(b.data() + made, data + at, k);
       at += k;
       made += k;
       if (k < size_t(len)) break;
     } else if (len < 0) {  // one byte, so many times
       if (at == n) break;
-      size_t k = std::min(size_t(-int32_t(len)), size_t(total) - made);
-      memset(out.bytes.data() + made, data[at++], k);
+      size_t k = room(size_t(-int32_t(len)));
+      memset(b.data() + made, data[at++], k);
       made += k;
     }
   }
-  if (copyqm_crc(out.bytes.data(), made) != le32(data + 0x5C)) return Result::damaged;
-  if (made < total) out.holes.emplace_back(made, total);  // the image stops short
+  if (copyqm_crc(b.data(), made) != le32(data + 0x5C)) return Result::damaged;
+  // The image may stop short of the disk's end; but one that records less
+  // than an eighth of it records no disk.
+  if (made < total / 8) return Result::damaged;
+  b.resize(size_t(total));
+  if (made < total) out.holes.emplace_back(made, total);
   return Result::decoded;
 }
 

@@ -127,17 +127,22 @@ std::unique_ptr<Drive> open_fat_image(const char* path) {
   if (!image::looks_decodable(head, got))
     return open_source(std::make_unique<FileSource>(fd, uint64_t(size)));
 
-  std::vector<uint8_t> file;
-  bool read = uint64_t(size) <= image::kMaxDecoded && read_whole(fd, uint64_t(size), file);
-  close(fd);
   if (uint64_t(size) > image::kMaxDecoded) {
+    close(fd);
     tell_too_large(path);
     return nullptr;
   }
-  if (!read) return nullptr;
+  std::vector<uint8_t> file;
+  if (!read_whole(fd, uint64_t(size), file)) {
+    close(fd);
+    return nullptr;
+  }
   image::Raw raw;
   image::Result r = image::decode_image(file.data(), file.size(), raw);
   file = {};
+  // A signature without the format behind it: a raw image after all.
+  if (r == image::Result::not_mine) return open_source(std::make_unique<FileSource>(fd, uint64_t(size)));
+  close(fd);
   if (r == image::Result::too_large) tell_too_large(path);
   if (r != image::Result::decoded) return nullptr;
   return open_fat_disk(std::move(raw));

@@ -6,7 +6,9 @@
 #include "platform/container.h"
 #include "platform/copyqm.h"
 #include "platform/fat_volume.h"
+#include "platform/hfe.h"
 #include "platform/imd.h"
+#include "platform/teledisk.h"
 
 namespace dos::image {
 namespace {
@@ -21,7 +23,11 @@ struct Format {
 
 const Format kFormats[] = {
     {"IMD ", 4, decode_imd},
+    {"TD", 2, decode_teledisk},  // normal
+    {"td", 2, decode_teledisk},  // advanced compression
     {"CQ\x14", 3, decode_copyqm},
+    {"HXCPICFE", 8, decode_hfe},  // version 1
+    {"HXCHFEV3", 8, decode_hfe},
 };
 
 bool is_archival(const uint8_t* data, size_t n) {

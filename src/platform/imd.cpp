@@ -4,6 +4,7 @@
 #include "platform/imd.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -111,18 +112,29 @@ Result decode_imd(const uint8_t* data, size_t n, Raw& out) {
     firsts[lo]++;
   }
   uint32_t spt = most_common(counts), first = most_common(firsts);
-  uint64_t track_bytes = uint64_t(spt) * size;
-  uint64_t total = uint64_t(cyls) * heads * track_bytes;
+  auto slot_of = [&](const Track& t, const Sector& s) -> size_t {
+    if (s.size != size || s.id < first || s.id - first >= spt) return SIZE_MAX;
+    return (size_t(t.cyl) * heads + t.head) * spt + (s.id - first);
+  };
+
+  // An image that knows (has an ID of) less than an eighth of the disk's
+  // sectors records no disk.
+  std::vector<bool> known(size_t(cyls) * heads * spt, false);
+  size_t known_count = 0;
+  for (const Track& t : tracks)
+    for (const Sector& s : t.sectors)
+      if (size_t k = slot_of(t, s); k != SIZE_MAX && !known[k]) known[k] = true, known_count++;
+  if (known_count * 8 < known.size()) return Result::damaged;
+  uint64_t total = uint64_t(known.size()) * size;
   if (total > kMaxDecoded) return Result::too_large;
 
   out.bytes.assign(size_t(total), 0);
   out.holes.clear();
-  std::vector<bool> good(size_t(cyls) * heads * spt, false);
+  std::vector<bool> good(known.size(), false);
   for (const Track& t : tracks) {
     for (const Sector& s : t.sectors) {
-      if (s.size != size || s.id < first || s.id - first >= spt) continue;
-      size_t slot = (size_t(t.cyl) * heads + t.head) * spt + (s.id - first);
-      if (good[slot]) continue;  // a second copy of a sector already read
+      size_t slot = slot_of(t, s);
+      if (slot == SIZE_MAX || good[slot]) continue;  // not of the disk, or a copy of one read
       uint8_t* at = out.bytes.data() + slot * size;
       if (s.data) memcpy(at, s.data, size);
       else memset(at, s.fill, size);

@@ -59,6 +59,7 @@ struct Maker {
 const Maker kMakers[] = {
     {"disk.imd", "dsktrans -itype raw -otype imd %i %o >/dev/null 2>&1"},
     {"disk.cqm", "dsktrans -itype raw -otype qm %i %o >/dev/null 2>&1"},
+    {"disk.td0", "dsktrans -itype raw -otype tele %i %o >/dev/null 2>&1"},
     {"disk.img.gz", "gzip -c %i > %o"},
     {"disk.img.xz", "xz -c %i > %o"},
     {"disk.img.bz2", "bzip2 -c %i > %o"},
@@ -88,6 +89,19 @@ TEST(ArchivalPass, EveryFormatGivesTheRawImagesSleeve) {
     for (const Maker& m : kMakers) names.insert(m.name);
     EXPECT_EQ(names_in(made.path()), names);
   }
+}
+
+// The shared HFE floppy, made by another program than the tools above, as
+// it is (xz'd): the sleeve of its raw image.
+TEST(ArchivalPass, SharedHfeFloppy) {
+  TempDir t;
+  const std::string fx = FJ_SOURCE_DIR "/tests/fixtures/archival/";
+  run("xz -dc " + q(fx + "blank_160k.raw.img.xz") + " > " + q(t / "blank.img"));
+  Pass want = pass(t / "blank.img");
+  ASSERT_EQ(want.r.status, 0) << want.r.err;
+  Pass got = pass(fx + "blank_160k.hfe.xz");
+  EXPECT_EQ(got.r.status, 0) << got.r.err;
+  EXPECT_TRUE(got.sleeve == want.sleeve);
 }
 
 // Past 256 MiB the drive holds no disk and standard error says why.
@@ -141,6 +155,7 @@ void damaged_passes(const char* maker, uint32_t seed, int count, bool checked) {
 }
 
 TEST(ArchivalPass, DamagedImageDisk) { damaged_passes("dsktrans -itype raw -otype imd %i %o >/dev/null 2>&1", 11, 120, false); }
+TEST(ArchivalPass, DamagedTeleDisk) { damaged_passes("dsktrans -itype raw -otype tele %i %o >/dev/null 2>&1", 13, 120, false); }
 TEST(ArchivalPass, DamagedCopyQm) { damaged_passes("dsktrans -itype raw -otype qm %i %o >/dev/null 2>&1", 12, 120, true); }
 
 }  // namespace

@@ -42,6 +42,7 @@ std::string fill(std::string cmd, const std::string& in, const std::string& out)
 const Maker kMakers[] = {
     {"imd", "dsktrans -itype raw -otype imd %i %o >/dev/null 2>&1"},
     {"copyqm", "dsktrans -itype raw -otype qm %i %o >/dev/null 2>&1"},
+    {"teledisk", "dsktrans -itype raw -otype tele %i %o >/dev/null 2>&1"},
     {"gzip", "gzip -c %i > %o"},
     {"xz", "xz -c %i > %o"},
     {"bzip2", "bzip2 -c %i > %o"},
@@ -69,15 +70,28 @@ TEST_P(Made, EveryFormatGivesTheRawImageBack) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Made, ::testing::Values(160, 180, 320, 360, 720, 1200, 1440, 2880));
 
-// The shared ImageDisk fixture (made by another program than libdsk) is the
-// disk inside the zip, sector for sector.
-TEST(Archival, ImageDiskFixtureIsTheZippedRawImage) {
-  Raw imd, zipped;
+// The shared fixtures, made by other programs than libdsk, through the
+// recogniser: the ImageDisk and advanced TeleDisk images are the disk
+// inside the zip, sector for sector; the xz'd HFE image is the xz'd raw one.
+TEST(Archival, SharedFixturesAreTheirRawImages) {
+  Raw zipped, raw160;
   ASSERT_EQ(decode_file(kFixtures + "sector_test_360k.imz", zipped), Result::decoded);
   ASSERT_EQ(zipped.bytes.size(), 368640u);
-  ASSERT_EQ(decode_file(kFixtures + "sector_test_360k.imd", imd), Result::decoded);
-  EXPECT_TRUE(imd.bytes == zipped.bytes);
-  EXPECT_TRUE(imd.holes.empty());
+  ASSERT_EQ(decode_file(kFixtures + "blank_160k.raw.img.xz", raw160), Result::decoded);
+  ASSERT_EQ(raw160.bytes.size(), 163840u);
+
+  struct Case {
+    const char* file;
+    const std::vector<uint8_t>& want;
+  } cases[] = {{"sector_test_360k.imd", zipped.bytes},
+               {"sector_test_360k.td0", zipped.bytes},
+               {"blank_160k.hfe.xz", raw160.bytes}};
+  for (const Case& c : cases) {
+    Raw got;
+    ASSERT_EQ(decode_file(kFixtures + c.file, got), Result::decoded) << c.file;
+    EXPECT_TRUE(got.bytes == c.want) << c.file;
+    EXPECT_TRUE(got.holes.empty()) << c.file;
+  }
 }
 
 // A handmade ImageDisk image of a raw disk: each track's sectors in the
@@ -168,6 +182,11 @@ TEST(Archival, ImageDiskCutShortOrMalformed) {
   ASSERT_EQ(dos::image::decode_imd(bad.data(), bad.size(), got), Result::decoded);
   EXPECT_EQ(got.bytes.size(), 2 * 9 * 512u);
   EXPECT_TRUE(got.holes.empty());
+
+  // One stray track far out: the image knows too little of such a disk.
+  std::vector<uint8_t> stray(img.begin(), img.begin() + long(header + 3 * track));
+  stray[header + 2 * track + 1] = 250;
+  EXPECT_EQ(dos::image::decode_imd(stray.data(), stray.size(), got), Result::damaged);
 
   // A sector of no size, from a table of sizes, is no sector.
   std::vector<uint8_t> sizeless(img.begin(), img.begin() + long(header));
