@@ -3,6 +3,7 @@
 // file to a raw image (dsktrans -otype raw, unzip -p), in the same run.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
@@ -51,6 +52,7 @@ struct Format {
   const char* make;  // %i: the raw image, %o: the file made of it
   const char* peer;  // %o: the file; unpacks it to a raw image
   const char* peer_name;
+  int status = 0;  // of the pass
 };
 
 const Format kFormats[] = {
@@ -58,6 +60,13 @@ const Format kFormats[] = {
     {"img", "cp %i %o", "unzip -p %o.imz > %o.raw", "unzip -p of the .imz"},
     {"imd", "dsktrans -itype raw -otype imd %i %o >/dev/null 2>&1",
      "dsktrans -itype imd -otype raw %o %o.raw >/dev/null 2>&1", "dsktrans -otype raw"},
+    {"td0", "dsktrans -itype raw -otype tele %i %o >/dev/null 2>&1",
+     "dsktrans -itype tele -otype raw %o %o.raw >/dev/null 2>&1", "dsktrans -otype raw"},
+    // No tool here writes advanced compression: the shared 360K test-pattern
+    // floppy made by TeleDisk itself stands in. It holds no FAT volume, so
+    // the pass reads and decodes it and ends on its failure path.
+    {"td0-advanced-360k", "cp " FJ_SOURCE_DIR "/tests/fixtures/archival/sector_test_360k.td0 %o",
+     "dsktrans -itype tele -otype raw %o %o.raw >/dev/null 2>&1", "dsktrans -otype raw", 1},
     {"imz", "zip -q -j %o %i", "unzip -p %o > %o.raw", "unzip -p"},
 };
 
@@ -73,7 +82,7 @@ void BM_Pass(benchmark::State& state, const Format* f) {
   std::string cmd = "printf 'BENCH\\na3fC:\\\\OUT.PRN\\nn' | FLOPPYJACKET_A=" + file_of(*f) +
                     " FLOPPYJACKET_C=" + dir + "/out " FJ_BINARY " >/dev/null 2>&1";
   for (auto _ : state)
-    if (sh(cmd) != 0) state.SkipWithError("the pass failed");
+    if (WEXITSTATUS(sh(cmd)) != f->status) state.SkipWithError("the pass failed");
 }
 
 void BM_Peer(benchmark::State& state, const Format* f) {
@@ -115,7 +124,8 @@ int main(int argc, char** argv) {
   for (const Format& f : kFormats) {
     double ours = r.times[std::string("BM_Pass/") + f.name], theirs = r.times[std::string("BM_Peer/") + f.name];
     if (ours > 0 && theirs > 0)
-      std::printf("headless pass over a full 1.44M disk as %s / %s: %.3fx\n", f.name, f.peer_name, ours / theirs);
+      std::printf("headless pass over %s as %s / %s: %.3fx\n", f.status ? "the test floppy" : "a full 1.44M disk",
+                  f.name, f.peer_name, ours / theirs);
   }
   if (const char* keep = getenv("FJ_BENCH_KEEP")) sh("cp " + dir + "/disk.* " + keep);
   sh("rm -rf " + dir);
