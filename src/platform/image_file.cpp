@@ -55,9 +55,11 @@ class Bytes final : public fat::Source {
   const uint8_t* p_;
 };
 
-// A member as a disk: decoded if archival, else taken as raw.
-Result member_disk(Member& m, Raw& out) {
+// A member as a disk: decoded if archival (then *archival is set), else
+// taken as raw.
+Result member_disk(Member& m, Raw& out, bool* archival = nullptr) {
   Result r = decode_archival(m.bytes.data(), m.bytes.size(), out);
+  if (archival) *archival = r != Result::not_mine;
   if (r != Result::not_mine) return r;
   out.bytes = std::move(m.bytes);
   out.holes.clear();
@@ -82,9 +84,9 @@ Result decode_image(const uint8_t* data, size_t n, Raw& out) {
   if (r != Result::decoded) return r;
   if (members.size() == 1) return member_disk(members[0], out);
   for (Member& m : members) {
-    bool archival = is_archival(m.bytes.data(), m.bytes.size());
+    bool archival;
     Raw disk;
-    if (member_disk(m, disk) == Result::decoded && (archival || holds_volume(disk))) {
+    if (member_disk(m, disk, &archival) == Result::decoded && (archival || holds_volume(disk))) {
       out = std::move(disk);
       return Result::decoded;
     }
