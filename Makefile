@@ -9,8 +9,9 @@ GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
 # Debian packages the build, the tests and the demo need.
 DEPS := cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev \
-        libncurses-dev tmux mtools dosfstools libcairo2-dev libfontconfig-dev zlib1g-dev \
-        fonts-dejavu-core poppler-utils groff-base man-db
+        libncurses-dev tmux mtools dosfstools libcairo2-dev libfontconfig-dev \
+        fonts-dejavu-core poppler-utils groff-base man-db libarchive-dev \
+        zlib1g-dev liblzma-dev libbz2-dev libzstd-dev nettle-dev libdsk-utils zip unzip p7zip-full
 
 .PHONY: all deps demo check bench fuzz install clean
 

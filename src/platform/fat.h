@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/disk_image.h"
 #include "platform/drive.h"
 
 namespace dos {
@@ -12,5 +13,9 @@ namespace dos {
 // A read-only drive over the n bytes at data, which must outlive it; null
 // when they hold no FAT volume that can be read.
 std::unique_ptr<Drive> open_fat_memory(const uint8_t* data, size_t n);
+
+// A read-only drive over a decoded disk, which it keeps; its holes read as
+// read errors. Null when it holds no FAT volume that can be read.
+std::unique_ptr<Drive> open_fat_disk(image::Raw disk);
 
 }  // namespace dos

@@ -1,0 +1,134 @@
+// A whole headless pass of the program over a full 1.44M floppy kept as an
+// archival image or a container, against the peer that unpacks the same
+// file to a raw image (dsktrans -otype raw, unzip -p), in the same run.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string dir, image;
+
+int sh(const std::string& cmd) {
+  return std::system(("MTOOLSRC=/dev/null MTOOLS_SKIP_CHECK=1 " + cmd).c_str());
+}
+
+// 100 files in the root and ten subdirectories of 60 files each, nearly
+// filling the disk.
+void make_image() {
+  char t[] = "/tmp/fj-bench-archival-XXXXXX";
+  dir = mkdtemp(t);
+  image = dir + "/full.img";
+  sh("mformat -C -f 1440 -v BENCH -i " + image + " ::");
+  std::string src = dir + "/src", root;
+  sh("mkdir -p " + src + " " + dir + "/out");
+  for (int i = 0; i < 100; i++) {
+    std::string f = src + "/R" + std::to_string(i) + ".TXT";
+    std::ofstream(f) << std::string(900, char('a' + i % 26));
+    root += " " + f;
+  }
+  sh("mcopy -m -i " + image + root + " ::/");
+  for (int d = 0; d < 10; d++) {
+    std::string sub = "::/DIR" + std::to_string(d), files;
+    sh("mmd -i " + image + " " + sub);
+    for (int i = 0; i < 60; i++) {
+      std::string f = src + "/D" + std::to_string(d) + "F" + std::to_string(i) + ".DAT";
+      std::ofstream out(f);
+      for (int k = 0; k < 1800; k++) out << char('0' + (k * 7 + i + d) % 64);
+      files += " " + f;
+    }
+    sh("mcopy -m -i " + image + files + " " + sub + "/");
+  }
+}
+
+struct Format {
+  const char* name;
+  const char* make;  // %i: the raw image, %o: the file made of it
+  const char* peer;  // %o: the file; unpacks it to a raw image
+  const char* peer_name;
+  int status = 0;  // of the pass
+};
+
+const Format kFormats[] = {
+    // The floor: the same pass over the raw image itself, against unzip.
+    {"img", "cp %i %o", "unzip -p %o.imz > %o.raw", "unzip -p of the .imz"},
+    {"imd", "dsktrans -itype raw -otype imd %i %o >/dev/null 2>&1",
+     "dsktrans -itype imd -otype raw %o %o.raw >/dev/null 2>&1", "dsktrans -otype raw"},
+    {"td0", "dsktrans -itype raw -otype tele %i %o >/dev/null 2>&1",
+     "dsktrans -itype tele -otype raw %o %o.raw >/dev/null 2>&1", "dsktrans -otype raw"},
+    // No tool here writes advanced compression: the shared 360K test-pattern
+    // floppy made by TeleDisk itself stands in. It holds no FAT volume, so
+    // the pass reads and decodes it and ends on its failure path.
+    {"td0-advanced-360k", "cp " FJ_SOURCE_DIR "/tests/fixtures/archival/sector_test_360k.td0 %o",
+     "dsktrans -itype tele -otype raw %o %o.raw >/dev/null 2>&1", "dsktrans -otype raw", 1},
+    {"imz", "zip -q -j %o %i", "unzip -p %o > %o.raw", "unzip -p"},
+};
+
+std::string with(std::string cmd, const std::string& in, const std::string& out) {
+  for (size_t at; (at = cmd.find("%i")) != std::string::npos;) cmd.replace(at, 2, in);
+  for (size_t at; (at = cmd.find("%o")) != std::string::npos;) cmd.replace(at, 2, out);
+  return cmd;
+}
+
+std::string file_of(const Format& f) { return dir + "/disk." + f.name; }
+
+void BM_Pass(benchmark::State& state, const Format* f) {
+  std::string cmd = "printf 'BENCH\\na3fC:\\\\OUT.PRN\\nn' | FLOPPYJACKET_A=" + file_of(*f) +
+                    " FLOPPYJACKET_C=" + dir + "/out " FJ_BINARY " >/dev/null 2>&1";
+  for (auto _ : state)
+    if (WEXITSTATUS(sh(cmd)) != f->status) state.SkipWithError("the pass failed");
+}
+
+void BM_Peer(benchmark::State& state, const Format* f) {
+  std::string cmd = with(f->peer, "", file_of(*f));
+  for (auto _ : state)
+    if (sh(cmd) != 0) state.SkipWithError("the peer failed");
+}
+
+// Keeps each benchmark's time per iteration, to print them as ratios.
+class Ratio : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      std::string name = r.benchmark_name();
+      times[name.substr(0, name.find("/min_time"))] = r.GetAdjustedRealTime();
+    }
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  make_image();
+  sh("cd " + dir + " && zip -q -j disk.img.imz full.img");
+  for (const Format& f : kFormats) {
+    sh(with(f.make, image, file_of(f)));
+    benchmark::RegisterBenchmark((std::string("BM_Pass/") + f.name).c_str(), BM_Pass, &f)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
+    benchmark::RegisterBenchmark((std::string("BM_Peer/") + f.name).c_str(), BM_Peer, &f)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
+  }
+  benchmark::Initialize(&argc, argv);
+  Ratio r;
+  benchmark::RunSpecifiedBenchmarks(&r);
+  for (const Format& f : kFormats) {
+    double ours = r.times[std::string("BM_Pass/") + f.name], theirs = r.times[std::string("BM_Peer/") + f.name];
+    if (ours > 0 && theirs > 0)
+      std::printf("headless pass over %s as %s / %s: %.3fx\n", f.status ? "the test floppy" : "a full 1.44M disk",
+                  f.name, f.peer_name, ours / theirs);
+  }
+  if (const char* keep = getenv("FJ_BENCH_KEEP")) sh("cp " + dir + "/disk.* " + keep);
+  sh("rm -rf " + dir);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,39 @@
+// What every decoder's fuzz target checks of the disk it is given, and a
+// bounded walk of a drive's whole tree.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/disk_image.h"
+#include "platform/drive.h"
+
+namespace fuzzcheck {
+
+inline void check(dos::image::Result r, const dos::image::Raw& out) {
+  if (r != dos::image::Result::decoded) return;
+  if (out.bytes.size() > dos::image::kMaxDecoded) __builtin_trap();
+  uint64_t at = 0;
+  for (const auto& [from, to] : out.holes) {
+    if (from < at || to <= from || to > out.bytes.size()) __builtin_trap();
+    at = to;
+  }
+}
+
+inline void walk(dos::Drive& d, dos::DirPath& at, int& budget) {
+  std::vector<dos::DirEntry> es;
+  if (--budget < 0 || !d.list(at, es)) return;
+  for (const dos::DirEntry& e : es) {
+    if (e.name[0] == '.' || !(e.attrib & dos::FA_DIREC)) continue;
+    at.push_back(e.name);
+    walk(d, at, budget);
+    at.pop_back();
+  }
+}
+
+inline void walk(dos::Drive& d) {
+  int budget = 64;
+  dos::DirPath root;
+  walk(d, root, budget);
+}
+
+}  // namespace fuzzcheck

@@ -1,0 +1,161 @@
+// Whole headless passes over archival images and containers as drive A:,
+// each made by the real tools from a raw image made by mformat: the sleeve
+// must be the raw image's, byte for byte; damaged images must end a pass
+// normally; nothing is written next to the image or in the scratch
+// directory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <set>
+
+#include "platform/fat_images.h"
+#include "support/run.h"
+
+namespace {
+
+using namespace fatimg;
+
+const char* const kKeys = "ARCHIVE\na3fC:\\OUT.PRN\nn";
+
+std::string fill(std::string cmd, const std::string& in, const std::string& out) {
+  cmd.replace(cmd.find("%i"), 2, q(in));
+  cmd.replace(cmd.find("%o"), 2, q(out));
+  return cmd;
+}
+
+std::set<std::string> names_in(const std::string& dir) {
+  std::set<std::string> s;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) s.insert(e.path().filename());
+  return s;
+}
+
+// One pass with the image as A:, a fresh empty scratch directory as TMPDIR
+// and the sleeve written to out/OUT.PRN; the sleeve's bytes. The scratch
+// directory must stay empty.
+struct Pass {
+  fjtest::Result r;
+  std::vector<uint8_t> sleeve;
+};
+Pass pass(const std::string& image, int seconds = 60) {
+  TempDir out, scratch;
+  fjtest::Command c;
+  c.argv = {FJ_BINARY};
+  c.env = {{"FLOPPYJACKET_A", image}, {"FLOPPYJACKET_C", out.path()}, {"TZ", "UTC"}, {"TMPDIR", scratch.path()}};
+  c.unset_prefixes = {"FLOPPYJACKET_"};
+  c.input = kKeys;
+  c.seconds = seconds;
+  Pass p{fjtest::run(c), {}};
+  if (std::filesystem::exists(out / "OUT.PRN")) p.sleeve = load(out / "OUT.PRN");
+  EXPECT_TRUE(names_in(scratch.path()).empty()) << image;
+  return p;
+}
+
+struct Maker {
+  const char* name;
+  const char* command;  // %i is the raw image, %o the image made of it
+};
+
+const Maker kMakers[] = {
+    {"disk.imd", "dsktrans -itype raw -otype imd %i %o >/dev/null 2>&1"},
+    {"disk.cqm", "dsktrans -itype raw -otype qm %i %o >/dev/null 2>&1"},
+    {"disk.td0", "dsktrans -itype raw -otype tele %i %o >/dev/null 2>&1"},
+    {"disk.img.gz", "gzip -c %i > %o"},
+    {"disk.img.xz", "xz -c %i > %o"},
+    {"disk.img.bz2", "bzip2 -c %i > %o"},
+    {"disk.imz", "zip -q -j %o %i"},
+    {"disk.7z", "7z a -bd -bso0 %o %i"},
+};
+
+// The sample floppy, 1.44M and 360K, in every format: the same sleeve as
+// the raw image gives; the image and its directory as they were.
+TEST(ArchivalPass, EveryFormatGivesTheRawImagesSleeve) {
+  for (const char* size : {"1440", "360"}) {
+    TempDir t, made;
+    std::string raw = sample_image(t, std::string("mformat -C -f ") + size + " -i %s ::");
+    Pass want = pass(raw);
+    ASSERT_EQ(want.r.status, 0) << want.r.err;
+    ASSERT_FALSE(want.sleeve.empty());
+    for (const Maker& m : kMakers) {
+      std::string img = made / m.name;
+      run(fill(m.command, raw, img));
+      std::vector<uint8_t> before = load(img);
+      Pass got = pass(img);
+      EXPECT_EQ(got.r.status, 0) << m.name << "\n" << got.r.err;
+      EXPECT_TRUE(got.sleeve == want.sleeve) << size << " " << m.name;
+      EXPECT_TRUE(load(img) == before) << m.name;
+    }
+    std::set<std::string> names;
+    for (const Maker& m : kMakers) names.insert(m.name);
+    EXPECT_EQ(names_in(made.path()), names);
+  }
+}
+
+// The shared HFE floppy, made by another program than the tools above, as
+// it is (xz'd): the sleeve of its raw image.
+TEST(ArchivalPass, SharedHfeFloppy) {
+  TempDir t;
+  const std::string fx = FJ_SOURCE_DIR "/tests/fixtures/archival/";
+  run("xz -dc " + q(fx + "blank_160k.raw.img.xz") + " > " + q(t / "blank.img"));
+  Pass want = pass(t / "blank.img");
+  ASSERT_EQ(want.r.status, 0) << want.r.err;
+  Pass got = pass(fx + "blank_160k.hfe.xz");
+  EXPECT_EQ(got.r.status, 0) << got.r.err;
+  EXPECT_TRUE(got.sleeve == want.sleeve);
+}
+
+// Past 256 MiB the drive holds no disk and standard error says why.
+TEST(ArchivalPass, TooLargeIsADriveWithoutADisk) {
+  TempDir t;
+  run("head -c 300M /dev/zero | xz -1 -T1 > " + q(t / "huge.img.xz"));
+  Pass p = pass(t / "huge.img.xz");
+  EXPECT_EQ(p.r.status, 1);
+  EXPECT_NE(p.r.err.find(t / "huge.img.xz" + ": the disk would be larger than 256 MiB; the drive has no disk."),
+            std::string::npos)
+      << p.r.err;
+  EXPECT_NE(p.r.out.find("A:\\ is not a directory."), std::string::npos) << p.r.out;
+}
+
+// Randomly damaged images of the sample floppy: bytes changed, runs of
+// bytes cleared, cut short. Every pass ends by itself, in time, normally:
+// a sleeve, or "is not a directory". Formats without a check sum of their
+// contents must give some sleeves (a shorter catalogue).
+void damaged_passes(const char* maker, uint32_t seed, int count, bool checked) {
+  TempDir t;
+  std::string raw = sample_image(t, "mformat -C -f 720 -i %s ::");
+  run(fill(maker, raw, t / "good"));
+  std::vector<uint8_t> good = load(t / "good");
+  std::mt19937 rng(seed);
+  int sleeves = 0;
+  for (int k = 0; k < count; k++) {
+    std::vector<uint8_t> b = good;
+    switch (k % 3) {
+      case 0:
+        for (int n = 1 + int(rng() % 8); n > 0; n--) b[rng() % b.size()] = uint8_t(rng());
+        break;
+      case 1: {
+        size_t at = rng() % b.size(), len = std::min<size_t>(1 + rng() % 64, b.size() - at);
+        std::fill(b.begin() + long(at), b.begin() + long(at + len), uint8_t(rng() % 2 ? 0xFF : 0));
+        break;
+      }
+      default:
+        b.resize(rng() % b.size());
+    }
+    save(t / "bad", b);
+    Pass p = pass(t / "bad", 20);
+    ASSERT_FALSE(p.r.timed_out) << maker << " variant " << k;
+    ASSERT_TRUE(p.r.status == 0 || p.r.status == 1) << maker << " variant " << k << ": " << p.r.status << "\n"
+                                                     << p.r.err;
+    EXPECT_EQ(p.r.err.find("runtime error"), std::string::npos) << p.r.err;
+    sleeves += !p.sleeve.empty();
+  }
+  if (!checked) {
+    EXPECT_GT(sleeves, 0) << "no damaged variant was readable at all";
+  }
+}
+
+TEST(ArchivalPass, DamagedImageDisk) { damaged_passes("dsktrans -itype raw -otype imd %i %o >/dev/null 2>&1", 11, 120, false); }
+TEST(ArchivalPass, DamagedTeleDisk) { damaged_passes("dsktrans -itype raw -otype tele %i %o >/dev/null 2>&1", 13, 120, false); }
+TEST(ArchivalPass, DamagedCopyQm) { damaged_passes("dsktrans -itype raw -otype qm %i %o >/dev/null 2>&1", 12, 120, true); }
+
+}  // namespace
