@@ -10,17 +10,17 @@ int32_t counter;
 // Name right-aligned in 12 columns, date in 8, size in 7; a longer text is
 // written whole and moves the rest to the right. Past the table's last row
 // nothing is written, but the row still counts.
-int32_t add_files(int32_t counter, dos::ffblk file_info) {
-  if (counter >= 0 && counter < kRowCount) {
+int32_t add_files(int32_t row, dos::ffblk file_info) {
+  if (row >= 0 && row < kRowCount) {
     char buffer[10];  // "mm-dd-yyy" at most
     convert_date(file_info.ff_fdate, buffer);
     char name[sizeof file_info.ff_name + 1];
     std::memcpy(name, file_info.ff_name, sizeof file_info.ff_name);
     name[sizeof file_info.ff_name] = 0;
-    std::snprintf(entries[counter], kRowSize, "%12s %8s %7ld", name, buffer,
+    std::snprintf(entries[row], kRowSize, "%12s %8s %7ld", name, buffer,
                   static_cast<long>(file_info.ff_fsize));
   }
-  return counter + 1;
+  return row + 1;
 }
 
 // mm-dd-yy from a packed DOS date, the year as years since 1900 (100 and

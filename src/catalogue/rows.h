@@ -12,5 +12,7 @@ extern char entries[kRowCount][kRowSize];
 // which keep the first 200.
 extern int32_t counter;
 
-int32_t add_files(int32_t counter, dos::ffblk file_info);
+// Writes row `row` for a file and returns the next row's number
+// (counter = add_files(counter, ff)).
+int32_t add_files(int32_t row, dos::ffblk file_info);
 void convert_date(uint16_t test, char* buffer);

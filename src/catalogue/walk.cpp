@@ -9,6 +9,7 @@
 #include "control/control.h"
 #include "platform/conio.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/dir.h"
 
 int recursion;
@@ -21,6 +22,10 @@ namespace {
 // follows it while its stack surely holds, some 1.5 MiB at this depth.
 constexpr int kDeepest = 10000;
 
+// What the walk's searches return: hidden and system files, and
+// directories, besides the ordinary files.
+constexpr int kEverything = dos::FA_HIDDEN | dos::FA_SYSTEM | dos::FA_DIREC;
+
 // A header row; past the table's last row it is only counted.
 void add_header(const char* text) {
   if (counter >= 0 && counter < kRowCount) {
@@ -28,11 +33,6 @@ void add_header(const char* text) {
     entries[counter][kRowSize - 1] = 0;
   }
   ++counter;
-}
-
-void upper_case(char* s) {
-  for (; *s; ++s)
-    if (*s >= 'a' && *s <= 'z') *s = static_cast<char>(*s - 32);
 }
 
 // A directory that cannot be entered: back to where the user was, say so,
@@ -67,7 +67,7 @@ void scan_root(char* d) {
 }
 
 void show_dir(char* d) {
-  upper_case(d);
+  dos::strupr(d);
   if (recursion > kDeepest || dos::chdir(d) != 0) cannot_enter(d);
   if (d[1] != ':') {
     char header[kRowSize];
@@ -79,10 +79,10 @@ void show_dir(char* d) {
   }
   dos::ffblk ff;
   if (recursion >= 1) {
-    for (int done = dos::findfirst("*.*", &ff, 0x16); !done; done = dos::findnext(&ff))
+    for (int done = dos::findfirst("*.*", &ff, kEverything); !done; done = dos::findnext(&ff))
       if (ff.ff_name[0] != '.' && !(ff.ff_attrib & dos::FA_DIREC)) counter = add_files(counter, ff);
   }
-  for (int done = dos::findfirst("*.*", &ff, 0x16); !done; done = dos::findnext(&ff)) {
+  for (int done = dos::findfirst("*.*", &ff, kEverything); !done; done = dos::findnext(&ff)) {
     if (ff.ff_name[0] != '.' && (ff.ff_attrib & dos::FA_DIREC)) {
       ++recursion;
       show_dir(ff.ff_name);

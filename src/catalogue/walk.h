@@ -1,6 +1,8 @@
 // The depth-first walk of the chosen disk into the catalogue.
 #pragma once
 
+// The depth of the directory show_dir works in: 0 at the root; -1 once the
+// walk is over. Global, as all of the program's state.
 extern int recursion;
 
 // When set, a directory that cannot be entered is handed to it, once the

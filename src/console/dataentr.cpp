@@ -4,19 +4,15 @@
 
 #include <cstring>
 
+#include "console/errorbox.h"
 #include "control/control.h"
 #include "platform/conio.h"
+#include "platform/keys.h"
 #include "platform/stdio.h"
 
 namespace {
 
 constexpr unsigned char kFill = 0xB2;  // an empty cell of a field
-
-void beep() {
-  dos::sound(523);
-  dos::delay(50);
-  dos::nosound();
-}
 
 }  // namespace
 
@@ -27,26 +23,26 @@ int read_line(char* buffer, int n) {
   int i = 0;
   for (;;) {
     unsigned char character = static_cast<unsigned char>(dos::toupper(dos::getch()));
-    if (character == 27) {
+    if (character == dos::kEsc) {
       dos::fcloseall();
       quit();
-    } else if (character >= 32 || character == 13) {
+    } else if (character >= 32 || character == dos::kEnter) {
       dos::cprintf("%c", character);
       buffer[i] = static_cast<char>(character);
       ++i;
       if (i < n) buffer[i] = '\0';
-    } else if (character == 8 && i == 0) {
+    } else if (character == dos::kBackspace && i == 0) {
       beep();
-    } else if (character == 8) {
+    } else if (character == dos::kBackspace) {
       delstring(buffer, i, 1);
       dos::gotoxy(dos::wherex() - 1, dos::wherey());
       dos::cprintf("%c", kFill);
       dos::gotoxy(dos::wherex() - 1, dos::wherey());
       --i;
-    } else if (character == 0) {
+    } else if (character == dos::kExtendedKey) {
       dos::getch();  // the second code of an extended key
     }
-    if (character == 13 || i >= n) break;
+    if (character == dos::kEnter || i >= n) break;
   }
   buffer[i - 1] = '\0';
   return 0;

@@ -3,4 +3,7 @@
 
 extern char save[1000];
 
+// The short tone of a wrong answer: the error box's, and the line editor's
+// at a Backspace with nothing to delete.
+void beep();
 int error_message(const char* message);

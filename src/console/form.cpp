@@ -9,6 +9,7 @@
 #include "console/textbox.h"
 #include "control/control.h"
 #include "platform/conio.h"
+#include "platform/keys.h"
 
 char title[60];
 char drive[2];
@@ -36,13 +37,13 @@ struct Question {
 };
 
 // The boxes step down the screen, each on the bottom edge of the one before.
-const Question kDrive = {5, 10, 35, 13, 15, 2, " DRIVE LETTER ",
+const Question kDrive = {5, 10, 35, 13, dos::WHITE, dos::GREEN, " DRIVE LETTER ",
                          {{4, 2, "Drive letter (A or B): \xB2"}, {0, 0, nullptr}},
                          2, true, "AB", "Invalid drive.", drive};
-const Question kSize = {15, 13, 45, 16, 15, 6, " SLEEVE SIZE ",
+const Question kSize = {15, 13, 45, 16, dos::WHITE, dos::BROWN, " SLEEVE SIZE ",
                         {{8, 2, "Press 3 or 5: \xB2"}, {0, 0, nullptr}},
                         2, false, "35", "Invalid disk size.", size};
-const Question kDestination = {25, 16, 65, 20, 15, 1, " OUTPUT DESTINATION ",
+const Question kDestination = {25, 16, 65, 20, dos::WHITE, dos::BLUE, " OUTPUT DESTINATION ",
                                {{5, 2, "Press 1 for LPT1:, 2 for LPT2:,"},
                                 {5, 3, "3 for LPT3, F for DISK FILE: \xB2"}},
                                3, true, "123F", "Wrong output device.", destination};
@@ -61,7 +62,7 @@ void ask(const Question& q) {
     dos::gotoxy(dos::wherex() - 1, q.answer_row);
     int key = dos::getche();
     q.answer[0] = static_cast<char>(q.upper ? dos::toupper(key) : key);
-    if (q.answer[0] == 27) quit();
+    if (q.answer[0] == dos::kEsc) quit();
     dos::gotoxy(dos::wherex() - 1, q.answer_row);
     dos::cprintf("%s", q.answer);
     if (q.answer[0] != '\0' && std::strchr(q.accepted, q.answer[0])) return;
@@ -70,8 +71,10 @@ void ask(const Question& q) {
 }
 
 void ask_file_name() {
+  static_assert(dos::text_bytes(30, 19, 75, 24) <= sizeof save);
   dos::gettext(30, 19, 75, 24, save);
-  open_box(30, 19, 75, 24, 1, 0, 15, " OUTPUT FILE NAME ");
+  // Black on WHITE, which as a background shows light grey.
+  open_box(30, 19, 75, 24, 1, dos::BLACK, dos::WHITE, " OUTPUT FILE NAME ");
   dos::gotoxy(5, 1);
   dos::cprintf("Please include drive, path and");
   dos::gotoxy(5, 2);
@@ -89,12 +92,12 @@ void ask_file_name() {
 void get_data() {
   // At the first pass the window is the whole screen; later it is the main
   // loop's status box, inside the area cleared next.
-  dos::textbackground(0);
+  dos::textbackground(dos::BLACK);
   dos::clrscr();
   dos::window(2, 2, 79, 24);
   dos::clrscr();
 
-  open_box(1, 1, 80, 4, 2, 14, 1,
+  open_box(1, 1, 80, 4, 2, dos::YELLOW, dos::BLUE,
            " 3-1/2\" AND 5-1/4\" FLOPPYJACKETPRESS FOR DESKJET PRINTERS Version 2.01 ");
   dos::gotoxy(13, 1);
   dos::cprintf("Please place a disk in drive A or B, turn printer on,");
@@ -102,11 +105,11 @@ void get_data() {
   dos::cprintf("then enter the following data . . .");
 
   clear_window();
-  dos::textcolor(15);
-  dos::textbackground(5);
+  dos::textcolor(dos::WHITE);
+  dos::textbackground(dos::MAGENTA);
   textbox(7, 6, 75, 10, 1, " DISK TITLE ");
   dos::window(8, 7, 74, 9);
-  dos::_setcursortype(1);
+  dos::_setcursortype(dos::_SOLIDCURSOR);
   dos::clrscr();
   dos::gotoxy(20, 1);
   dos::cprintf("Title of Disk [ENTER for none]:");
@@ -120,9 +123,9 @@ void get_data() {
   ask(kDestination);
   if (destination[0] == 'F') ask_file_name();
 
-  open_box(20, 20, 60, 24, 1, 15, 4, " STATUS ");
+  open_box(20, 20, 60, 24, 1, dos::WHITE, dos::RED, " STATUS ");
   dos::gotoxy(8, 2);
-  dos::textcolor(143);
+  dos::textcolor(dos::WHITE + dos::BLINK);
   dos::cprintf("WORKING . . . PLEASE WAIT");
-  dos::_setcursortype(0);
+  dos::_setcursortype(dos::_NOCURSOR);
 }

@@ -142,10 +142,8 @@ int command_line(int argc, char** argv) {
   }
   std::string output_name;
   if (o.port) {
-    char port[] = "LPT?";
-    port[3] = o.port;
-    output_name = port;
-    prn_choice = dos::fopen(port, "w");
+    output_name = std::string("LPT") + o.port;
+    prn_choice = dos::fopen(output_name.c_str(), "w");
     if (!prn_choice) {
       tell("floppyjacket: cannot open " + output_name + "\n");
       return 1;

@@ -23,10 +23,10 @@ void compute_free_space() {
 // Esc in the form: light grey on black, whole screen cleared, normal cursor.
 // Both ways out end with status 1 after a sleeve that was not delivered.
 int quit() {
-  dos::_setcursortype(2);
+  dos::_setcursortype(dos::_NORMALCURSOR);
   dos::window(1, 1, 80, 25);
-  dos::textcolor(7);
-  dos::textbackground(0);
+  dos::textcolor(dos::LIGHTGRAY);
+  dos::textbackground(dos::BLACK);
   dos::clrscr();
   dos::exit(undelivered ? 1 : 0);
 }
@@ -35,8 +35,8 @@ int quit() {
 // still the question box's white, normal cursor.
 int normal_end() {
   clear_window();
-  dos::_setcursortype(2);
-  dos::textbackground(0);
+  dos::_setcursortype(dos::_NORMALCURSOR);
+  dos::textbackground(dos::BLACK);
   dos::clrscr();
   dos::exit(undelivered ? 1 : 0);
 }

@@ -1,5 +1,6 @@
 // floppyjacket: catalogues a floppy and prints a cut-and-fold sleeve for it.
 // One pass of the loop is one sleeve.
+#include <cstdio>
 #include <cstring>
 
 #include "catalogue/rows.h"
@@ -28,8 +29,8 @@ bool open_output() {
   if (destination[0] == 'F') {
     error_message("Cannot create file.");
   } else {
-    char message[] = "Cannot open LPT?.";
-    message[15] = destination[0];
+    char message[20];
+    std::snprintf(message, sizeof message, "Cannot open LPT%c.", destination[0]);
     error_message(message);
   }
   return false;
@@ -46,12 +47,12 @@ void close_output() {
 }
 
 void ask_another() {
-  open_box(20, 20, 60, 24, 1, 15, 4, " STATUS ");  // over the working notice, white on red
+  open_box(20, 20, 60, 24, 1, dos::WHITE, dos::RED, " STATUS ");  // over the working notice
   dos::gotoxy(10, 2);
   dos::cprintf("PRINT ANOTHER SLEEVE?");
   dos::gotoxy(9, 3);
   dos::cprintf("'Y' for Yes, 'N' for No");
-  dos::_setcursortype(0);
+  dos::_setcursortype(dos::_NOCURSOR);
   choice[0] = static_cast<char>(dos::toupper(dos::getch()));
 }
 
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
     ask_another();
     counter = 0;
 
-    dos::_setcursortype(2);
+    dos::_setcursortype(dos::_NORMALCURSOR);
     restore_drive();
     if (choice[0] != 'Y') break;
   }

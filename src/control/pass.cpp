@@ -9,6 +9,7 @@
 #include "console/form.h"
 #include "control/control.h"
 #include "platform/conio.h"
+#include "platform/cp437.h"
 #include "platform/dir.h"
 #include "sleeve/five_inch.h"
 #include "sleeve/three_inch.h"
@@ -19,7 +20,7 @@ void empty_catalogue() {
 
 void catalogue_disk() {
   std::strcpy(dpath, drive);
-  for (char* p = dpath; *p; ++p) *p = static_cast<char>(dos::toupper(*p));
+  dos::strupr(dpath);
   std::strcat(dpath, ":\\");
 
   cdrive = dos::getdisk();

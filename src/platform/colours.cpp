@@ -1,6 +1,8 @@
 // PC attributes to terminal colours.
 #include "platform/colours.h"
 
+#include "platform/screen.h"
+
 namespace dos {
 
 int pc_to_term_colour(int pc) {
@@ -11,7 +13,7 @@ int pc_to_term_colour(int pc) {
 TermStyle map_attribute(uint8_t attr, int colours) {
   TermStyle s;
   int pc_fg = attr & 15, pc_bg = (attr >> 4) & 7;
-  s.blink = (attr & 0x80) != 0;
+  s.blink = (attr & BLINK) != 0;
   if (colours < 8) {
     s.fg = 7, s.bg = 0;
     s.bold = pc_fg >= 8;

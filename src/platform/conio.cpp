@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/format.h"
 #include "platform/screen.h"
 
@@ -16,6 +17,18 @@ namespace {
 
 bool valid_rect(int l, int t, int r, int b) {
   return l >= 1 && t >= 1 && r <= kColumns && b <= kRows && l <= r && t <= b;
+}
+
+// "%c" of 0 yields a NUL inside the text; draw exactly the bytes formatted.
+void draw_text(const char* text, int len) {
+  Screen& s = screen();
+  for (int i = 0; i < len; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\a') {
+      if (Display* d = display()) d->bell();
+    }
+    s.put(c);
+  }
 }
 
 }  // namespace
@@ -51,21 +64,10 @@ int wherex() { return screen().cur_x - screen().win_left + 1; }
 int wherey() { return screen().cur_y - screen().win_top + 1; }
 
 int cprintf(const char* format, ...) {
-  char buf[kFormatSize];
   va_list ap;
   va_start(ap, format);
-  int len = vformat(buf, format, ap);
+  int len = vformat_to(format, ap, draw_text);
   va_end(ap);
-  if (len < 0) return len;
-  // "%c" of 0 yields a NUL inside the text; draw exactly the bytes formatted.
-  Screen& s = screen();
-  for (int i = 0; i < len; ++i) {
-    unsigned char c = static_cast<unsigned char>(buf[i]);
-    if (c == '\a') {
-      if (Display* d = display()) d->bell();
-    }
-    s.put(c);
-  }
   return len;
 }
 
@@ -80,7 +82,7 @@ void textbackground(int color) {
 }
 
 void _setcursortype(int shape) {
-  if (shape >= 0 && shape <= 2) screen().cursor_shape = shape;
+  if (shape >= _NOCURSOR && shape <= _NORMALCURSOR) screen().cursor_shape = shape;
 }
 
 int gettext(int left, int top, int right, int bottom, void* buffer) {
@@ -110,7 +112,7 @@ int puttext(int left, int top, int right, int bottom, const void* buffer) {
 int getch() {
   if (Display* d = display()) d->present();
   KeySource* k = key_source();
-  return k ? k->next_key() : 27;
+  return k ? k->next_key() : kEsc;
 }
 
 int getche() {
@@ -132,6 +134,6 @@ void delay(unsigned ms) {
 
 void nosound() {}
 
-int toupper(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+int toupper(int c) { return ascii_upper(c); }
 
 }  // namespace dos

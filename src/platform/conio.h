@@ -5,6 +5,8 @@
 // never meets the C library's or a curses library's names.
 #pragma once
 
+#include "platform/screen.h"  // the colour and cursor names
+
 namespace dos {
 
 void window(int left, int top, int right, int bottom);
@@ -16,6 +18,11 @@ int cprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void textcolor(int color);
 void textbackground(int color);
 void _setcursortype(int shape);
+// The bytes gettext() saves of a rectangle: a character and an attribute
+// a cell.
+constexpr int text_bytes(int left, int top, int right, int bottom) {
+  return 2 * (right - left + 1) * (bottom - top + 1);
+}
 int gettext(int left, int top, int right, int bottom, void* buffer);
 int puttext(int left, int top, int right, int bottom, const void* buffer);
 int getch();

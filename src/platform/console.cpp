@@ -28,8 +28,8 @@ class HeadlessKeys : public KeySource {
     unsigned char c;
     ssize_t n;
     do n = ::read(0, &c, 1); while (n < 0 && errno == EINTR);
-    if (n != 1) return 27;
-    return c == '\n' ? 13 : c;
+    if (n != 1) return kEsc;
+    return c == '\n' ? kEnter : c;
   }
 };
 
@@ -47,6 +47,38 @@ struct ConsoleState {
 ConsoleState& state() {
   static ConsoleState s;
   return s;
+}
+
+// The standard output's text: headless, written out; on the terminal drawn
+// over the whole screen at the cursor, each cell keeping its colours, "\n"
+// starting a new line.
+void print_text(const char* text, int len) {
+  ConsoleState& s = state();
+  if (!s.display) {
+    std::fwrite(text, 1, len, stdout);
+    std::fflush(stdout);
+    return;
+  }
+  s.stdout_text.append(text, len);
+  Screen& sc = screen();
+  for (int i = 0; i < len; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\n') {
+      sc.cur_x = 1;
+      if (sc.cur_y < kRows) {
+        ++sc.cur_y;
+      } else {
+        Screen whole = sc;
+        whole.win_left = 1, whole.win_top = 1, whole.win_right = kColumns, whole.win_bottom = kRows;
+        whole.scroll_up();
+        for (int y = 1; y <= kRows; ++y)
+          for (int x = 1; x <= kColumns; ++x) sc.at(x, y) = whole.at(x, y);
+      }
+      continue;
+    }
+    sc.at(sc.cur_x, sc.cur_y).ch = c;
+    if (sc.cur_x < kColumns) ++sc.cur_x;
+  }
 }
 
 }  // namespace
@@ -119,43 +151,12 @@ void tell_after_screen(const char* text, size_t n) {
 }
 
 int printf(const char* format, ...) {
-  char buf[kFormatSize];
   va_list ap;
   va_start(ap, format);
-  int len = vformat(buf, format, ap);
+  int len = vformat_to(format, ap, print_text);
   va_end(ap);
-  if (len < 0) return len;
-  ConsoleState& s = state();
-  if (!s.display) {
-    std::fwrite(buf, 1, len, stdout);
-    std::fflush(stdout);
-    return len;
-  }
-  // On the terminal the text goes over the whole screen at the cursor, each
-  // cell keeping its colours, "\n" starting a new line.
-  s.stdout_text.append(buf, len);
-  Screen& sc = screen();
-  for (int i = 0; i < len; ++i) {
-    unsigned char c = static_cast<unsigned char>(buf[i]);
-    if (c == '\n') {
-      sc.cur_x = 1;
-      if (sc.cur_y < kRows) {
-        ++sc.cur_y;
-      } else {
-        Screen whole = sc;
-        whole.win_left = 1, whole.win_top = 1, whole.win_right = kColumns, whole.win_bottom = kRows;
-        whole.scroll_up();
-        for (int y = 1; y <= kRows; ++y)
-          for (int x = 1; x <= kColumns; ++x) sc.at(x, y) = whole.at(x, y);
-      }
-      continue;
-    }
-    sc.at(sc.cur_x, sc.cur_y).ch = c;
-    if (sc.cur_x < kColumns) ++sc.cur_x;
-  }
   return len;
 }
-
 void exit(int status) {
   ConsoleState& s = state();
   if (s.exit_hook) s.exit_hook(status);

@@ -8,13 +8,12 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/bytes.h"
+
 namespace dos::image {
 namespace {
 
 constexpr size_t kHeader = 133;
-
-uint32_t le16(const uint8_t* p) { return uint32_t(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
 
 // CopyQM's CRC: the reflected CRC-32 table, but indexed by only the low six
 // bits of each step, starting from zero.

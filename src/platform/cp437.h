@@ -6,6 +6,14 @@
 
 namespace dos {
 
+// Upper case as the C runtime's toupper gives it: a to z only.
+constexpr int ascii_upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+// strupr of the C runtime: the text's a to z made A to Z, in place.
+inline char* strupr(char* s) {
+  for (char* p = s; *p; ++p) *p = static_cast<char>(ascii_upper(static_cast<unsigned char>(*p)));
+  return s;
+}
+
 // The Unicode character that looks like CP437 code c on a PC screen
 // (0x00 shows as a blank, 0x01 as ☺, 0xB2 as ▓, 0xFF as a no-break space).
 char32_t cp437_to_unicode(uint8_t c);

@@ -68,9 +68,9 @@ void mount_from_environment() {
   mount(0, nullptr);
   mount(1, nullptr);
   for (int d = 0; d < kDrives; ++d) {
-    char name[] = "FLOPPYJACKET_?";
-    name[13] = static_cast<char>('A' + d);
-    const char* value = std::getenv(name);
+    std::string name = "FLOPPYJACKET_";
+    name += static_cast<char>('A' + d);
+    const char* value = std::getenv(name.c_str());
     if (value && *value) {
       mount(d, open_drive(value));
     } else if (d == 2) {

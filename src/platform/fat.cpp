@@ -45,18 +45,6 @@ class FileSource final : public fat::Source {
   int fd_;
 };
 
-class MemorySource final : public fat::Source {
- public:
-  MemorySource(const uint8_t* data, size_t n) : Source(n), bytes_(data) {}
-
- private:
-  bool fetch(uint64_t off, void* buf, size_t n) override {
-    memcpy(buf, bytes_ + off, n);
-    return true;
-  }
-  const uint8_t* bytes_;
-};
-
 // The disk an archival image or a container decoded to, owned by the
 // source; a read that touches a sector the image lacks fails.
 class DecodedSource final : public fat::Source {
@@ -149,7 +137,7 @@ std::unique_ptr<Drive> open_fat_image(const char* path) {
 }
 
 std::unique_ptr<Drive> open_fat_memory(const uint8_t* data, size_t n) {
-  return open_source(std::make_unique<MemorySource>(data, n));
+  return open_source(std::make_unique<fat::MemorySource>(data, n));
 }
 
 std::unique_ptr<Drive> open_fat_disk(image::Raw disk) {

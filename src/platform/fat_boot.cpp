@@ -2,13 +2,12 @@
 // or the fixed geometry of a DOS 1.x floppy.
 #include <cstring>
 
+#include "platform/bytes.h"
 #include "platform/fat_volume.h"
 
 namespace dos::fat {
 namespace {
 
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) { return uint32_t(le16(p)) | uint32_t(le16(p + 2)) << 16; }
 bool pow2(uint32_t v) { return v && !(v & (v - 1)); }
 
 // The figures a BPB gives, before they are checked.

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/bytes.h"
+#include "platform/dir.h"
 #include "platform/shortname.h"
 
 namespace dos::fat {
@@ -20,9 +22,6 @@ constexpr size_t kWindow = 16384;             // bytes of the FAT kept at hand
 // DOS names the current directory in 63 characters: no directory lies
 // deeper than 32 levels. Deeper than that, a disk can only be lying.
 constexpr size_t kDeepest = 32;
-
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) { return uint32_t(le16(p)) | uint32_t(le16(p + 2)) << 16; }
 
 // The 8.3 name of a directory slot as DOS returns it: blanks trimmed, a dot
 // before a non-empty extension, the 0x05 escape for a leading 0xE5. A byte
@@ -114,7 +113,7 @@ class Volume final : public Drive {
     int n = 0;
     scan(kRoot, [&](const uint8_t* e) {
       uint8_t attr = e[11];
-      if (e[0] == 0xE5 || (attr & 0x3F) == 0x0F || !(attr & 0x08)) return true;
+      if (e[0] == 0xE5 || (attr & 0x3F) == 0x0F || !(attr & FA_LABEL)) return true;
       for (int i = 0; i < 11; i++) {
         uint8_t b = i == 0 && e[0] == 0x05 ? 0xE5 : e[i];
         out[i] = char(b < 0x20 ? '_' : b);
@@ -229,7 +228,7 @@ class Volume final : public Drive {
   // and volume-label slots.
   static bool entry(const uint8_t* e, DirEntry& d) {
     uint8_t attr = e[11];
-    if (e[0] == 0 || e[0] == 0xE5 || (attr & 0x3F) == 0x0F || (attr & 0x08)) return false;
+    if (e[0] == 0 || e[0] == 0xE5 || (attr & 0x3F) == 0x0F || (attr & FA_LABEL)) return false;
     short_name(e, d.name);
     d.attrib = attr;
     d.ftime = le16(e + 22);
@@ -246,7 +245,7 @@ class Volume final : public Drive {
     std::vector<std::string> names;
     for (const DirEntry& d : es) {
       std::string_view n(d.name);
-      if (!(d.attrib & 0x10) || n == "." || n == "..") continue;
+      if (!(d.attrib & FA_DIREC) || n == "." || n == "..") continue;
       std::string u(n);
       for (char& ch : u) ch = char(dos_upper(static_cast<unsigned char>(ch)));
       names.push_back(std::move(u));
@@ -284,7 +283,7 @@ class Volume final : public Drive {
       Owner by{at, {}};
       if (!scan(at, [&](const uint8_t* e) {
             DirEntry d;
-            if (!entry(e, d) || !(d.attrib & 0x10) || !same_dos_name(d.name, want.c_str())) return true;
+            if (!entry(e, d) || !(d.attrib & FA_DIREC) || !same_dos_name(d.name, want.c_str())) return true;
             found = first_cluster(e);
             memcpy(by.name, d.name, sizeof by.name);
             ok = true;

@@ -2,8 +2,10 @@
 // from the disk is trusted: every offset and cluster number is checked
 // before it is used, and no read goes outside the source.
 #pragma once
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "platform/drive.h"
@@ -29,6 +31,21 @@ class Source {
 
  private:
   virtual bool fetch(uint64_t off, void* buf, size_t n) = 0;
+};
+
+// The n bytes at data, which must outlive it.
+class MemorySource final : public Source {
+ public:
+  MemorySource(const uint8_t* data, size_t n) : Source(n), bytes_(data) {}
+
+ private:
+  // Only read() calls it, with a range it has checked.
+  bool fetch(uint64_t off, void* buf, size_t n) override {
+    assert(n <= size_ && off <= size_ - n);
+    std::memcpy(buf, bytes_ + off, n);
+    return true;
+  }
+  const uint8_t* bytes_;
 };
 
 // Where the volume lies and how it is laid out, all in bytes of the source.

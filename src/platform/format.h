@@ -14,4 +14,14 @@ inline int vformat(char (&buf)[kFormatSize], const char* format, va_list ap) {
   return n < kFormatSize ? n : kFormatSize - 1;
 }
 
+// Formats, then hands what was kept to put(text, len); the length, or the
+// formatter's negative answer (and nothing put).
+template <class Put>
+int vformat_to(const char* format, va_list ap, Put put) {
+  char buf[kFormatSize];
+  int len = vformat(buf, format, ap);
+  if (len >= 0) put(buf, len);
+  return len;
+}
+
 }  // namespace dos

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/bytes.h"
 #include "platform/sector_map.h"
 
 namespace dos::image {
@@ -111,13 +112,13 @@ Result decode_hfe(const uint8_t* data, size_t n, Raw& out) {
   if (!v3 && memcmp(data, "HXCPICFE", 8) != 0) return Result::not_mine;
   if (!v3 && data[8] != 0) return Result::damaged;  // version 2: opcodes of its own
   unsigned tracks = data[9], sides = data[10];
-  size_t lut = size_t(data[18] | data[19] << 8) * 512;
+  size_t lut = size_t(le16(data + 18)) * 512;
   if (sides < 1 || sides > 2 || lut > n || (n - lut) / 4 < tracks) return Result::damaged;
   SectorMap map;
   std::vector<uint8_t> cells;
   for (unsigned t = 0; t < tracks; t++) {
     const uint8_t* e = data + lut + 4 * t;
-    size_t at = size_t(e[0] | e[1] << 8) * 512, len = size_t(e[2] | e[3] << 8) / 2;
+    size_t at = size_t(le16(e)) * 512, len = size_t(le16(e + 2)) / 2;
     for (unsigned s = 0; s < sides; s++) {
       cells.clear();
       cells.reserve(len * 8);

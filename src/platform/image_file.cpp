@@ -43,18 +43,6 @@ Result decode_archival(const uint8_t* data, size_t n, Raw& out) {
   return Result::not_mine;
 }
 
-class Bytes final : public fat::Source {
- public:
-  Bytes(const uint8_t* p, size_t n) : Source(n), p_(p) {}
-
- private:
-  bool fetch(uint64_t off, void* buf, size_t n) override {
-    memcpy(buf, p_ + off, n);
-    return true;
-  }
-  const uint8_t* p_;
-};
-
 // A member as a disk: decoded if archival (then *archival is set), else
 // taken as raw.
 Result member_disk(Member& m, Raw& out, bool* archival = nullptr) {
@@ -68,7 +56,7 @@ Result member_disk(Member& m, Raw& out, bool* archival = nullptr) {
 
 // True when a FAT volume can be found in a raw disk.
 bool holds_volume(const Raw& disk) {
-  Bytes src(disk.bytes.data(), disk.bytes.size());
+  fat::MemorySource src(disk.bytes.data(), disk.bytes.size());
   fat::Layout l;
   return fat::find_volume(src, l);
 }

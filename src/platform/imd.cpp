@@ -9,6 +9,8 @@
 #include <map>
 #include <vector>
 
+#include "platform/bytes.h"
+
 namespace dos::image {
 namespace {
 
@@ -42,7 +44,7 @@ void read_tracks(const uint8_t* p, const uint8_t* end, std::vector<Track>& track
     if (sizes) p += 2 * size_t(count);
     Track t{cyl, uint32_t(head & 0x3F), {}};
     for (unsigned k = 0; k < count; k++) {
-      uint32_t size = sizes ? uint32_t(sizes[2 * k] | sizes[2 * k + 1] << 8) : 128u << code;
+      uint32_t size = sizes ? uint32_t(le16(sizes + 2 * k)) : 128u << code;
       if (p == end || size < 128 || size > 8192 || (size & (size - 1))) {
         tracks.push_back(std::move(t));
         return;

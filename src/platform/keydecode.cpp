@@ -1,7 +1,10 @@
 // Key decoding: terminal input to DOS key codes.
 #include "platform/keydecode.h"
 
+#include <iterator>
+
 #include "platform/cp437.h"
+#include "platform/keys.h"
 
 namespace dos {
 
@@ -48,20 +51,20 @@ void KeyDecoder::feed_char(char32_t c, std::deque<int>& out) {
       }
       // Esc straight followed by a letter is how terminals send Alt+letter.
       if (int scan = letter_scan_code(c)) {
-        out.insert(out.end(), {0, scan});
+        out.insert(out.end(), {kExtendedKey, scan});
         return;
       }
-      out.push_back(27);
+      out.push_back(kEsc);
       break;
     case State::Plain:
       break;
   }
-  if (c == 27) {
+  if (c == kEsc) {
     state_ = State::Esc;
     return;
   }
   if (c == 127) {  // the Backspace key of most terminals
-    out.push_back(8);
+    out.push_back(kBackspace);
     return;
   }
   if (c < 32) {
@@ -118,25 +121,28 @@ void KeyDecoder::end_ss3(char32_t final, std::deque<int>& out) {
 
 void KeyDecoder::feed_key(TermKey k, std::deque<int>& out) {
   idle(out);
+  // The scan codes of F1 to Del, in the order of TermKey.
   static constexpr int kScan[] = {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 133, 134,
                                   71, 72, 73, 75, 77, 79, 80, 81, 82, 83};
+  static_assert(std::size(kScan) == static_cast<size_t>(TermKey::Backspace));
+  static_assert(kScan[static_cast<int>(TermKey::F12)] == 134 && kScan[static_cast<int>(TermKey::Del)] == 83);
   switch (k) {
     case TermKey::Backspace:
-      out.push_back(8);
+      out.push_back(kBackspace);
       return;
     case TermKey::Enter:
-      out.push_back(13);
+      out.push_back(kEnter);
       return;
     default:
-      out.insert(out.end(), {0, kScan[static_cast<int>(k)]});
+      out.insert(out.end(), {kExtendedKey, kScan[static_cast<int>(k)]});
   }
 }
 
 void KeyDecoder::idle(std::deque<int>& out) {
   State was = state_;
   state_ = State::Plain;
-  if (was == State::Esc) out.push_back(27);
-  if (was == State::Ss3) out.insert(out.end(), {0, letter_scan_code('O')});  // Alt+O
+  if (was == State::Esc) out.push_back(kEsc);
+  if (was == State::Ss3) out.insert(out.end(), {kExtendedKey, letter_scan_code('O')});  // Alt+O
 }
 
 }  // namespace dos

@@ -7,6 +7,7 @@
 
 namespace dos {
 
+// Keys that give 0 and a scan code come first, Backspace and Enter last.
 enum class TermKey {
   F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
   Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del,

@@ -7,6 +7,12 @@
 
 namespace dos {
 
+// The key codes the program looks for.
+constexpr int kExtendedKey = 0;  // the first code of a function or cursor key
+constexpr int kBackspace = 8;
+constexpr int kEnter = 13;
+constexpr int kEsc = 27;
+
 class KeySource {
  public:
   virtual ~KeySource() = default;
@@ -14,7 +20,7 @@ class KeySource {
   virtual int next_key() = 0;
 };
 
-// A scripted queue, for tests. When the script runs out it answers Esc (27),
+// A scripted queue, for tests. When the script runs out it answers Esc,
 // as headless input does at its end, so a short script always ends a program.
 class ScriptedKeys : public KeySource {
  public:
@@ -27,7 +33,7 @@ class ScriptedKeys : public KeySource {
     for (int c : codes) queue_.push_back(c);
   }
   int next_key() override {
-    if (queue_.empty()) return 27;
+    if (queue_.empty()) return kEsc;
     int c = queue_.front();
     queue_.pop_front();
     return c;

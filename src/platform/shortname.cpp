@@ -69,7 +69,7 @@ void analyse_ascii(std::string_view host, Form& f) {
   size_t last = host.rfind('.');
   size_t end = last != std::string_view::npos && last >= first ? last : size;
   auto dos_char = [](char ch) {
-    unsigned char c = static_cast<unsigned char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+    unsigned char c = static_cast<unsigned char>(ascii_upper(static_cast<unsigned char>(ch)));
     return static_cast<char>(forbidden(c) ? '_' : c);
   };
   size_t b = 0;
@@ -92,7 +92,7 @@ void analyse(std::string_view host, Form& f) {
     unsigned char c = static_cast<unsigned char>(host[i]);
     uint32_t cp = c < 0x80 ? host[i++] : next_code_point(host, i);
     if (cp < 0x80) {
-      c = static_cast<unsigned char>(cp >= 'a' && cp <= 'z' ? cp - 32 : cp);
+      c = static_cast<unsigned char>(ascii_upper(int(cp)));
     } else if (int up = unicode_to_cp437(unicode_upper(cp)); up >= 0) {
       c = static_cast<unsigned char>(up);
     } else if (int low = unicode_to_cp437(cp); low >= 0) {
@@ -177,7 +177,7 @@ int ascii_direct(std::string_view host, ShortName& name) {
     } else if (forbidden(c)) {
       ok = false;
     }
-    if (ok) name[i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    if (ok) name[i] = static_cast<char>(ascii_upper(c));
   }
   if (dot == std::string_view::npos)
     ok = ok && len <= 8;
@@ -233,7 +233,7 @@ class NameSet {
 }  // namespace
 
 unsigned char dos_upper(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
+  if (c < 0x80) return static_cast<unsigned char>(ascii_upper(c));
   for (const auto& pair : kCapitals)
     if (pair[0] == c) return pair[1];
   return c;

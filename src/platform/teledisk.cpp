@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/bytes.h"
 #include "platform/sector_map.h"
 
 namespace dos::image {
@@ -184,7 +185,7 @@ bool expand(const std::vector<uint8_t>& blk, uint8_t* out, size_t size) {
     case 1:  // (count, 2-byte pattern) pairs
       while (got < size) {
         if (n - p < 4) return false;
-        size_t count = blk[p] | blk[p + 1] << 8;
+        size_t count = le16(&blk[p]);
         if (count * 2 > size - got) return false;
         for (size_t i = 0; i < count; i++) out[got++] = blk[p + 2], out[got++] = blk[p + 3];
         p += 4;
@@ -210,7 +211,7 @@ bool expand(const std::vector<uint8_t>& blk, uint8_t* out, size_t size) {
 Result decode_teledisk(const uint8_t* data, size_t n, Raw& out) {
   out = Raw{};
   if (n < 12 || !((data[0] == 'T' && data[1] == 'D') || (data[0] == 't' && data[1] == 'd')) ||
-      td_crc(data, 10) != (data[10] | data[11] << 8))
+      td_crc(data, 10) != le16(data + 10))
     return Result::not_mine;
   bool packed = data[0] == 't';
   // Before version 2.0 advanced compression was another scheme (LZW).
@@ -219,7 +220,7 @@ Result decode_teledisk(const uint8_t* data, size_t n, Raw& out) {
   if (data[7] & 0x80) {  // a comment: its header (CRC, length, date), then the text
     uint8_t ch[10];
     if (!s.read(ch, sizeof ch)) return Result::damaged;
-    std::vector<uint8_t> text(ch[2] | ch[3] << 8);
+    std::vector<uint8_t> text(le16(ch + 2));
     if (!s.read(text.data(), text.size())) return Result::damaged;
   }
   SectorMap map;
@@ -236,7 +237,7 @@ Result decode_teledisk(const uint8_t* data, size_t n, Raw& out) {
       if (has_data) {
         uint8_t len[2];
         if (!s.read(len, 2)) goto done;
-        blk.resize(len[0] | len[1] << 8);
+        blk.resize(le16(len));
         if (!s.read(blk.data(), blk.size())) goto done;
       }
       // Records of data found outside any sector, and sizes past 8 KiB, are

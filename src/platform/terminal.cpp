@@ -161,7 +161,7 @@ class Tty final : public TerminalBackend {
     const Screen& s = screen();
     int shape = s.cursor_shape;
     if (!fresh_ && std::memcmp(shown_, s.cells, sizeof shown_) == 0 && shape == shape_shown_ &&
-        (shape == 0 || (tx_ == s.cur_x && ty_ == s.cur_y)))
+        (shape == _NOCURSOR || (tx_ == s.cur_x && ty_ == s.cur_y)))
       return;  // nothing to send
     out_.clear();
     if (fresh_) start_frame();
@@ -194,7 +194,7 @@ class Tty final : public TerminalBackend {
         queue_.pop_front();
         return c;
       }
-      if (!h().active) return 27;
+      if (!h().active) return kEsc;
       if (h().resized || h().redraw) present();
       wint_t wc;
       int r;
@@ -365,8 +365,8 @@ class Tty final : public TerminalBackend {
     pen_known_ = true;
     append_cap(out_, caps_.clear);
     out_ += msg;
-    if (shape_shown_ != 0) append_cap(out_, caps_.civis);
-    shape_shown_ = 0;
+    if (shape_shown_ != _NOCURSOR) append_cap(out_, caps_.civis);
+    shape_shown_ = _NOCURSOR;
     tx_ = ty_ = 0;
     small_shown_ = true;
     fresh_ = true;
@@ -377,7 +377,7 @@ class Tty final : public TerminalBackend {
   // in the pen's background, the screen is then blank light grey on black,
   // as the model starts; elsewhere every cell is drawn.
   void start_frame() {
-    const Cell blank{' ', 0x07};
+    const Cell blank{' ', LIGHTGRAY};
     TermStyle st = map_attribute(blank.attr, caps_.colours);
     bool erase_fills = caps_.bce && caps_.clear;
     if (erase_fills) {
@@ -525,15 +525,15 @@ class Tty final : public TerminalBackend {
   }
 
   // The cursor where the model has it, in its shape: hidden; or visible,
-  // in the terminal's normal form first, then a steady block (1) or a
-  // blinking underline (2) where the terminal can shape it. The pen is left
+  // in the terminal's normal form first, then a steady block (_SOLIDCURSOR) or
+  // a blinking underline (_NORMALCURSOR) where the terminal can shape it. The pen is left
   // as the cell under the cursor wants it, so that what is typed there next
   // costs its character alone.
   void place_cursor(const Screen& s) {
     int shape = s.cursor_shape;
-    if (shape == 0) {
-      if (shape_shown_ != 0) append_cap(out_, caps_.civis);
-      shape_shown_ = 0;
+    if (shape == _NOCURSOR) {
+      if (shape_shown_ != _NOCURSOR) append_cap(out_, caps_.civis);
+      shape_shown_ = _NOCURSOR;
       return;
     }
     move_to(s, s.cur_x, s.cur_y);
@@ -541,7 +541,7 @@ class Tty final : public TerminalBackend {
     if (!pen_fits(under)) set_pen(under.st, under.blank);
     if (shape_shown_ != shape) {
       append_cap(out_, caps_.cnorm);
-      put_param(caps_.ss, shape == 1 ? 2 : 3);
+      put_param(caps_.ss, shape == _SOLIDCURSOR ? 2 : 3);
       shape_shown_ = shape;
     }
   }

@@ -5,12 +5,16 @@
 #include "catalogue/rows.h"
 #include "sleeve/stream.h"
 
+namespace {
+
 // The right fold, the flap and the outer edge of a front-panel line.
 int right_side5() {
   dos::fprintf(prn_choice, "\033&a111C");
   dos::fprintf(prn_choice, ".          |\r\n");
   return 0;
 }
+
+}  // namespace
 
 void five_inch(const char* title, int32_t f_counter, int32_t free_space) {
   dos::fprintf(prn_choice, "\033(s16.67H");

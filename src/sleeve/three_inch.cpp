@@ -6,12 +6,16 @@
 #include "catalogue/rows.h"
 #include "sleeve/stream.h"
 
+namespace {
+
 // The right fold, the flap and the outer edge of a front-panel line.
 int right_side() {
   dos::fprintf(prn_choice, "\033&a80C");
   dos::fprintf(prn_choice, ".          |\r\n");
   return 0;
 }
+
+}  // namespace
 
 void three_inch(const char* title, int32_t f_counter, int32_t free_space) {
   dos::fprintf(prn_choice, "\033(s16.67H");

@@ -3,4 +3,3 @@
 #include <cstdint>
 
 void three_inch(const char* title, int32_t f_counter, int32_t free_space);
-int right_side();
