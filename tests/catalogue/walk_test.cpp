@@ -13,12 +13,10 @@
 #include "platform/console.h"
 #include "platform/dir.h"
 #include "platform/drive.h"
-#include "support/tree.h"
 #include "support/exit.h"
+#include "support/tree.h"
 
 namespace {
-
-using fjtest::Exited;
 
 std::string file_row(const char* name, const char* date = "04-09-91", int size = 0) {
   char buf[64];
@@ -152,12 +150,7 @@ TEST_F(WalkTest, DriveWithoutDiskEndsTheProgram) {
   ASSERT_EQ(dos::chdir("WORK"), 0);
   keys.push("x");
   ::testing::internal::CaptureStdout();
-  int status = -1;
-  try {
-    walk("B");
-  } catch (const Exited& e) {
-    status = e.status;
-  }
+  int status = fjtest::exit_status([&] { walk("B"); });
   std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(status, 1);
   EXPECT_EQ(out, "\nB:\\ is not a directory.\nPlease reload program and try again!\nPress any key . . . ");

@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace fatimg;
+using namespace fjtest;
 using fjtest::run_program;
 
 long after(const std::string& s, const std::string& label) {
@@ -19,7 +19,7 @@ long after(const std::string& s, const std::string& label) {
 }
 
 TEST(FatPass, SleeveOfAFloppyImage) {
-  TempDir t, out;
+  Tree t, out;
   std::string img = sample_image(t);
   auto before = load(img);
   std::map<std::string, std::string> env = {{"FLOPPYJACKET_A", img}, {"FLOPPYJACKET_C", out.path()}, {"TZ", "UTC"}};

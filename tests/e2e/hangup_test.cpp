@@ -28,7 +28,7 @@ TEST(Hangup, ProgramEndsWhenItsTerminalCloses) {
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   std::string dir = tmpl;
   std::ofstream(dir + "/README.TXT") << "a file\n";
-  fj::Tmux t;
+  fjtest::Tmux t;
   ASSERT_TRUE(t.start({FJ_BINARY}, {{"FLOPPYJACKET_A", dir}}));
   ASSERT_TRUE(t.wait_for("Title of Disk [ENTER for none]:")) << t.capture();
   pid_t pid = t.pid();

@@ -3,7 +3,7 @@
 // a temporary directory), so tests run in parallel and without a terminal.
 // Every wait has a deadline; the server is killed when the object goes.
 //
-//   fj::Tmux t;
+//   fjtest::Tmux t;
 //   ASSERT_TRUE(t.start({FJ_BINARY}, {{"FLOPPYJACKET_A", dir}}));
 //   ASSERT_TRUE(t.wait_for("DISK TITLE"));
 //   t.send_text("MY DISK");
@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-namespace fj {
+namespace fjtest {
 
 class Tmux {
  public:
@@ -238,4 +238,4 @@ class Tmux {
   bool started_ = false;
 };
 
-}  // namespace fj
+}  // namespace fjtest

@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace fatimg;
+using namespace fjtest;
 
 struct Format {
   const char* name;
@@ -20,14 +20,14 @@ class FatFormat : public ::testing::TestWithParam<Format> {};
 // Every row of every directory, in disk order, as mdir -a lists it; the
 // free space and cluster figures as mdir and minfo give them.
 TEST_P(FatFormat, MatchesMtools) {
-  TempDir t;
+  Tree t;
   std::string img = sample_image(t, GetParam().make);
   auto drive = dos::open_fat_image(img.c_str());
   ASSERT_TRUE(drive);
 
-  Tree ours;
+  Listing ours;
   ASSERT_TRUE(walk(*drive, {}, ours));
-  Tree theirs = mdir_tree(img);
+  Listing theirs = mdir_tree(img);
   EXPECT_EQ(ours, theirs);
   ASSERT_EQ(ours.count("/SUB/DEEP"), 1u);
 
@@ -49,7 +49,7 @@ TEST_P(FatFormat, MatchesMtools) {
 
 // What mdir cannot show: attributes as stored, no volume label, short names.
 TEST_P(FatFormat, AttributesLabelAndShortNames) {
-  TempDir t;
+  Tree t;
   std::string img = sample_image(t, GetParam().make);
   auto drive = dos::open_fat_image(img.c_str());
   ASSERT_TRUE(drive);
@@ -92,9 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FatImage, DosOneDisksWithoutBpb) {
   for (int kb : {160, 180, 320, 360}) {
     SCOPED_TRACE(kb);
-    TempDir t;
+    Tree t;
     std::string img = sample_image(t, "mformat -C -f " + std::to_string(kb) + " -i %s ::");
-    Tree theirs = mdir_tree(img);
+    Listing theirs = mdir_tree(img);
     long long free = mdir_free(img);
     auto b = load(img);
     std::fill(b.begin() + 3, b.begin() + 512, 0);  // no BPB, no signature
@@ -102,7 +102,7 @@ TEST(FatImage, DosOneDisksWithoutBpb) {
 
     auto drive = dos::open_fat_image(img.c_str());
     ASSERT_TRUE(drive);
-    Tree ours;
+    Listing ours;
     ASSERT_TRUE(walk(*drive, {}, ours));
     EXPECT_EQ(ours, theirs);
     dos::dfree df;
@@ -117,10 +117,10 @@ TEST(FatImage, DosOneDisksWithoutBpb) {
 
 // A disk with a partition table: its first FAT partition is the drive.
 TEST(FatImage, FirstFatPartitionOfPartitionTable) {
-  TempDir t;
+  Tree t;
   std::string part = sample_image(t, "mkfs.fat -C -F 16 %s 20000 >/dev/null", "part.img");
   std::string disk = t / "disk.img";
-  Tree theirs = mdir_tree(part);
+  Listing theirs = mdir_tree(part);
 
   std::vector<uint8_t> b(2048 * 512, 0);
   auto entry = [&](int i, uint8_t type, uint32_t lba, uint32_t n) {
@@ -137,14 +137,14 @@ TEST(FatImage, FirstFatPartitionOfPartitionTable) {
 
   auto drive = dos::open_fat_image(disk.c_str());
   ASSERT_TRUE(drive);
-  Tree ours;
+  Listing ours;
   ASSERT_TRUE(walk(*drive, {}, ours));
   EXPECT_EQ(ours, theirs);
 }
 
 // FAT32 figures past 16 bits are clamped; the cluster size stays the disk's.
 TEST(FatImage, LargeFat32FiguresClamped) {
-  TempDir t;
+  Tree t;
   std::string img = t / "big.img";
   run("mkfs.fat -C -F 32 -s 1 " + q(img) + " 140000 >/dev/null");
   auto drive = dos::open_fat_image(img.c_str());
@@ -160,7 +160,7 @@ TEST(FatImage, LargeFat32FiguresClamped) {
 // The image is only ever read: a read-only file opens, creating fails, and
 // a whole walk leaves its bytes as they were.
 TEST(FatImage, ReadOnly) {
-  TempDir t;
+  Tree t;
   std::string img = sample_image(t);
   auto before = load(img);
   chmod(img.c_str(), 0444);
@@ -168,7 +168,7 @@ TEST(FatImage, ReadOnly) {
   ASSERT_TRUE(drive);
   EXPECT_EQ(drive->create_file({}, "OUT.PRN"), -1);
   EXPECT_EQ(drive->create_file({"SUB"}, "OUT.PRN"), -1);
-  Tree ours;
+  Listing ours;
   ASSERT_TRUE(walk(*drive, {}, ours));
   EXPECT_EQ(load(img), before);
   EXPECT_EQ(run("mdir -b -i " + q(img) + " ::/").find("OUT"), std::string::npos);
@@ -177,7 +177,7 @@ TEST(FatImage, ReadOnly) {
 // Paths: names match whatever their case, "." and ".." fold, and files,
 // missing names and the parent of the root are not directories.
 TEST(FatImage, Paths) {
-  TempDir t;
+  Tree t;
   std::string img = sample_image(t, "mformat -C -f 720 -i %s ::");
   auto drive = dos::open_fat_image(img.c_str());
   ASSERT_TRUE(drive);
@@ -198,7 +198,7 @@ TEST(FatImage, Paths) {
 // every way of naming it: only a second entry leading to a directory that
 // another already leads to is refused.
 TEST(FatImage, DeepTreeWalkedTwice) {
-  TempDir t;
+  Tree t;
   std::string img = t / "disk.img";
   run("mformat -C -f 1440 -i " + q(img) + " ::");
   std::string dirs;
@@ -212,12 +212,12 @@ TEST(FatImage, DeepTreeWalkedTwice) {
   run("mmd -i " + q(img) + dirs);  // 254 directories, 7 deep
   run("mcopy -m -i " + q(img) + " " + q(host_file(t, "F.TXT", 9, "1990-01-02 00:00:00")) +
       " ::/B/A/B/A/B/A/B/");
-  Tree want = mdir_tree(img);
+  Listing want = mdir_tree(img);
   ASSERT_EQ(want.size(), 255u);
   auto drive = dos::open_fat_image(img.c_str());
   ASSERT_TRUE(drive);
   for (int pass = 0; pass < 2; pass++) {
-    Tree ours;
+    Listing ours;
     ASSERT_TRUE(walk(*drive, {}, ours)) << pass;
     EXPECT_EQ(ours, want);
   }
@@ -230,7 +230,7 @@ TEST(FatImage, DeepTreeWalkedTwice) {
 
 // Things that are no disk: no drive.
 TEST(FatImage, NothingToRead) {
-  TempDir t;
+  Tree t;
   std::string empty = t / "empty", text = t / "text", fifo = t / "fifo";
   save(empty, {});
   save(text, std::vector<uint8_t>(4096, 'a'));
@@ -242,7 +242,7 @@ TEST(FatImage, NothingToRead) {
 
 // Stored dates and times are handed on as they are, invalid ones included.
 TEST(FatImage, StoredDateAndTimeUnchecked) {
-  TempDir t;
+  Tree t;
   std::string img = t / "disk.img";
   run("mformat -C -f 1440 -i " + q(img) + " ::");
   run("mcopy -m -i " + q(img) + " " + q(host_file(t, "A.TXT", 1, "1991-04-09 12:00:00")) + " ::/");

@@ -7,11 +7,25 @@
 #include <vector>
 
 #include "platform/stdio.h"
-#include "sleeve/expected.h"
+#include "support/files.h"
+#include "support/tree.h"
 
 namespace {
 
-using expect::TempDir;
+using fjtest::exists;
+using fjtest::read_file;
+using fjtest::Tree;
+using fjtest::write_file;
+
+// What the stream delivers for what was written: a CR before every LF.
+std::string delivered(const std::string& written) {
+  std::string out;
+  for (char c : written) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
 
 // Writes each piece with its own fprintf("%s") to port LPT1 set to where;
 // returns fclose's result.
@@ -45,9 +59,9 @@ TEST(Stream, EveryLineFeedGetsACarriageReturnAndNothingElseChanges) {
       {{}, ""},                           // nothing written, nothing added at the close
   };
   for (const auto& row : table) {
-    TempDir dir;
+    Tree dir;
     ASSERT_EQ(write_port(dir / "out", row.written), 0);
-    EXPECT_EQ(expect::read_file(dir / "out"), row.delivered);
+    EXPECT_EQ(read_file(dir / "out"), row.delivered);
   }
 }
 
@@ -56,27 +70,27 @@ TEST(Stream, LongOutputArrivesWholeAndInOrder) {
   std::string line = std::string(70, 'x') + "\n";
   std::string big, want;
   for (int i = 0; i < 3000; ++i) big += std::to_string(i) + line;
-  TempDir dir;
+  Tree dir;
   ASSERT_EQ(write_port(dir / "out", {big, "tail\n"}), 0);
-  EXPECT_EQ(expect::read_file(dir / "out"), expect::delivered(big + "tail\n"));
+  EXPECT_EQ(read_file(dir / "out"), delivered(big + "tail\n"));
 }
 
 TEST(Stream, PortsToFileAndPipeDeliverTheSameBytes) {
-  TempDir dir;
+  Tree dir;
   std::string bytes = "\x1b(s16.67H line one\nline two\r\n\x1b" "E";
-  expect::write_file(dir / "file", std::string(5000, 'o'));  // an old, longer file
+  write_file(dir / "file", std::string(5000, 'o'));  // an old, longer file
   ASSERT_EQ(write_port(dir / "file", {bytes}), 0);
   ASSERT_EQ(write_port("|cat > '" + dir / "piped" + "'", {bytes}, 2), 0);
-  EXPECT_EQ(expect::read_file(dir / "file"), expect::delivered(bytes));
-  EXPECT_EQ(expect::read_file(dir / "piped"), expect::read_file(dir / "file"));
+  EXPECT_EQ(read_file(dir / "file"), delivered(bytes));
+  EXPECT_EQ(read_file(dir / "piped"), read_file(dir / "file"));
 }
 
 TEST(Stream, PrnIsLpt1AndNulDiscards) {
-  TempDir dir;
+  Tree dir;
   ASSERT_EQ(write_port(dir / "prn", {"to prn\n"}, 1, "PRN"), 0);
-  EXPECT_EQ(expect::read_file(dir / "prn"), "to prn\r\n");
+  EXPECT_EQ(read_file(dir / "prn"), "to prn\r\n");
   ASSERT_EQ(write_port(dir / "lpt3", {"three"}, 3, "lpt3"), 0);
-  EXPECT_EQ(expect::read_file(dir / "lpt3"), "three");
+  EXPECT_EQ(read_file(dir / "lpt3"), "three");
 
   dos::FILE* nul = dos::fopen("NUL", "w");
   ASSERT_NE(nul, nullptr);
@@ -85,7 +99,7 @@ TEST(Stream, PrnIsLpt1AndNulDiscards) {
 }
 
 TEST(Stream, FailedWritesAndFailedCommandsMakeCloseFail) {
-  TempDir dir;
+  Tree dir;
   std::string big(300000, 'p');  // more than a pipe holds
   struct { std::string where; std::string bytes; } table[] = {
       {"/dev/full", "x"},
@@ -102,21 +116,21 @@ TEST(Stream, FailedWritesAndFailedCommandsMakeCloseFail) {
 
 TEST(Stream, PrinterCommandStartsWithSigpipeAtItsDefault) {
   // yes is ended by SIGPIPE (status 141) only when the signal is not ignored.
-  TempDir dir;
+  Tree dir;
   std::string status = dir / "status";
   ASSERT_EQ(write_port("|(yes; echo $? > '" + status + "') | head -c 1 >/dev/null", {"x"}), 0);
-  EXPECT_EQ(expect::read_file(status), "141\n");
+  EXPECT_EQ(read_file(status), "141\n");
 }
 
 TEST(Stream, PortsThatCannotBeOpened) {
-  TempDir dir;
+  Tree dir;
   // A named file in a missing directory, and a directory.
   for (std::string where : {dir / "missing/out", dir.path()}) {
     setenv("FLOPPYJACKET_LPT2", where.c_str(), 1);
     EXPECT_EQ(dos::fopen("LPT2", "w"), nullptr) << where;
   }
   unsetenv("FLOPPYJACKET_LPT2");
-  EXPECT_FALSE(expect::exists(dir / "missing"));
+  EXPECT_FALSE(exists(dir / "missing"));
   // Only mode "w" is offered; closing nothing fails.
   setenv("FLOPPYJACKET_LPT2", (dir / "r").c_str(), 1);
   EXPECT_EQ(dos::fopen("LPT2", "r"), nullptr);
@@ -126,15 +140,15 @@ TEST(Stream, PortsThatCannotBeOpened) {
 
 TEST(Stream, DefaultPrinterDeviceIsNeverCreated) {
   // Only meaningful where this machine has no third printer.
-  if (expect::exists("/dev/lp2") || expect::exists("/dev/usb/lp2")) GTEST_SKIP();
+  if (exists("/dev/lp2") || exists("/dev/usb/lp2")) GTEST_SKIP();
   unsetenv("FLOPPYJACKET_LPT3");
   EXPECT_EQ(dos::fopen("LPT3", "w"), nullptr);
-  EXPECT_FALSE(expect::exists("/dev/lp2"));
-  EXPECT_FALSE(expect::exists("/dev/usb/lp2"));
+  EXPECT_FALSE(exists("/dev/lp2"));
+  EXPECT_FALSE(exists("/dev/usb/lp2"));
 }
 
 TEST(Stream, FcloseallDeliversEveryOpenStream) {
-  TempDir dir;
+  Tree dir;
   setenv("FLOPPYJACKET_LPT1", (dir / "a").c_str(), 1);
   setenv("FLOPPYJACKET_LPT2", (dir / "b").c_str(), 1);
   dos::FILE* a = dos::fopen("LPT1", "w");
@@ -145,8 +159,8 @@ TEST(Stream, FcloseallDeliversEveryOpenStream) {
   dos::fprintf(a, "A\n");
   dos::fprintf(b, "B");
   EXPECT_EQ(dos::fcloseall(), 2);
-  EXPECT_EQ(expect::read_file(dir / "a"), "A\r\n");
-  EXPECT_EQ(expect::read_file(dir / "b"), "B");
+  EXPECT_EQ(read_file(dir / "a"), "A\r\n");
+  EXPECT_EQ(read_file(dir / "b"), "B");
 }
 
 }  // namespace
