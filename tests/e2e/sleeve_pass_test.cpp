@@ -1,7 +1,6 @@
 // Whole passes through the real program, headless: keys on standard input,
 // drives and ports from the environment, sleeves read back from real files.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
