@@ -7,8 +7,13 @@ PREFIX     ?= /usr/local
 JOBS       ?= $(shell nproc)
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
+# The sanitizer and fuzzer runtime of the installed clang (before clang is
+# there, that of Debian's default clang, which DEPS installs).
+CLANG_MAJOR := $(shell clang -dumpversion 2>/dev/null | cut -d. -f1)
+CLANG_RT    := $(if $(CLANG_MAJOR),libclang-rt-$(CLANG_MAJOR)-dev,libclang-rt-dev)
+
 # Debian packages the build, the tests and the demo need.
-DEPS := cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev \
+DEPS := cmake ninja-build g++ clang $(CLANG_RT) libgtest-dev libbenchmark-dev \
         libncurses-dev tmux mtools dosfstools libcairo2-dev libfontconfig-dev \
         fonts-dejavu-core poppler-utils groff-base man-db libarchive-dev \
         zlib1g-dev liblzma-dev libbz2-dev libzstd-dev nettle-dev libdsk-utils zip unzip p7zip-full
@@ -48,20 +53,12 @@ bench: deps
 	cmake --build $(BENCHBUILD) -j $(JOBS)
 	@for b in $(BENCHBUILD)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b" || exit 1; done
 
-# Each fuzz target runs FUZZ_SECONDS over its corpus fuzz/corpus/<name>/
-# (kept in a scratch copy, so the committed seeds stay as they are), with
-# the libFuzzer flags in fuzz/<name>.options when there is one.
+# Each fuzz target runs FUZZ_SECONDS over its corpus; see fuzz/run.sh.
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFJ_TESTS=OFF -DFJ_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS)
-	@for f in build-fuzz/fuzz/*_fuzz; do [ -x "$$f" ] || continue; n=$$(basename $$f); \
-	  rm -rf build-fuzz/corpus-$$n && mkdir -p build-fuzz/corpus-$$n && \
-	  { [ -d fuzz/corpus/$$n ] && cp -r fuzz/corpus/$$n/. build-fuzz/corpus-$$n/ || true; } && \
-	  echo "== $$n for $(FUZZ_SECONDS)s" && \
-	  $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$(cat fuzz/$$n.options 2>/dev/null) build-fuzz/corpus-$$n 2>build-fuzz/$$n.log || { tail -50 build-fuzz/$$n.log; exit 1; }; \
-	  grep -E 'stat::number_of_executed_units' build-fuzz/$$n.log || true; \
-	done
+	fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)

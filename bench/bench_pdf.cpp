@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../tests/sleeve/expected.h"
+#include "../tests/support/sleeve.h"
 #include "pdf/pcl.h"
 #include "pdf/render.h"
 
@@ -25,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 const std::string kDir = "/tmp/fj-bench-pdf-" + std::to_string(getpid());
 
 std::string sleeve() {
-  return expect::three_inch("BENCHMARK DISK", expect::numbered_files(150), 150, 1213952);
+  return fjtest::sleeve('3', "BENCHMARK DISK", fjtest::numbered_files(150), 150, 1213952);
 }
 
 void sh(const std::string& cmd) {

@@ -48,9 +48,4 @@ void Screen::put(uint8_t c) {
   if (cur_y < win_bottom) ++cur_y; else scroll_up();
 }
 
-void row_text(const Screen& s, int row, char out[kColumns + 1]) {
-  for (int x = 1; x <= kColumns; ++x) out[x - 1] = static_cast<char>(s.at(x, row).ch);
-  out[kColumns] = '\0';
-}
-
 }  // namespace dos

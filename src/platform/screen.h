@@ -59,7 +59,4 @@ struct Screen {
 
 Screen& screen();
 
-// Plain-text copy of one screen row (CP437 bytes), for tests and messages.
-void row_text(const Screen& s, int row, char out[kColumns + 1]);
-
 }  // namespace dos

@@ -15,9 +15,7 @@
 
 namespace {
 
-using namespace fatimg;
-
-using fjtest::Exited;
+using namespace fjtest;
 
 class FatWalk : public ::testing::Test {
  protected:
@@ -43,13 +41,10 @@ class FatWalk : public ::testing::Test {
     std::strcpy(cpath, "\\");
     dos::getcurdir(0, cpath + 1);
     dos::setdisk(0);
-    try {
+    return exit_status([] {
       scan_root(dpath);
       show_dir(dpath);
-    } catch (const Exited& e) {
-      return e.status;
-    }
-    return -1;
+    });
   }
   std::vector<std::string> rows() {
     std::vector<std::string> r;
@@ -58,7 +53,7 @@ class FatWalk : public ::testing::Test {
   }
 
   dos::ScriptedKeys keys;
-  TempDir t;
+  Tree t;
   std::string img;
 };
 

@@ -4,12 +4,11 @@
 #include <cstring>
 
 #include "catalogue/rows.h"
+#include "support/dates.h"
 
 namespace {
 
-uint16_t packed(int year, int month, int day) {
-  return static_cast<uint16_t>((year - 1980) << 9 | month << 5 | day);
-}
+using fjtest::packed;
 
 TEST(ConvertDate, PrintsFieldsAsStored) {
   struct Case {

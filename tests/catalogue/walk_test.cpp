@@ -18,12 +18,10 @@
 #include "platform/console.h"
 #include "platform/dir.h"
 #include "platform/drive.h"
-#include "support/tree.h"
 #include "support/exit.h"
+#include "support/tree.h"
 
 namespace {
-
-using fjtest::Exited;
 
 // Trees deeper than any path can name, made and removed through descriptors.
 
@@ -195,11 +193,7 @@ class WalkTest : public ::testing::Test {
     Failed f;
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    try {
-      walk("A");
-    } catch (const Exited& e) {
-      f.status = e.status;
-    }
+    f.status = fjtest::exit_status([&] { walk("A"); });
     f.out = ::testing::internal::GetCapturedStdout();
     f.err = ::testing::internal::GetCapturedStderr();
     return f;
@@ -293,12 +287,7 @@ TEST_F(WalkTest, DriveWithoutDiskEndsTheProgram) {
   ASSERT_EQ(dos::chdir("WORK"), 0);
   keys.push("x");
   ::testing::internal::CaptureStdout();
-  int status = -1;
-  try {
-    walk("B");
-  } catch (const Exited& e) {
-    status = e.status;
-  }
+  int status = fjtest::exit_status([&] { walk("B"); });
   std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(status, 1);
   EXPECT_EQ(out, "\nB:\\ is not a directory.\nPlease reload program and try again!\nPress any key . . . ");

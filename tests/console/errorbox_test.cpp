@@ -4,8 +4,8 @@
 #include <string>
 
 #include "console/errorbox.h"
-#include "console_fixture.h"
 #include "platform/conio.h"
+#include "support/console.h"
 
 namespace {
 
@@ -53,12 +53,8 @@ TEST_F(ErrorBoxTest, RestoresTheRectangleAndLeavesBoxState) {
     error_message("Wrong output device.");
     const dos::Screen& s = dos::screen();
     EXPECT_TRUE(fjtest::same_cells(before, s));
-    EXPECT_EQ(s.win_left, 26);
-    EXPECT_EQ(s.win_top, 12);
-    EXPECT_EQ(s.win_right, 54);
-    EXPECT_EQ(s.win_bottom, 15);
-    EXPECT_EQ(s.attr, 0x4F);
-    EXPECT_EQ(s.cursor_shape, 1) << "cursor was " << shape;
+    SCOPED_TRACE(shape);  // the cursor's shape before
+    EXPECT_CONSOLE_STATE(s, 26, 12, 54, 15, 0x4F, 1);
   }
 }
 

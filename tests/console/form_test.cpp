@@ -7,22 +7,17 @@
 #include <vector>
 
 #include "console/form.h"
-#include "console_fixture.h"
 #include "platform/conio.h"
+#include "support/console.h"
 
 namespace {
 
 using fjtest::ConsoleTest;
 using fjtest::expect_frame;
+using fjtest::fill;
 using fjtest::text_at;
 
 const std::string kBanner = " 3-1/2\" AND 5-1/4\" FLOPPYJACKETPRESS FOR DESKJET PRINTERS Version 2.01 ";
-
-std::string fill(int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += "\xB2";
-  return s;
-}
 
 // The full form: title (8 keys), drive, size, destination, then the name.
 const char kFullForm[] = "my disk\ra3fout.prn\r";
@@ -157,12 +152,7 @@ TEST_F(FormTest, AnswersAndTheStateItLeaves) {
   EXPECT_STREQ(destination_file, "OUT.PRN");
   EXPECT_EQ(keys.pending(), 0u);
   const dos::Screen& s = dos::screen();
-  EXPECT_EQ(s.win_left, 21);
-  EXPECT_EQ(s.win_top, 21);
-  EXPECT_EQ(s.win_right, 59);
-  EXPECT_EQ(s.win_bottom, 23);
-  EXPECT_EQ(s.attr, 0xCF);
-  EXPECT_EQ(s.cursor_shape, 0);
+  EXPECT_CONSOLE_STATE(s, 21, 21, 59, 23, 0xCF, 0);
   EXPECT_EQ(s.beeps, 0u);
   // At the first pass the cells no box covers are cleared to black.
   EXPECT_EQ(text_at(s, 1, 25, 80), std::string(80, ' '));
@@ -296,12 +286,7 @@ class EscTest : public FormTest, public ::testing::WithParamInterface<EscCase> {
 
 TEST_P(EscTest, EndsTheProgramAtOnce) {
   keys.push(GetParam().keys);
-  try {
-    get_data();
-    FAIL() << "get_data returned";
-  } catch (const fjtest::Exited& e) {
-    EXPECT_EQ(e.status, 0);
-  }
+  EXPECT_EQ(fjtest::exit_status(get_data), 0);
   EXPECT_EQ(keys.pending(), 4u);
   const dos::Screen& s = dos::screen();
   for (int y = 1; y <= dos::kRows; ++y) EXPECT_TRUE(fjtest::attr_run(s, 1, y, 80, 0x07)) << y;

@@ -5,21 +5,14 @@
 #include <vector>
 
 #include "console/dataentr.h"
-#include "console_fixture.h"
 #include "platform/conio.h"
+#include "support/console.h"
 
 namespace {
 
 using fjtest::ConsoleTest;
+using fjtest::fill;
 using fjtest::text_at;
-
-const std::string kFill = "\xB2";
-
-std::string fill(int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s += kFill;
-  return s;
-}
 
 std::string repeat(char c, int n) { return std::string(n, c); }
 
@@ -124,12 +117,7 @@ TEST_F(ConsoleTest, EscInTheFieldLeavesTheProgram) {
   draw_field(kTitle);
   keys.push("AB\x1b" "CD\r");
   char buffer[60];
-  try {
-    read_line(buffer, 60);
-    FAIL() << "read_line returned";
-  } catch (const fjtest::Exited& e) {
-    EXPECT_EQ(e.status, 0);
-  }
+  EXPECT_EQ(fjtest::exit_status([&] { read_line(buffer, 60); }), 0);
   EXPECT_EQ(keys.pending(), 3u);
   EXPECT_EQ(dos::screen().at(11, 9).ch, ' ');  // quit cleared the screen
 }

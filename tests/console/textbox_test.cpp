@@ -4,8 +4,8 @@
 #include <string>
 
 #include "console/textbox.h"
-#include "console_fixture.h"
 #include "platform/conio.h"
+#include "support/console.h"
 
 namespace {
 
@@ -71,12 +71,7 @@ TEST_P(CaptionTest, FrameAndCaptionInTheirCells) {
               c.caption.substr(0, c.left - c.caption_col));
   }
   // The cursor ends just right of the bottom-left corner; nothing else moved.
-  EXPECT_EQ(s.cur_x, c.left + 1);
-  EXPECT_EQ(s.cur_y, c.bottom);
-  EXPECT_EQ(s.attr, 0x3E);
-  EXPECT_EQ(s.cursor_shape, 2);
-  EXPECT_EQ(s.win_left, 1);
-  EXPECT_EQ(s.win_right, 80);
+  EXPECT_CONSOLE_STATE(s, 1, 1, 80, 25, 0x3E, 2, c.left + 1, c.bottom);
 }
 
 INSTANTIATE_TEST_SUITE_P(Captions, CaptionTest, ::testing::ValuesIn(kCaptions),
@@ -128,12 +123,7 @@ TEST_F(TextboxTest, ClearWindowResetsOnlyTheWindow) {
   const dos::Screen before = s;
   clear_window();
   EXPECT_TRUE(fjtest::same_cells(before, s));
-  EXPECT_EQ(s.win_left, 1);
-  EXPECT_EQ(s.win_top, 1);
-  EXPECT_EQ(s.win_right, 80);
-  EXPECT_EQ(s.win_bottom, 25);
-  EXPECT_EQ(s.attr, 0xCF);
-  EXPECT_EQ(s.cursor_shape, 0);
+  EXPECT_CONSOLE_STATE(s, 1, 1, 80, 25, 0xCF, 0);
 }
 
 }  // namespace

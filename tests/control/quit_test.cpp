@@ -4,14 +4,11 @@
 
 #include "control/control.h"
 #include "platform/conio.h"
-#include "platform/console.h"
 #include "platform/screen.h"
+#include "support/console.h"
 #include "support/exit.h"
 
 namespace {
-
-using fjtest::Exited;
-using fjtest::throw_exit;
 
 struct WayOut {
   const char* name;
@@ -30,13 +27,10 @@ const WayOut kWaysOut[] = {
     {"normal_end_after_a_lost_sleeve", normal_end, 0x0F, true, 1},
 };
 
-class WayOutTest : public ::testing::TestWithParam<WayOut> {};
+class WayOutTest : public fjtest::ConsoleTest, public ::testing::WithParamInterface<WayOut> {};
 
 TEST_P(WayOutTest, LeavesAClearedScreenAndNormalCursor) {
   const WayOut& w = GetParam();
-  dos::ScriptedKeys keys;
-  dos::start_test_console(&keys);
-  dos::set_exit_hook(throw_exit);
   dos::Screen& s = dos::screen();
   for (int y = 1; y <= dos::kRows; ++y)
     for (int x = 1; x <= dos::kColumns; ++x) s.at(x, y) = dos::Cell{'#', 0x5F};
@@ -46,26 +40,14 @@ TEST_P(WayOutTest, LeavesAClearedScreenAndNormalCursor) {
   dos::_setcursortype(0);
   dos::gotoxy(5, 2);
   undelivered = w.undelivered;
-  int status = -1;
-  try {
-    w.leave();
-  } catch (const Exited& e) {
-    status = e.status;
-  }
+  int status = fjtest::exit_status(w.leave);
   dos::set_exit_hook(nullptr);
   undelivered = false;
   EXPECT_EQ(status, w.status);
   for (int y = 1; y <= dos::kRows; ++y)
     for (int x = 1; x <= dos::kColumns; ++x)
       ASSERT_EQ(s.at(x, y), (dos::Cell{' ', w.attr})) << x << "," << y;
-  EXPECT_EQ(s.win_left, 1);
-  EXPECT_EQ(s.win_top, 1);
-  EXPECT_EQ(s.win_right, 80);
-  EXPECT_EQ(s.win_bottom, 25);
-  EXPECT_EQ(s.cur_x, 1);
-  EXPECT_EQ(s.cur_y, 1);
-  EXPECT_EQ(s.cursor_shape, 2);
-  EXPECT_EQ(s.attr, w.attr);
+  EXPECT_CONSOLE_STATE(s, 1, 1, 80, 25, w.attr, 2, 1, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Control, WayOutTest, ::testing::ValuesIn(kWaysOut),

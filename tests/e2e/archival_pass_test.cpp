@@ -9,26 +9,14 @@
 #include <random>
 #include <set>
 
-#include "platform/fat_images.h"
+#include "support/archival.h"
 #include "support/run.h"
 
 namespace {
 
-using namespace fatimg;
+using namespace fjtest;
 
 const char* const kKeys = "ARCHIVE\na3fC:\\OUT.PRN\nn";
-
-std::string fill(std::string cmd, const std::string& in, const std::string& out) {
-  cmd.replace(cmd.find("%i"), 2, q(in));
-  cmd.replace(cmd.find("%o"), 2, q(out));
-  return cmd;
-}
-
-std::set<std::string> names_in(const std::string& dir) {
-  std::set<std::string> s;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) s.insert(e.path().filename());
-  return s;
-}
 
 // One pass with the image as A:, a fresh empty scratch directory as TMPDIR
 // and the sleeve written to out/OUT.PRN; the sleeve's bytes. The scratch
@@ -38,7 +26,7 @@ struct Pass {
   std::vector<uint8_t> sleeve;
 };
 Pass pass(const std::string& image, int seconds = 60) {
-  TempDir out, scratch;
+  Tree out, scratch;
   fjtest::Command c;
   c.argv = {FJ_BINARY};
   c.env = {{"FLOPPYJACKET_A", image}, {"FLOPPYJACKET_C", out.path()}, {"TZ", "UTC"}, {"TMPDIR", scratch.path()}};
@@ -51,34 +39,18 @@ Pass pass(const std::string& image, int seconds = 60) {
   return p;
 }
 
-struct Maker {
-  const char* name;
-  const char* command;  // %i is the raw image, %o the image made of it
-};
-
-const Maker kMakers[] = {
-    {"disk.imd", "dsktrans -itype raw -otype imd %i %o >/dev/null 2>&1"},
-    {"disk.cqm", "dsktrans -itype raw -otype qm %i %o >/dev/null 2>&1"},
-    {"disk.td0", "dsktrans -itype raw -otype tele %i %o >/dev/null 2>&1"},
-    {"disk.img.gz", "gzip -c %i > %o"},
-    {"disk.img.xz", "xz -c %i > %o"},
-    {"disk.img.bz2", "bzip2 -c %i > %o"},
-    {"disk.imz", "zip -q -j %o %i"},
-    {"disk.7z", "7z a -bd -bso0 %o %i"},
-};
-
 // The sample floppy, 1.44M and 360K, in every format: the same sleeve as
 // the raw image gives; the image and its directory as they were.
 TEST(ArchivalPass, EveryFormatGivesTheRawImagesSleeve) {
   for (const char* size : {"1440", "360"}) {
-    TempDir t, made;
+    Tree t, made;
     std::string raw = sample_image(t, std::string("mformat -C -f ") + size + " -i %s ::");
     Pass want = pass(raw);
     ASSERT_EQ(want.r.status, 0) << want.r.err;
     ASSERT_FALSE(want.sleeve.empty());
     for (const Maker& m : kMakers) {
       std::string img = made / m.name;
-      run(fill(m.command, raw, img));
+      run(make_command(m.command, raw, img));
       std::vector<uint8_t> before = load(img);
       Pass got = pass(img);
       EXPECT_EQ(got.r.status, 0) << m.name << "\n" << got.r.err;
@@ -94,19 +66,18 @@ TEST(ArchivalPass, EveryFormatGivesTheRawImagesSleeve) {
 // The shared HFE floppy, made by another program than the tools above, as
 // it is (xz'd): the sleeve of its raw image.
 TEST(ArchivalPass, SharedHfeFloppy) {
-  TempDir t;
-  const std::string fx = FJ_SOURCE_DIR "/tests/fixtures/archival/";
-  run("xz -dc " + q(fx + "blank_160k.raw.img.xz") + " > " + q(t / "blank.img"));
+  Tree t;
+  run("xz -dc " + q(kArchivalSamples + "blank_160k.raw.img.xz") + " > " + q(t / "blank.img"));
   Pass want = pass(t / "blank.img");
   ASSERT_EQ(want.r.status, 0) << want.r.err;
-  Pass got = pass(fx + "blank_160k.hfe.xz");
+  Pass got = pass(kArchivalSamples + "blank_160k.hfe.xz");
   EXPECT_EQ(got.r.status, 0) << got.r.err;
   EXPECT_TRUE(got.sleeve == want.sleeve);
 }
 
 // Past 256 MiB the drive holds no disk and standard error says why.
 TEST(ArchivalPass, TooLargeIsADriveWithoutADisk) {
-  TempDir t;
+  Tree t;
   run("head -c 300M /dev/zero | xz -1 -T1 > " + q(t / "huge.img.xz"));
   Pass p = pass(t / "huge.img.xz");
   EXPECT_EQ(p.r.status, 1);
@@ -121,9 +92,9 @@ TEST(ArchivalPass, TooLargeIsADriveWithoutADisk) {
 // a sleeve, or "is not a directory". Formats without a check sum of their
 // contents must give some sleeves (a shorter catalogue).
 void damaged_passes(const char* maker, uint32_t seed, int count, bool checked) {
-  TempDir t;
+  Tree t;
   std::string raw = sample_image(t, "mformat -C -f 720 -i %s ::");
-  run(fill(maker, raw, t / "good"));
+  run(make_command(maker, raw, t / "good"));
   std::vector<uint8_t> good = load(t / "good");
   std::mt19937 rng(seed);
   int sleeves = 0;

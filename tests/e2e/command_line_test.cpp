@@ -17,7 +17,7 @@
 
 namespace {
 
-using fatimg::TempDir;
+using fjtest::Tree;
 using fjtest::Result;
 
 const std::map<std::string, std::string> kZone = {{"TZ", "UTC"}};
@@ -35,7 +35,7 @@ Result batch(const std::vector<std::string>& args, std::map<std::string, std::st
 
 // The sleeve a headless pass of the form writes for the disk.
 std::string form_sleeve(const std::string& disk, const std::string& title, char size) {
-  TempDir c;
+  Tree c;
   Result r = fjtest::run_program(title + "\na" + size + "fC:\\OUT.PRN\nn",
                                  {{"FLOPPYJACKET_A", disk}, {"FLOPPYJACKET_C", c.path()}, {"TZ", "UTC"}});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -54,31 +54,31 @@ std::vector<std::string> titles(const std::string& stream) {
 
 // An image whose only entry is the directory SUB, pointing past the disk's
 // clusters: the walk cannot enter it.
-std::string broken_image(const TempDir& t) {
+std::string broken_image(const Tree& t) {
   std::string img = t / "broken.img";
-  fatimg::run("mformat -C -f 1440 -i " + fatimg::q(img) + " :: && mmd -i " + fatimg::q(img) + " ::/SUB");
-  auto b = fatimg::load(img);
+  fjtest::run("mformat -C -f 1440 -i " + fjtest::q(img) + " :: && mmd -i " + fjtest::q(img) + " ::/SUB");
+  auto b = fjtest::load(img);
   std::string s(b.begin(), b.end());
   size_t at = s.find("SUB        \x10");
   EXPECT_NE(at, std::string::npos);
   b[at + 26] = 0xFF;
   b[at + 27] = 0x0F;
-  fatimg::save(img, b);
+  fjtest::save(img, b);
   return img;
 }
 
 // A directory with a file in its root and one in a subdirectory.
-void small_tree(const TempDir& dir) {
+void small_tree(const Tree& dir) {
   dir.file("R1.TXT", 452);
   dir.file("GAMES/G1.DAT", 1234567);
 }
 
 TEST(CommandLine, SleevesAreTheFormsBytesForEachDisk) {
-  TempDir t, dir;
+  Tree t, dir;
   small_tree(dir);
-  std::string img1 = fatimg::sample_image(t);
+  std::string img1 = fjtest::sample_image(t);
   std::string img2 = t / "plain.img";
-  fatimg::run("mformat -C -f 720 -i " + fatimg::q(img2) + " ::");
+  fjtest::run("mformat -C -f 720 -i " + fjtest::q(img2) + " ::");
   for (char size : {'3', '5'}) {
     std::string expected;
     for (const std::string& d : {dir.path(), img1, img2}) expected += form_sleeve(d, "My Disks", size);
@@ -92,15 +92,15 @@ TEST(CommandLine, SleevesAreTheFormsBytesForEachDisk) {
 }
 
 TEST(CommandLine, DefaultTitlesAndTheLongTitleCut) {
-  TempDir t;
+  Tree t;
   // The label in the root directory wins over the boot sector's field.
   std::string labelled = t / "labelled.img";
-  fatimg::run("mformat -C -f 1440 -v Root-Lbl -i " + fatimg::q(labelled) + " ::");
-  auto b = fatimg::load(labelled);
+  fjtest::run("mformat -C -f 1440 -v Root-Lbl -i " + fjtest::q(labelled) + " ::");
+  auto b = fjtest::load(labelled);
   std::memcpy(&b[43], "BOOTSECTOR ", 11);
-  fatimg::save(labelled, b);
+  fjtest::save(labelled, b);
   std::string plain = t / "spare.disk.img";
-  fatimg::run("mformat -C -f 1440 -i " + fatimg::q(plain) + " ::");
+  fjtest::run("mformat -C -f 1440 -i " + fjtest::q(plain) + " ::");
   t.dir("Old Games.v2");
   t.file("Old Games.v2/a.txt", 3);
   std::string long_title(70, 'x');
@@ -118,12 +118,12 @@ TEST(CommandLine, DefaultTitlesAndTheLongTitleCut) {
 }
 
 TEST(CommandLine, BadDisksAreNamedAndTheOthersStillPrinted) {
-  TempDir t, dir;
+  Tree t, dir;
   small_tree(dir);
   std::string junk = t / "junk.img";
-  fatimg::save(junk, std::vector<uint8_t>(5000, 0x5A));
+  fjtest::save(junk, std::vector<uint8_t>(5000, 0x5A));
   std::string broken = broken_image(t);
-  std::string img = fatimg::sample_image(t);
+  std::string img = fjtest::sample_image(t);
 
   Result r = batch({"-t", "T", "-o", t / "out.prn", dir.path(), junk, t / "missing.img", broken, img});
   EXPECT_EQ(r.status, 1);
@@ -135,8 +135,8 @@ TEST(CommandLine, BadDisksAreNamedAndTheOthersStillPrinted) {
 }
 
 TEST(CommandLine, PortsAndOutputsThatFail) {
-  TempDir t;
-  std::string img = fatimg::sample_image(t, "mformat -C -f 1440 -i %s ::", "-odd.img");
+  Tree t;
+  std::string img = fjtest::sample_image(t, "mformat -C -f 1440 -i %s ::", "-odd.img");
   // A port as the form uses it; "--" ends the options before a disk named like one.
   Result r = batch({"-p", "2", "-t", "T", "--", "-odd.img"}, {{"TZ", "UTC"}, {"FLOPPYJACKET_LPT2", t / "lpt2.prn"}},
                    t.path());
@@ -187,7 +187,7 @@ TEST(CommandLine, HelpVersionAndWrongCommandLines) {
       {{"-o", "out.prn", "-p", "1", "x.img"}, "-o and -p"},
       {{"-s", "5"}, "no DISK given"},
   };
-  TempDir t;
+  Tree t;
   for (const auto& c : cases) {
     r = batch(c.args, kZone, t.path());
     EXPECT_EQ(r.status, 2) << c.message;
@@ -202,16 +202,16 @@ TEST(CommandLine, HelpVersionAndWrongCommandLines) {
 
 // On a terminal: --help prints and ends, and sleeves are not poured onto it.
 TEST(CommandLine, OnATerminal) {
-  TempDir t;
+  Tree t;
   t.file("A.TXT", 1);
-  fj::Tmux help;
+  fjtest::Tmux help;
   ASSERT_TRUE(help.start({FJ_BINARY, "--help"}));
   EXPECT_EQ(help.wait_exit(), 0);
   // (the pane's first lines may go with its resizing at the start)
   EXPECT_NE(help.capture().find("floppyjacket -o - *.img | floppyjacket-pdf -o shelf.pdf"), std::string::npos)
       << help.capture();
 
-  fj::Tmux sleeves;
+  fjtest::Tmux sleeves;
   ASSERT_TRUE(sleeves.start({FJ_BINARY, t.path()}));
   EXPECT_EQ(sleeves.wait_exit(), 2);
   std::string screen = sleeves.capture();

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace fatimg;
+using namespace fjtest;
 using fjtest::run_program;
 
 long after(const std::string& s, const std::string& label) {
@@ -20,7 +20,7 @@ long after(const std::string& s, const std::string& label) {
 }
 
 TEST(FatPass, SleeveOfAFloppyImage) {
-  TempDir t, out;
+  Tree t, out;
   std::string img = sample_image(t);
   auto before = load(img);
   std::map<std::string, std::string> env = {{"FLOPPYJACKET_A", img}, {"FLOPPYJACKET_C", out.path()}, {"TZ", "UTC"}};
@@ -48,7 +48,7 @@ TEST(FatPass, SleeveOfAFloppyImage) {
 // A directory named "\" used to send the walk into the root again and
 // again until the stack gave out; now it is a directory "_" like any other.
 TEST(FatPass, DirectoryNamedBackslash) {
-  TempDir t, out;
+  Tree t, out;
   std::string img = t / "e.img";
   run("mformat -C -f 1440 -i " + q(img) + " :: && mmd -i " + q(img) + " ::/BSL");
   auto b = load(img);

@@ -9,38 +9,28 @@
 #include <vector>
 
 #include "e2e/tmux.h"
+#include "support/files.h"
+#include "support/tree.h"
 
 namespace {
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
+using fjtest::lines;
 
 class FormTmuxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/fj-form-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    std::filesystem::create_directory(dir_ + "/disk");
-    std::ofstream(dir_ + "/disk/README.TXT") << "a file on the disk\n";
+    dir_.dir("disk");
+    std::ofstream(dir_ / "disk/README.TXT") << "a file on the disk\n";
     // The shell writes down the exit status: tmux does not always know it.
-    ASSERT_TRUE(t.start_shell("cd '" + dir_ + "' && '" FJ_BINARY "'; echo $? > status",
-                              {{"FLOPPYJACKET_A", dir_ + "/disk"},
-                               {"FLOPPYJACKET_LPT1", dir_ + "/lpt1.prn"}}));
+    ASSERT_TRUE(t.start_shell("cd '" + dir_.root() + "' && '" FJ_BINARY "'; echo $? > status",
+                              {{"FLOPPYJACKET_A", dir_ / "disk"},
+                               {"FLOPPYJACKET_LPT1", dir_ / "lpt1.prn"}}));
     ASSERT_TRUE(t.wait_for("Title of Disk [ENTER for none]:")) << t.capture();
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
   // The program's exit status once it has ended; nothing at the deadline.
   std::optional<int> exit_status() {
     for (int i = 0; i < 250; ++i) {
-      std::ifstream f(dir_ + "/status");
+      std::ifstream f(dir_ / "status");
       int status;
       if (f >> status) return status;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -79,8 +69,8 @@ class FormTmuxTest : public ::testing::Test {
     EXPECT_EQ(cur_fg, fg) << "row " << row << ": " << line;
     EXPECT_EQ(cur_bg, bg) << "row " << row << ": " << line;
   }
-  fj::Tmux t;
-  std::string dir_;
+  fjtest::Tree dir_;  // outlives the pane
+  fjtest::Tmux t;
 };
 
 TEST_F(FormTmuxTest, BannerAndTitleBoxAsDrawn) {

@@ -13,12 +13,12 @@
 #include <set>
 #include <string>
 
-#include "sleeve/expected.h"
+#include "support/files.h"
 #include "support/run.h"
 
 namespace {
 
-using expect::TempDir;
+using fjtest::Tree;
 
 class FullDisk : public ::testing::Test {
  protected:
@@ -27,8 +27,8 @@ class FullDisk : public ::testing::Test {
     if (::mount("tmpfs", full.path().c_str(), "tmpfs", 0, "size=64k,mode=0755") != 0)
       GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
     mounted = true;
-    expect::write_file(disk / "R1.TXT", "a file on the disk");
-    expect::write_file(full / "OLD.PRN", "the old sleeve");
+    fjtest::write_file(disk / "R1.TXT", "a file on the disk");
+    fjtest::write_file(full / "OLD.PRN", "the old sleeve");
     // Fill the disk, then give 4 KiB back.
     {
       std::ofstream filler(full / "FILLER", std::ios::binary);
@@ -43,12 +43,7 @@ class FullDisk : public ::testing::Test {
   void TearDown() override {
     if (mounted) ::umount2(full.path().c_str(), MNT_DETACH);
   }
-  std::set<std::string> names() {
-    std::set<std::string> n;
-    for (const auto& e : std::filesystem::directory_iterator(full.path())) n.insert(e.path().filename());
-    return n;
-  }
-  TempDir disk, full;
+  Tree disk, full;
   bool mounted = false;
 };
 
@@ -59,8 +54,8 @@ TEST_F(FullDisk, OldFileKeptAndNoPartialFileLeft) {
                                            {{"FLOPPYJACKET_A", disk.path()}, {"FLOPPYJACKET_C", full.path()}});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.err, "File write error.\n");
-    EXPECT_EQ(expect::read_file(full / "OLD.PRN"), "the old sleeve");
-    EXPECT_EQ(names(), (std::set<std::string>{"FILLER", "OLD.PRN"}));
+    EXPECT_EQ(fjtest::read_file(full / "OLD.PRN"), "the old sleeve");
+    EXPECT_EQ(fjtest::names_in(full.path()), (std::set<std::string>{"FILLER", "OLD.PRN"}));
   }
 }
 

@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "e2e/tmux.h"
+#include "support/tree.h"
 
 namespace {
 
@@ -24,12 +24,10 @@ bool gone_within(pid_t pid, int timeout_ms) {
 }
 
 TEST(Hangup, ProgramEndsWhenItsTerminalCloses) {
-  char tmpl[] = "/tmp/fj-hangup-XXXXXX";
-  ASSERT_NE(mkdtemp(tmpl), nullptr);
-  std::string dir = tmpl;
-  std::ofstream(dir + "/README.TXT") << "a file\n";
-  fj::Tmux t;
-  ASSERT_TRUE(t.start({FJ_BINARY}, {{"FLOPPYJACKET_A", dir}}));
+  fjtest::Tree disk;
+  std::ofstream(disk / "README.TXT") << "a file\n";
+  fjtest::Tmux t;
+  ASSERT_TRUE(t.start({FJ_BINARY}, {{"FLOPPYJACKET_A", disk.root()}}));
   ASSERT_TRUE(t.wait_for("Title of Disk [ENTER for none]:")) << t.capture();
   pid_t pid = t.pid();
   ASSERT_GT(pid, 0);
@@ -37,7 +35,6 @@ TEST(Hangup, ProgramEndsWhenItsTerminalCloses) {
   bool gone = gone_within(pid, 5000);
   if (!gone) ::kill(pid, SIGKILL);
   EXPECT_TRUE(gone) << "the program lived on after its terminal closed";
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

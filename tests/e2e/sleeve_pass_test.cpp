@@ -1,7 +1,6 @@
 // Whole passes through the real program, headless: keys on standard input,
 // drives and ports from the environment, sleeves read back from real files.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,46 +11,38 @@
 #include <vector>
 
 #include "e2e/small_disk.h"
-#include "sleeve/expected.h"
+#include "support/files.h"
 #include "support/procs.h"
 #include "support/run.h"
+#include "support/sleeve.h"
+#include "support/tree.h"
 
 namespace {
 
-using expect::TempDir;
-
-using fjtest::Result;
+using namespace fjtest;
 
 // Runs the program with the keys as its standard input and the given
 // variables added to its environment, in UTC.
 Result run(const std::string& keys, std::map<std::string, std::string> env) {
   env["TZ"] = "UTC";
-  return fjtest::run_program(keys, env);
+  return run_program(keys, env);
 }
 
 // A bigger disk: 160 files in one subdirectory, 163 rows.
-void big_disk(const std::string& root) {
-  mkdir((root + "/BIG").c_str(), 0755);
-  make_file(root + "/R1.TXT", 1);
-  for (int i = 0; i < 160; ++i) make_file(root + "/BIG/F" + std::to_string(i) + ".TXT", 10);
+void big_disk(const Tree& disk) {
+  disk_file(disk, "R1.TXT", 1);
+  for (int i = 0; i < 160; ++i) disk_file(disk, "BIG/F" + std::to_string(i) + ".TXT", 10);
 }
 
 const std::string kQuestionNo = "n";
 
-// The names in a directory, hidden ones included.
-std::set<std::string> names_in(const std::string& dir) {
-  std::set<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename());
-  return names;
-}
-
 class Pass : public ::testing::Test {
  protected:
   void SetUp() override {
-    a_rows = small_disk(disk.path());
+    a_rows = small_disk(disk);
     env = {{"FLOPPYJACKET_A", disk.path()}, {"FLOPPYJACKET_C", out.path()}};
   }
-  TempDir disk, out;
+  Tree disk, out;
   std::vector<std::string> a_rows;
   std::map<std::string, std::string> env;
 };
@@ -61,38 +52,36 @@ TEST_F(Pass, BothSizesToAFileByteForByte) {
     SCOPED_TRACE(size);
     Result r = run(std::string("MY 100% DISK\na") + size + "fC:\\OUT.PRN\n" + kQuestionNo, env);
     EXPECT_EQ(r.status, 0) << r.err;
-    std::string sleeve = expect::read_file(out / "OUT.PRN");
+    std::string sleeve = read_file(out / "OUT.PRN");
     long free = free_shown(sleeve);
     EXPECT_GE(free, 0);
-    std::string want = size == '3' ? expect::three_inch("MY 100% DISK", a_rows, 6, free)
-                                   : expect::five_inch("MY 100% DISK", a_rows, 6, free);
-    EXPECT_EQ(sleeve, want);
+    EXPECT_EQ(sleeve, fjtest::sleeve(size, "MY 100% DISK", a_rows, 6, free));
   }
 }
 
 TEST_F(Pass, FileAndPipedPortGetTheSameBytesAndAnOldFileIsReplaced) {
-  expect::write_file(out / "OUT.PRN", std::string(100000, 'o'));
+  write_file(out / "OUT.PRN", std::string(100000, 'o'));
   env["FLOPPYJACKET_LPT2"] = "|cat > '" + out / "piped" + "'";
   Result r = run("T\na3fC:\\OUT.PRN\ny" "T\na32" + kQuestionNo, env);
   EXPECT_EQ(r.status, 0) << r.err;
-  std::string file = expect::read_file(out / "OUT.PRN");
-  EXPECT_EQ(file, expect::three_inch("T", a_rows, 6, free_shown(file)));
-  std::string piped = expect::read_file(out / "piped");
+  std::string file = read_file(out / "OUT.PRN");
+  EXPECT_EQ(file, fjtest::sleeve('3', "T", a_rows, 6, free_shown(file)));
+  std::string piped = read_file(out / "piped");
   EXPECT_EQ(free_shown(piped), free_shown(file));  // nothing was written between
   EXPECT_EQ(piped, file);
 }
 
 TEST_F(Pass, ASecondPassAfterABiggerDiskKeepsNoOldRows) {
-  TempDir big;
-  big_disk(big.path());
+  Tree big;
+  big_disk(big);
   env["FLOPPYJACKET_B"] = big.path();
   Result r = run("BIG\nb3fC:\\BIG.PRN\ny" "SMALL\na3fC:\\SMALL.PRN\n" + kQuestionNo, env);
   EXPECT_EQ(r.status, 0) << r.err;
-  std::string first = expect::read_file(out / "BIG.PRN");
+  std::string first = read_file(out / "BIG.PRN");
   EXPECT_NE(first.find("Files on this disk:       162"), std::string::npos);
-  EXPECT_EQ(expect::count(first, "\x1b&a85C"), 35u);  // rows 128 to 162 in the box
-  std::string second = expect::read_file(out / "SMALL.PRN");
-  EXPECT_EQ(second, expect::three_inch("SMALL", a_rows, 6, free_shown(second)));
+  EXPECT_EQ(count(first, "\x1b&a85C"), 35u);  // rows 128 to 162 in the box
+  std::string second = read_file(out / "SMALL.PRN");
+  EXPECT_EQ(second, fjtest::sleeve('3', "SMALL", a_rows, 6, free_shown(second)));
 }
 
 // Each failure shows its message, waits for one key, and the pass still
@@ -100,7 +89,7 @@ TEST_F(Pass, ASecondPassAfterABiggerDiskKeepsNoOldRows) {
 // still tells of the sleeve that did not arrive.
 TEST_F(Pass, FailuresAreReportedAndTheQuestionStillComes) {
   ASSERT_EQ(mkfifo((out / "fifo").c_str(), 0600), 0);
-  expect::write_file(out / "RO.PRN", "read-only");
+  write_file(out / "RO.PRN", "read-only");
   ASSERT_EQ(chmod((out / "RO.PRN").c_str(), 0444), 0);
   struct {
     const char* name;
@@ -127,11 +116,11 @@ TEST_F(Pass, FailuresAreReportedAndTheQuestionStillComes) {
     Result r = run("T\na3" + row.dest + " y" "T\na3fC:\\AFTER.PRN\n" + kQuestionNo, e);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find(row.message), std::string::npos) << r.err;
-    std::string after = expect::read_file(out / "AFTER.PRN");
-    EXPECT_EQ(after, expect::three_inch("T", a_rows, 6, free_shown(after)));
-    EXPECT_FALSE(expect::exists(out / "NOSUCH"));
+    std::string after = read_file(out / "AFTER.PRN");
+    EXPECT_EQ(after, fjtest::sleeve('3', "T", a_rows, 6, free_shown(after)));
+    EXPECT_FALSE(exists(out / "NOSUCH"));
   }
-  EXPECT_EQ(expect::read_file(out / "RO.PRN"), "read-only");
+  EXPECT_EQ(read_file(out / "RO.PRN"), "read-only");
 }
 
 // Esc in a later form does not hide a sleeve that never arrived; a sleeve
@@ -161,7 +150,7 @@ TEST_F(Pass, ProgramKilledMeanwhileEndsItsPrinterCommand) {
       {{"FJ", FJ_BINARY}, {"PIDF", pid_file}, {"FLOPPYJACKET_A", disk.path()},
        {"FLOPPYJACKET_LPT1", "|echo $$ > '" + pid_file + "'; sleep 1000"}});
   EXPECT_EQ(r.out, "143\n") << r.err;
-  std::string pid = expect::read_file(pid_file);
+  std::string pid = read_file(pid_file);
   ASSERT_FALSE(pid.empty());
   EXPECT_TRUE(fjtest::group_gone(std::stoi(pid)));
 }
@@ -176,8 +165,8 @@ TEST_F(Pass, DeviceSpellingsAreTheDevices) {
     Result r = run(std::string("T\na3f") + name + "\n" + kQuestionNo, e);
     EXPECT_EQ(r.status, 0) << r.err;
     int port = name[3] >= '1' && name[3] <= '3' ? name[3] - '0' : 1;
-    std::string sleeve = expect::read_file(out / ("port" + std::to_string(port)));
-    EXPECT_EQ(sleeve, expect::three_inch("T", a_rows, 6, free_shown(sleeve)));
+    std::string sleeve = read_file(out / ("port" + std::to_string(port)));
+    EXPECT_EQ(sleeve, fjtest::sleeve('3', "T", a_rows, 6, free_shown(sleeve)));
     for (int n = 1; n <= 3; ++n) unlink((out / ("port" + std::to_string(n))).c_str());
   }
   // NUL in its spellings takes the sleeve and keeps nothing.

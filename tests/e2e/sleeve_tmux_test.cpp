@@ -4,14 +4,18 @@
 
 #include "e2e/small_disk.h"
 #include "e2e/tmux.h"
-#include "sleeve/expected.h"
+#include "support/files.h"
+#include "support/sleeve.h"
+#include "support/tree.h"
 
 namespace {
 
+using namespace fjtest;
+
 TEST(SleeveTmux, InteractivePassToAFile) {
-  expect::TempDir disk, out;
-  std::vector<std::string> rows = small_disk(disk.path());
-  fj::Tmux t;
+  Tree disk, out;
+  std::vector<std::string> rows = small_disk(disk);
+  Tmux t;
   ASSERT_TRUE(t.start({FJ_BINARY},
                       {{"FLOPPYJACKET_A", disk.path()}, {"FLOPPYJACKET_C", out.path()}, {"TZ", "UTC"}}));
   ASSERT_TRUE(t.wait_for("Title of Disk")) << t.capture();
@@ -27,8 +31,8 @@ TEST(SleeveTmux, InteractivePassToAFile) {
   t.send_text("c:\\out.prn");
   t.send_keys({"Enter"});
   ASSERT_TRUE(t.wait_for("PRINT ANOTHER SLEEVE?")) << t.capture();
-  std::string sleeve = expect::read_file(out / "OUT.PRN");
-  EXPECT_EQ(sleeve, expect::five_inch("MY DISK", rows, 6, free_shown(sleeve)));
+  std::string printed = read_file(out / "OUT.PRN");
+  EXPECT_EQ(printed, sleeve('5', "MY DISK", rows, 6, free_shown(printed)));
   t.send_text("n");
   EXPECT_EQ(t.wait_exit(), 0);
 }
@@ -36,9 +40,9 @@ TEST(SleeveTmux, InteractivePassToAFile) {
 // A printer command's error messages do not land on the form; they are
 // shown on the terminal's own screen when the program has ended.
 TEST(SleeveTmux, PrinterCommandErrorsShownAfterTheEnd) {
-  expect::TempDir disk;
-  small_disk(disk.path());
-  fj::Tmux t;
+  Tree disk;
+  small_disk(disk);
+  Tmux t;
   // The shell stays, so that the pane keeps the screen as the program left it.
   ASSERT_TRUE(t.start_shell(std::string("echo BEFORE-MARK; '") + FJ_BINARY + "'; echo status=$?; sleep 30",
                             {{"FLOPPYJACKET_A", disk.path()},

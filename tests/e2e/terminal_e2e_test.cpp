@@ -11,41 +11,22 @@
 #include <vector>
 
 #include "e2e/tmux.h"
+#include "support/files.h"
+#include "support/tree.h"
 
 namespace {
 
+using fjtest::lines;
+using fjtest::read_file;
+
 const std::string kScreen = FJ_PROGRAMS_DIR "/fj_screen";
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
-
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/fj-e2e-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-  std::string path;
-};
 
 // The same cells on terminals that erase in the background colour or not,
 // with 256, 8 or no colours, with or without an alternate screen.
 TEST(TerminalScreen, DrawnCellsAreTheModelsGlyphs) {
   for (const char* term : {"xterm-256color", "tmux-256color", "xterm", "vt100"}) {
     SCOPED_TRACE(term);
-    fj::Tmux t;
+    fjtest::Tmux t;
     ASSERT_TRUE(t.start_shell(std::string("TERM=") + term + " '" + kScreen + "'"));
     ASSERT_TRUE(t.wait_for("KEYS#0:")) << t.capture();
     std::vector<std::string> rows = lines(t.capture());
@@ -58,7 +39,7 @@ TEST(TerminalScreen, DrawnCellsAreTheModelsGlyphs) {
     for (int i = 9; i < 24; ++i) EXPECT_EQ(rows[i], "") << "row " << i + 1;
     EXPECT_EQ(rows[24], "KEYS#0:");
     EXPECT_EQ(t.alternate_screen(), std::string(term) != "vt100");
-    fj::Tmux::Cursor c = t.cursor();
+    fjtest::Tmux::Cursor c = t.cursor();
     EXPECT_EQ(c.x, 2);  // column 3, row 11
     EXPECT_EQ(c.y, 10);
     t.send_text("Q");
@@ -67,7 +48,7 @@ TEST(TerminalScreen, DrawnCellsAreTheModelsGlyphs) {
 }
 
 TEST(TerminalScreen, ColoursAreThePcColours) {
-  fj::Tmux t;
+  fjtest::Tmux t;
   ASSERT_TRUE(t.start({kScreen}));
   ASSERT_TRUE(t.wait_for("KEYS#0:"));
   std::string e = t.capture(true);
@@ -94,7 +75,7 @@ TEST(TerminalScreen, CursorShapes) {
     bool visible;
   } cases[] = {{"0", false}, {"1", true}, {"2", true}};
   for (const auto& c : cases) {
-    fj::Tmux t;
+    fjtest::Tmux t;
     ASSERT_TRUE(t.start({kScreen}, {{"FJ_CURSOR", c.shape}}));
     ASSERT_TRUE(t.wait_for("KEYS#0:"));
     EXPECT_EQ(t.cursor().visible, c.visible) << "shape " << c.shape;
@@ -139,7 +120,7 @@ TEST(TerminalKeys, TerminalKeysGiveDosCodes) {
       {{"DC"}, "", "0 83"},
       {{"Escape", "Escape"}, "", "27 27"},
   };
-  fj::Tmux t;
+  fjtest::Tmux t;
   ASSERT_TRUE(t.start({kScreen}));
   ASSERT_TRUE(t.wait_for("KEYS#0:"));
   int generation = 0;
@@ -158,7 +139,7 @@ TEST(TerminalKeys, TerminalKeysGiveDosCodes) {
 }
 
 TEST(TerminalSize, TooSmallShowsMessageUntilResizedAndIgnoresKeys) {
-  fj::Tmux t(72, 20);
+  fjtest::Tmux t(72, 20);
   ASSERT_TRUE(t.start({kScreen}));
   ASSERT_TRUE(t.wait_for("floppyjacket needs an 80×25 terminal; this one is 72×20.")) << t.capture();
   EXPECT_EQ(t.capture().find("FJ SCREEN TEST"), std::string::npos);
@@ -190,11 +171,11 @@ TEST(TerminalSize, TooSmallShowsMessageUntilResizedAndIgnoresKeys) {
 // The program runs under a shell that notes the terminal's modes before and
 // after it, and its status; the shell lives on through Ctrl-C and Ctrl-Z.
 struct Wrapped {
-  TempDir dir;
-  fj::Tmux t;
+  fjtest::Tree dir;
+  fjtest::Tmux t;
   bool start() {
-    std::string cmd = "ulimit -c 0; stty -g > " + dir.path + "/before; trap : INT QUIT TSTP; echo BEFORE-MARK; " +
-                      kScreen + "; echo \"status=$?\"; stty -g > " + dir.path + "/after; sleep 30";
+    std::string cmd = "ulimit -c 0; stty -g > " + dir / "before" + "; trap : INT QUIT TSTP; echo BEFORE-MARK; " +
+                      kScreen + "; echo \"status=$?\"; stty -g > " + dir / "after" + "; sleep 30";
     return t.start_shell(cmd) && t.wait_for("KEYS#0:");
   }
   // The terminal is as it was: same modes, normal screen with what the
@@ -207,9 +188,9 @@ struct Wrapped {
     EXPECT_EQ(screen.find("FJ SCREEN TEST"), std::string::npos) << screen;
     EXPECT_FALSE(t.alternate_screen());
     EXPECT_TRUE(t.cursor().visible);
-    for (int i = 0; i < 100 && !std::filesystem::exists(dir.path + "/after"); ++i) usleep(20000);
-    EXPECT_EQ(slurp(dir.path + "/after"), slurp(dir.path + "/before"));
-    EXPECT_FALSE(slurp(dir.path + "/before").empty());
+    for (int i = 0; i < 100 && !std::filesystem::exists(dir / "after"); ++i) usleep(20000);
+    EXPECT_EQ(read_file(dir / "after"), read_file(dir / "before"));
+    EXPECT_FALSE(read_file(dir / "before").empty());
   }
 };
 
@@ -282,7 +263,7 @@ TEST(TerminalRestore, CtrlZGivesTheTerminalBackAndContinueRedraws) {
 TEST(TerminalRestore, SignalsIgnoredAtStartStayIgnored) {
   for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(sig);
-    fj::Tmux t;
+    fjtest::Tmux t;
     ASSERT_TRUE(t.start_shell("trap '' " + std::to_string(sig) + "; '" + kScreen + "'"));
     ASSERT_TRUE(t.wait_for("KEYS#0:"));
     ASSERT_TRUE(t.kill(sig));
@@ -310,7 +291,7 @@ TEST(TerminalRefused, WithoutCursorAddressingOrWithoutAControllingTerminal) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    fj::Tmux t;
+    fjtest::Tmux t;
     ASSERT_TRUE(t.start_shell(c.command + "; echo status=$?; sleep 30"));
     ASSERT_TRUE(t.wait_for("status=1")) << t.capture();
     std::string screen = t.capture();
@@ -332,9 +313,9 @@ TEST(TerminalRestore, NoAlternateScreenIsClearedOnTheWayOut) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir d;
-    fj::Tmux t;
-    ASSERT_TRUE(t.start_shell("FLOPPYJACKET_A='" + d.path + "' TERM=vt100 '" FJ_BINARY "'; echo status=$?; sleep 30"));
+    fjtest::Tree d;
+    fjtest::Tmux t;
+    ASSERT_TRUE(t.start_shell("FLOPPYJACKET_A='" + d.path() + "' TERM=vt100 '" FJ_BINARY "'; echo status=$?; sleep 30"));
     ASSERT_TRUE(t.wait_for("Title of Disk [ENTER for none]:")) << t.capture();
     EXPECT_FALSE(t.alternate_screen());
     t.send_text("X");

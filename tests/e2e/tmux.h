@@ -3,7 +3,7 @@
 // a temporary directory), so tests run in parallel and without a terminal.
 // Every wait has a deadline; the server is killed when the object goes.
 //
-//   fj::Tmux t;
+//   fjtest::Tmux t;
 //   ASSERT_TRUE(t.start({FJ_BINARY}, {{"FLOPPYJACKET_A", dir}}));
 //   ASSERT_TRUE(t.wait_for("DISK TITLE"));
 //   t.send_text("MY DISK");
@@ -27,7 +27,9 @@
 #include <utility>
 #include <vector>
 
-namespace fj {
+#include "support/procs.h"
+
+namespace fjtest {
 
 class Tmux {
  public:
@@ -127,12 +129,7 @@ class Tmux {
     poll(timeout_ms, [&] {
       std::string out;
       run({"display-message", "-p", "-t", "fj", "#{pane_pid}"}, &out);
-      std::string p = std::to_string(std::atoi(out.c_str()));
-      std::FILE* f = std::fopen(("/proc/" + p + "/task/" + p + "/children").c_str(), "r");
-      if (!f) return false;
-      int c = 0;
-      if (std::fscanf(f, "%d", &c) == 1) found = c;
-      std::fclose(f);
+      found = child_of(std::atoi(out.c_str()));
       return found > 0;
     });
     return found;
@@ -238,4 +235,4 @@ class Tmux {
   bool started_ = false;
 };
 
-}  // namespace fj
+}  // namespace fjtest

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 TEST(Tmux, PaneIsEightyByTwentyFiveXterm) {
-  fj::Tmux t;
+  fjtest::Tmux t;
   ASSERT_TRUE(t.start_shell("echo \"$TERM $(tput cols)x$(tput lines) $FJ_X\"; sleep 30", {{"FJ_X", "a b"}}));
   EXPECT_TRUE(t.wait_for("xterm-256color 80x25 a b")) << t.capture();
 }
 
 TEST(Tmux, TypedTextAndKeysReachTheCommandAndStatusComesBack) {
-  fj::Tmux t;
+  fjtest::Tmux t;
   ASSERT_TRUE(t.start_shell("read x; echo \"got:$x\"; sh -c 'exit 3'"));
   t.send_text("it's \"quoted\" $HOME");
   t.send_keys({"Enter"});
@@ -20,7 +20,7 @@ TEST(Tmux, TypedTextAndKeysReachTheCommandAndStatusComesBack) {
 }
 
 TEST(Tmux, DeathBySignalIsReportedAsOneTwentyEightPlusSignal) {
-  fj::Tmux t;
+  fjtest::Tmux t;
   ASSERT_TRUE(t.start({"sleep", "30"}));
   ASSERT_TRUE(t.alive());
   ASSERT_TRUE(t.kill(SIGTERM));
@@ -28,7 +28,7 @@ TEST(Tmux, DeathBySignalIsReportedAsOneTwentyEightPlusSignal) {
 }
 
 TEST(Tmux, WaitsEndAtTheirDeadline) {
-  fj::Tmux t;
+  fjtest::Tmux t;
   ASSERT_TRUE(t.start({"sleep", "30"}));
   EXPECT_FALSE(t.wait_for("never shown", 200));
   EXPECT_FALSE(t.wait_exit(200).has_value());

@@ -16,15 +16,16 @@
 #include <vector>
 
 #include "e2e/tmux.h"
+#include "support/files.h"
+#include "support/procs.h"
+#include "support/tree.h"
 
 namespace {
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
+using fjtest::child_of;
+using fjtest::lines;
+using fjtest::name_of;
+using fjtest::running;
 
 // A row of the pane as its 80 characters (code points), blanks included.
 std::u32string row_cells(const std::string& utf8) {
@@ -41,41 +42,13 @@ std::u32string row_cells(const std::string& utf8) {
   return out;
 }
 
-class TempDir {
- public:
-  TempDir() {
-    char tmpl[] = "/tmp/fj-work-XXXXXX";
-    path = mkdtemp(tmpl);
-    std::filesystem::create_directory(path + "/disk");
-    std::ofstream(path + "/disk/README.TXT") << "a file on the disk\n";
+// A scratch tree with a disk of one file in it, at disk/.
+struct WorkDir : fjtest::Tree {
+  WorkDir() {
+    dir("disk");
+    fjtest::write_file(path("disk/README.TXT"), "a file on the disk\n");
   }
-  ~TempDir() { std::filesystem::remove_all(path); }
-  std::string path;
 };
-
-// The first child of a process, or 0.
-pid_t child_of(pid_t pid) {
-  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children").c_str(), "r");
-  if (!f) return 0;
-  int c = 0;
-  if (std::fscanf(f, "%d", &c) != 1) c = 0;
-  std::fclose(f);
-  return c;
-}
-
-std::string name_of(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/comm");
-  std::string name;
-  std::getline(f, name);
-  return name;
-}
-
-bool running(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(f)), {});
-  size_t p = all.rfind(')');
-  return p != std::string::npos && p + 2 < all.size() && all[p + 2] != 'Z';
-}
 
 // The shell command that runs the program with the given terminal description.
 std::string on(const std::string& term) { return "TERM=" + term + " '" FJ_BINARY "'"; }
@@ -96,10 +69,10 @@ bool within(int ms, F done) {
 TEST(Working, TheWorkingScreenShowsWhileThePrinterKeepsTheProgramWaiting) {
   for (const char* term : {"xterm-256color", "tmux-256color"}) {
     SCOPED_TRACE(term);
-    TempDir d;
-    fj::Tmux t;
-    std::string printer = "|cat >/dev/null; while [ ! -e '" + d.path + "/go' ]; do sleep 0.05; done";
-    ASSERT_TRUE(t.start_shell(on(term), {{"FLOPPYJACKET_A", d.path + "/disk"}, {"FLOPPYJACKET_LPT1", printer}}));
+    WorkDir d;
+    fjtest::Tmux t;
+    std::string printer = "|cat >/dev/null; while [ ! -e '" + d / "go' ]; do sleep 0.05; done";
+    ASSERT_TRUE(t.start_shell(on(term), {{"FLOPPYJACKET_A", d / "disk"}, {"FLOPPYJACKET_LPT1", printer}}));
     ASSERT_TRUE(t.wait_for("Title of Disk [ENTER for none]:")) << t.capture();
     t.send_text("working");
     t.send_keys({"Enter"});
@@ -136,7 +109,7 @@ TEST(Working, TheWorkingScreenShowsWhileThePrinterKeepsTheProgramWaiting) {
     ASSERT_TRUE(t.wait_for("WORKING . . . PLEASE WAIT")) << t.capture();
     EXPECT_EQ(lines(t.capture()), working);
 
-    std::ofstream(d.path + "/go") << "";
+    std::ofstream(d / "go") << "";
     ASSERT_TRUE(t.wait_for("PRINT ANOTHER SLEEVE?")) << t.capture();
     t.send_text("n");
     EXPECT_EQ(t.wait_exit(), 0);
@@ -149,9 +122,9 @@ TEST(Working, TheWorkingScreenShowsWhileThePrinterKeepsTheProgramWaiting) {
 TEST(Working, CursorShowsAfterAnErrorBoxAndInTheSecondPass) {
   for (const char* term : {"tmux-256color", "xterm-256color", "screen-256color"}) {
     SCOPED_TRACE(term);
-    TempDir d;
-    fj::Tmux t;
-    ASSERT_TRUE(t.start_shell(on(term), {{"FLOPPYJACKET_A", d.path + "/disk"}, {"FLOPPYJACKET_LPT1", d.path + "/lpt1.prn"}}));
+    WorkDir d;
+    fjtest::Tmux t;
+    ASSERT_TRUE(t.start_shell(on(term), {{"FLOPPYJACKET_A", d / "disk"}, {"FLOPPYJACKET_LPT1", d / "lpt1.prn"}}));
     ASSERT_TRUE(t.wait_for("Title of Disk [ENTER for none]:"));
     EXPECT_TRUE(t.cursor().visible);
     t.send_keys({"Enter"});
@@ -161,7 +134,7 @@ TEST(Working, CursorShowsAfterAnErrorBoxAndInTheSecondPass) {
     EXPECT_FALSE(t.cursor().visible) << "hidden while the box is up";
     t.send_text(" ");
     ASSERT_TRUE(t.wait_gone("Invalid drive."));
-    fj::Tmux::Cursor c = t.cursor();
+    fjtest::Tmux::Cursor c = t.cursor();
     EXPECT_TRUE(c.visible) << "at the drive question again";
     EXPECT_EQ(c.x, 31);  // the answer cell, column 32 of row 12
     EXPECT_EQ(c.y, 11);
@@ -192,12 +165,12 @@ TEST(Working, CursorShowsAfterAnErrorBoxAndInTheSecondPass) {
 TEST(Working, ASignalEndsThePrinterCommandWithTheProgram) {
   for (bool headless : {false, true}) {
     SCOPED_TRACE(headless ? "headless" : "terminal");
-    TempDir d;
-    std::ofstream(d.path + "/keys") << "T\na31";
-    fj::Tmux t;
-    std::string run = std::string("'") + FJ_BINARY + "'" + (headless ? " < '" + d.path + "/keys'" : "");
+    WorkDir d;
+    std::ofstream(d / "keys") << "T\na31";
+    fjtest::Tmux t;
+    std::string run = std::string("'") + FJ_BINARY + "'" + (headless ? " < '" + d / "keys'" : "");
     ASSERT_TRUE(t.start_shell(run + "; echo status=$?; sleep 30",
-                              {{"FLOPPYJACKET_A", d.path + "/disk"}, {"FLOPPYJACKET_LPT1", "|sleep 1000"}}));
+                              {{"FLOPPYJACKET_A", d / "disk"}, {"FLOPPYJACKET_LPT1", "|sleep 1000"}}));
     if (!headless) {
       ASSERT_TRUE(t.wait_for("Title of Disk [ENTER for none]:"));
       t.send_text("T");

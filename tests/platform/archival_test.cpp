@@ -4,19 +4,17 @@
 // unreadable or damaged sector becomes.
 #include <cstring>
 
-#include "fat_images.h"
 #include "platform/copyqm.h"
 #include "platform/fat.h"
 #include "platform/image_file.h"
 #include "platform/imd.h"
+#include "support/archival.h"
 
 namespace {
 
-using namespace fatimg;
+using namespace fjtest;
 using dos::image::Raw;
 using dos::image::Result;
-
-const std::string kFixtures = FJ_SOURCE_DIR "/tests/fixtures/archival/";
 
 Result decode_file(const std::string& path, Raw& out) {
   std::vector<uint8_t> b = load(path);
@@ -24,43 +22,21 @@ Result decode_file(const std::string& path, Raw& out) {
 }
 
 // A raw image made by mformat in the given size, holding the sample files.
-std::string raw_image(const TempDir& t, int kib) {
+std::string raw_image(const Tree& t, int kib) {
   return sample_image(t, "mformat -C -f " + std::to_string(kib) + " -i %s ::", "raw" + std::to_string(kib) + ".img");
 }
-
-struct Maker {
-  const char* name;
-  const char* command;  // %i is the raw image, %o the image made of it
-};
-
-std::string fill(std::string cmd, const std::string& in, const std::string& out) {
-  cmd.replace(cmd.find("%i"), 2, q(in));
-  cmd.replace(cmd.find("%o"), 2, q(out));
-  return cmd;
-}
-
-const Maker kMakers[] = {
-    {"imd", "dsktrans -itype raw -otype imd %i %o >/dev/null 2>&1"},
-    {"copyqm", "dsktrans -itype raw -otype qm %i %o >/dev/null 2>&1"},
-    {"teledisk", "dsktrans -itype raw -otype tele %i %o >/dev/null 2>&1"},
-    {"gzip", "gzip -c %i > %o"},
-    {"xz", "xz -c %i > %o"},
-    {"bzip2", "bzip2 -c %i > %o"},
-    {"zip", "zip -q -j %o %i"},
-    {"7z", "7z a -bd -bso0 %o %i"},
-};
 
 class Made : public ::testing::TestWithParam<int> {};
 
 // Every format, from every floppy size mformat makes, decodes to exactly
 // the raw image, with nothing missing.
 TEST_P(Made, EveryFormatGivesTheRawImageBack) {
-  TempDir t;
+  Tree t;
   std::string raw = raw_image(t, GetParam());
   std::vector<uint8_t> want = load(raw);
   for (const Maker& m : kMakers) {
-    std::string made = t / (std::string("made.") + m.name);
-    run(fill(m.command, raw, made));
+    std::string made = t / m.name;
+    run(make_command(m.command, raw, made));
     Raw got;
     ASSERT_EQ(decode_file(made, got), Result::decoded) << m.name;
     EXPECT_TRUE(got.bytes == want) << m.name << ": " << got.bytes.size() << " bytes";
@@ -75,9 +51,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Made, ::testing::Values(160, 180, 320, 360, 720,
 // inside the zip, sector for sector; the xz'd HFE image is the xz'd raw one.
 TEST(Archival, SharedFixturesAreTheirRawImages) {
   Raw zipped, raw160;
-  ASSERT_EQ(decode_file(kFixtures + "sector_test_360k.imz", zipped), Result::decoded);
+  ASSERT_EQ(decode_file(kArchivalSamples + "sector_test_360k.imz", zipped), Result::decoded);
   ASSERT_EQ(zipped.bytes.size(), 368640u);
-  ASSERT_EQ(decode_file(kFixtures + "blank_160k.raw.img.xz", raw160), Result::decoded);
+  ASSERT_EQ(decode_file(kArchivalSamples + "blank_160k.raw.img.xz", raw160), Result::decoded);
   ASSERT_EQ(raw160.bytes.size(), 163840u);
 
   struct Case {
@@ -88,7 +64,7 @@ TEST(Archival, SharedFixturesAreTheirRawImages) {
                {"blank_160k.hfe.xz", raw160.bytes}};
   for (const Case& c : cases) {
     Raw got;
-    ASSERT_EQ(decode_file(kFixtures + c.file, got), Result::decoded) << c.file;
+    ASSERT_EQ(decode_file(kArchivalSamples + c.file, got), Result::decoded) << c.file;
     EXPECT_TRUE(got.bytes == c.want) << c.file;
     EXPECT_TRUE(got.holes.empty()) << c.file;
   }
@@ -132,7 +108,7 @@ struct ImdCase {
 class ImdSector : public ::testing::TestWithParam<ImdCase> {};
 
 TEST_P(ImdSector, RecordedAsTheTypeSays) {
-  TempDir t;
+  Tree t;
   std::vector<uint8_t> raw = load(raw_image(t, 360));
   const uint64_t at = (9 + 2) * 512;  // track 1 (cylinder 0, head 1), sector 3
   memset(raw.data() + at, 0xAB, 512);  // uniform, so a one-byte fill records it
@@ -161,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Types, ImdSector,
 // with the last cylinder it records; the sectors of that cylinder it lacks
 // read as missing. Bytes that are no track end the image there.
 TEST(Archival, ImageDiskCutShortOrMalformed) {
-  TempDir t;
+  Tree t;
   std::vector<uint8_t> raw = load(raw_image(t, 360));
   auto img = make_imd(raw, 40, 2, 9, kInterleaved, [](int, int) { return 1; });
   size_t header = std::string("IMD 1.18: 01/01/2000 00:00:00\r\nmade by hand\x1a").size();
@@ -203,7 +179,7 @@ TEST(Archival, ImageDiskCutShortOrMalformed) {
 // directory's first sector missing the root cannot be listed; with a
 // subdirectory's cluster missing only that directory fails.
 TEST(Archival, MissingSectorsAreReadErrors) {
-  TempDir t;
+  Tree t;
   std::string img = raw_image(t, 360);
   std::vector<uint8_t> raw = load(img);
   // 360K: boot sector, two FATs of 2 sectors, 7 root sectors from sector 5.
@@ -224,7 +200,7 @@ TEST(Archival, MissingSectorsAreReadErrors) {
 
   auto whole = dos::open_fat_image(img.c_str());
   ASSERT_TRUE(whole);
-  Tree full;
+  Listing full;
   ASSERT_TRUE(walk(*whole, {}, full));
 }
 
@@ -238,9 +214,9 @@ void reseal(std::vector<uint8_t>& b) {
 
 // CopyQM: the header must sum to zero and the contents match its CRC.
 TEST(Archival, CopyQmChecksAndBounds) {
-  TempDir t;
+  Tree t;
   std::string raw = raw_image(t, 720);
-  run(fill("dsktrans -itype raw -otype qm %i %o >/dev/null 2>&1", raw, t / "d.cqm"));
+  run(make_command("dsktrans -itype raw -otype qm %i %o >/dev/null 2>&1", raw, t / "d.cqm"));
   std::vector<uint8_t> good = load(t / "d.cqm");
   Raw got;
   ASSERT_EQ(dos::image::decode_copyqm(good.data(), good.size(), got), Result::decoded);
@@ -271,11 +247,11 @@ TEST(Archival, CopyQmChecksAndBounds) {
 // A zip or 7z of several files gives its one disk image, or the first in
 // name order; none, nothing.
 TEST(Archival, ArchiveMemberChoice) {
-  TempDir t;
+  Tree t;
   std::string a = raw_image(t, 720), b = raw_image(t, 360);
   run("cp " + q(a) + " " + q(t / "B.IMA") + " && cp " + q(b) + " " + q(t / "C.IMA") + " && echo notes > " +
       q(t / "A.TXT"));
-  run(fill("dsktrans -itype raw -otype imd %i %o >/dev/null 2>&1", b, t / "A2.IMD"));
+  run(make_command("dsktrans -itype raw -otype imd %i %o >/dev/null 2>&1", b, t / "A2.IMD"));
   struct Case {
     const char* command;
     size_t size;  // of the disk chosen; 0: none
@@ -305,7 +281,7 @@ TEST(Archival, ArchiveMemberChoice) {
 // Containers are bounded by what they unpack to, however small they are;
 // a broken stream gives no disk.
 TEST(Archival, ContainerBoundsAndDamage) {
-  TempDir t;
+  Tree t;
   run("head -c 300M /dev/zero | xz -1 -T1 > " + q(t / "big.xz"));
   Raw got;
   EXPECT_EQ(decode_file(t / "big.xz", got), Result::too_large);

@@ -14,6 +14,8 @@
 
 namespace {
 
+using fjtest::packed;
+
 struct Found {
   std::string name;
   int attrib;
@@ -33,10 +35,6 @@ std::vector<std::string> names(const std::vector<Found>& f) {
   std::vector<std::string> n;
   for (const Found& x : f) n.push_back(x.name);
   return n;
-}
-
-uint16_t packed(int year, int month, int day) {
-  return static_cast<uint16_t>((year - 1980) << 9 | month << 5 | day);
 }
 
 std::string curdir(int drive) {

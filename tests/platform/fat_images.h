@@ -16,14 +16,11 @@
 #include "support/run.h"
 #include "support/tree.h"
 
-namespace fatimg {
-
-// A scratch directory, removed with everything in it.
-using TempDir = fjtest::Tree;
+namespace fjtest {
 
 // Runs a shell command with mtools' configuration kept out; its output.
 inline std::string run(const std::string& cmd, int* status = nullptr) {
-  fjtest::Result r = fjtest::shell(cmd + " 2>&1", {{"MTOOLSRC", "/dev/null"}, {"MTOOLS_SKIP_CHECK", "1"}});
+  Result r = shell(cmd + " 2>&1", {{"MTOOLSRC", "/dev/null"}, {"MTOOLS_SKIP_CHECK", "1"}});
   if (status) *status = r.status;
   else EXPECT_EQ(r.status, 0) << cmd << "\n" << r.out;
   return r.out;
@@ -44,7 +41,7 @@ inline void save(const std::string& path, const std::vector<uint8_t>& b) {
 }
 
 // A host file of the given size and modification time, to be copied in.
-inline std::string host_file(const TempDir& t, const std::string& name, size_t size,
+inline std::string host_file(const Tree& t, const std::string& name, size_t size,
                              const std::string& when) {
   std::string p = t / name;
   std::ofstream(p, std::ios::binary) << std::string(size, 'x');
@@ -56,7 +53,7 @@ inline std::string host_file(const TempDir& t, const std::string& name, size_t s
 // system, one with a long name), a volume label, SUB with hidden and system
 // files and enough entries to need more than one cluster, SUB\DEEP, and an
 // empty DATA.OLD.
-inline void fill_sample(const TempDir& t, const std::string& img) {
+inline void fill_sample(const Tree& t, const std::string& img) {
   std::string i = " -i " + q(img) + " ";
   run("mlabel" + i + "::SLEEVES");
   run("mcopy -m" + i + q(host_file(t, "README.TXT", 452, "1991-04-09 12:34:56")) + " ::/");
@@ -85,7 +82,7 @@ inline std::string with_image(std::string cmd, const std::string& img) {
 
 // A fresh image in t made by the command (see with_image) and filled with
 // the sample floppy; its path.
-inline std::string sample_image(const TempDir& t, const std::string& make = "mformat -C -f 1440 -i %s ::",
+inline std::string sample_image(const Tree& t, const std::string& make = "mformat -C -f 1440 -i %s ::",
                                 const std::string& name = "disk.img") {
   std::string img = t / name;
   run(with_image(make, img));
@@ -102,7 +99,7 @@ struct Row {
 inline std::ostream& operator<<(std::ostream& o, const Row& r) {
   return o << r.name << " " << r.size << " " << r.date << " " << r.time;
 }
-using Tree = std::map<std::string, std::vector<Row>>;  // "/", "/SUB", ...
+using Listing = std::map<std::string, std::vector<Row>>;  // "/", "/SUB", ...
 
 inline std::string upper(std::string s) {
   for (char& c : s) c = char(toupper(static_cast<unsigned char>(c)));
@@ -110,8 +107,8 @@ inline std::string upper(std::string s) {
 }
 
 // Every directory of the image as `mdir -/ -a` lists it.
-inline Tree mdir_tree(const std::string& img) {
-  Tree t;
+inline Listing mdir_tree(const std::string& img) {
+  Listing t;
   std::istringstream in(run("mdir -/ -a -i " + q(img) + " ::"));
   std::string line, dir;
   bool in_dir = false;
@@ -148,7 +145,7 @@ inline Row row_of(const dos::DirEntry& e) {
 // Lists the whole tree, depth first; false as soon as a directory cannot
 // be read. Depth is capped so that a fault in the drive cannot recurse
 // without end.
-inline bool walk(dos::Drive& d, const dos::DirPath& at, Tree& out, int depth = 0) {
+inline bool walk(dos::Drive& d, const dos::DirPath& at, Listing& out, int depth = 0) {
   std::vector<dos::DirEntry> es;
   if (depth > 30 || !d.list(at, es)) return false;
   std::string key;
@@ -189,4 +186,4 @@ inline long minfo_field(const std::string& img, const std::string& label) {
   return std::stol(out.substr(out[at] == ' ' ? at + 1 : at));
 }
 
-}  // namespace fatimg
+}  // namespace fjtest

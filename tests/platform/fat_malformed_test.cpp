@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace fatimg;
+using namespace fjtest;
 using Bytes = std::vector<uint8_t>;
 
 void put16(Bytes& b, size_t at, uint16_t v) { b[at] = uint8_t(v), b[at + 1] = uint8_t(v >> 8); }
@@ -86,26 +86,26 @@ struct Case {
   std::function<void(Bytes&)> patch;
   End end;
   // For a catalogue: turns the good disk's tree into the one expected.
-  std::function<void(Tree&)> expect = nullptr;
+  std::function<void(Listing&)> expect = nullptr;
 };
 
 class Malformed : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir = new TempDir;
+    dir = new Tree;
     std::string img = sample_image(*dir, "mformat -C -f 1440 -v SLEEVES -i %s ::", "good.img");
     good = new Bytes(load(img));
-    tree = new Tree(mdir_tree(img));
+    tree = new Listing(mdir_tree(img));
   }
   static void TearDownTestSuite() { delete dir, delete good, delete tree; }
-  static inline TempDir* dir;
+  static inline Tree* dir;
   static inline Bytes* good;
-  static inline Tree* tree;
+  static inline Listing* tree;
 };
 
 // How a damaged copy of the sample floppy ends: no drive, a walk that stops
 // at a directory that cannot be read, or the catalogue the damage leaves.
-void check(const Bytes& base, const Tree& good, const Case& c) {
+void check(const Bytes& base, const Listing& good, const Case& c) {
   SCOPED_TRACE(c.name);
   Bytes b = base;
   c.patch(b);
@@ -115,7 +115,7 @@ void check(const Bytes& base, const Tree& good, const Case& c) {
     return;
   }
   ASSERT_TRUE(drive);
-  Tree ours;
+  Listing ours;
   bool ok = walk(*drive, {}, ours);
   dos::dfree df;
   EXPECT_TRUE(drive->free_space(df));
@@ -124,7 +124,7 @@ void check(const Bytes& base, const Tree& good, const Case& c) {
     return;
   }
   EXPECT_TRUE(ok);
-  Tree want = good;
+  Listing want = good;
   c.expect(want);
   EXPECT_EQ(ours, want);
 }
@@ -193,30 +193,30 @@ TEST_F(Malformed, Table) {
       {"deleted file",
        [](Bytes& b) { b[F::readme_slot(b)] = 0xE5; },
        End::Catalogue,
-       [](Tree& t) { t["/"].erase(t["/"].begin()); }},
+       [](Listing& t) { t["/"].erase(t["/"].begin()); }},
       {"end marker early in a subdirectory",
        [](Bytes& b) { b[F::cluster(F::sub(b)) + 64] = 0; },
        End::Catalogue,
-       [](Tree& t) {
+       [](Listing& t) {
          t["/SUB"].resize(2);
          t.erase("/SUB/DEEP");
        }},
       {"control byte in a name",
        [](Bytes& b) { b[F::readme_slot(b) + 1] = 0x1B; },
        End::Catalogue,
-       [](Tree& t) { t["/"][0].name = "R_ADME.TXT"; }},
+       [](Listing& t) { t["/"][0].name = "R_ADME.TXT"; }},
       {"leading 0x05 stands for 0xE5",
        [](Bytes& b) { b[F::readme_slot(b)] = 0x05; },
        End::Catalogue,
-       [](Tree& t) { t["/"][0].name = "\xE5" "EADME.TXT"; }},
+       [](Listing& t) { t["/"][0].name = "\xE5" "EADME.TXT"; }},
       {"size disagreeing with the chain",
        [](Bytes& b) { put32(b, F::readme_slot(b) + 28, 0xFFFFFFFF); },
        End::Catalogue,
-       [](Tree& t) { t["/"][0].size = "-1"; }},
+       [](Listing& t) { t["/"][0].size = "-1"; }},
       {"directory with a file's attribute",
        [](Bytes& b) { b[F::slot(b, F::kRoot, "DATA    OLD") + 11] = 0x20; },
        End::Catalogue,
-       [](Tree& t) {
+       [](Listing& t) {
          for (Row& r : t["/"])
            if (r.name == "DATA.OLD") r.size = "0";
          t.erase("/DATA.OLD");
@@ -243,7 +243,7 @@ TEST_F(Malformed, CraftedDirectoryNames) {
     Case c{n.shown,
            [&](Bytes& b) { memcpy(&b[Floppy::slot(b, Floppy::kRoot, "DATA    OLD")], n.bytes, 11); },
            End::Catalogue,
-           [&](Tree& t) {
+           [&](Listing& t) {
              for (Row& r : t["/"])
                if (r.name == "DATA.OLD") r.name = n.shown;
              auto old = t.extract("/DATA.OLD");
@@ -304,7 +304,7 @@ TEST_F(Malformed, RefreshForgetsPaths) {
 
 // Damage only a FAT32 volume can have: its root is a cluster chain.
 TEST(MalformedFat32, RootChain) {
-  TempDir t;
+  Tree t;
   std::string img = t / "f32.img";
   run("mkfs.fat -C -F 32 -s 1 " + q(img) + " 70000 >/dev/null");
   run("mmd -i " + q(img) + " ::/A");
@@ -334,7 +334,7 @@ TEST(MalformedFat32, RootChain) {
        },
        End::Fails},
   };
-  Tree unused;
+  Listing unused;
   for (const Case& c : cases) check(good, unused, c);
 }
 

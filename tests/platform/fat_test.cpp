@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace fatimg;
+using namespace fjtest;
 
 struct Format {
   const char* name;
@@ -20,14 +20,14 @@ class FatFormat : public ::testing::TestWithParam<Format> {};
 // Every row of every directory, in disk order, as mdir -a lists it; the
 // free space and cluster figures as mdir and minfo give them.
 TEST_P(FatFormat, MatchesMtools) {
-  TempDir t;
+  Tree t;
   std::string img = sample_image(t, GetParam().make);
   auto drive = dos::open_fat_image(img.c_str());
   ASSERT_TRUE(drive);
 
-  Tree ours;
+  Listing ours;
   ASSERT_TRUE(walk(*drive, {}, ours));
-  Tree theirs = mdir_tree(img);
+  Listing theirs = mdir_tree(img);
   EXPECT_EQ(ours, theirs);
   ASSERT_EQ(ours.count("/SUB/DEEP"), 1u);
 
@@ -53,7 +53,7 @@ TEST_P(FatFormat, MatchesMtools) {
 
 // What mdir cannot show: attributes as stored, no volume label, short names.
 TEST_P(FatFormat, AttributesLabelAndShortNames) {
-  TempDir t;
+  Tree t;
   std::string img = sample_image(t, GetParam().make);
   auto drive = dos::open_fat_image(img.c_str());
   ASSERT_TRUE(drive);
@@ -105,9 +105,9 @@ TEST(FatImage, DosOneDisksWithoutBpb) {
   for (int kb : {160, 180, 320, 360})
     for (const Strip& st : strips) {
       SCOPED_TRACE(std::to_string(kb) + "K, " + st.name);
-      TempDir t;
+      Tree t;
       std::string img = sample_image(t, "mformat -C -f " + std::to_string(kb) + " -i %s ::");
-      Tree theirs = mdir_tree(img);
+      Listing theirs = mdir_tree(img);
       long long free = mdir_free(img);
       auto b = load(img);
       std::fill(b.begin() + long(st.from), b.begin() + long(st.to), 0);
@@ -115,7 +115,7 @@ TEST(FatImage, DosOneDisksWithoutBpb) {
 
       auto drive = dos::open_fat_image(img.c_str());
       ASSERT_TRUE(drive);
-      Tree ours;
+      Listing ours;
       ASSERT_TRUE(walk(*drive, {}, ours));
       EXPECT_EQ(ours, theirs);
       dos::dfree df;
@@ -131,10 +131,10 @@ TEST(FatImage, DosOneDisksWithoutBpb) {
 // A disk with a partition table: its first FAT partition that holds a
 // volume is the drive, whatever entries come before it.
 TEST(FatImage, FirstFatPartitionOfPartitionTable) {
-  TempDir t;
+  Tree t;
   std::string part = sample_image(t, "mkfs.fat -C -F 16 %s 20000 >/dev/null", "part.img");
   std::string disk = t / "disk.img";
-  Tree theirs = mdir_tree(part);
+  Listing theirs = mdir_tree(part);
   auto p = load(part);
 
   struct First {
@@ -164,7 +164,7 @@ TEST(FatImage, FirstFatPartitionOfPartitionTable) {
 
     auto drive = dos::open_fat_image(disk.c_str());
     ASSERT_TRUE(drive);
-    Tree ours;
+    Listing ours;
     ASSERT_TRUE(walk(*drive, {}, ours));
     EXPECT_EQ(ours, theirs);
   }
@@ -197,10 +197,10 @@ TEST(FatImage, Fat32WithFewClusters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mkfs + std::string(" ") + std::to_string(c.kept));
-    TempDir t;
+    Tree t;
     std::string img = t / "f32.img";
     run("mkfs.fat -C " + std::string(c.mkfs) + " " + q(img) + " " + std::to_string(c.made) + " >/dev/null 2>&1");
-    Tree theirs{{"/", {}}};
+    Listing theirs{{"/", {}}};
     if (c.fill) {
       fill_sample(t, img);
       theirs = mdir_tree(img);
@@ -221,7 +221,7 @@ TEST(FatImage, Fat32WithFewClusters) {
 
     auto drive = dos::open_fat_image(img.c_str());
     ASSERT_TRUE(drive);
-    Tree ours;
+    Listing ours;
     ASSERT_TRUE(walk(*drive, {}, ours));
     EXPECT_EQ(ours, theirs);
     dos::dfree df;
@@ -251,7 +251,7 @@ TEST(FatImage, FreeSpaceOfBigVolumes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mkfs);
-    TempDir t;
+    Tree t;
     std::string img = t / "big.img";
     run("mkfs.fat -C " + std::string(c.mkfs) + " " + q(img) + " " + std::to_string(c.kib) + " >/dev/null 2>&1");
     auto drive = dos::open_fat_image(img.c_str());
@@ -270,7 +270,7 @@ TEST(FatImage, FreeSpaceOfBigVolumes) {
 // The image is only ever read: a read-only file opens, creating fails, and
 // a whole walk leaves its bytes as they were.
 TEST(FatImage, ReadOnly) {
-  TempDir t;
+  Tree t;
   std::string img = sample_image(t);
   auto before = load(img);
   chmod(img.c_str(), 0444);
@@ -278,7 +278,7 @@ TEST(FatImage, ReadOnly) {
   ASSERT_TRUE(drive);
   EXPECT_EQ(drive->create_file({}, "OUT.PRN"), nullptr);
   EXPECT_EQ(drive->create_file({"SUB"}, "OUT.PRN"), nullptr);
-  Tree ours;
+  Listing ours;
   ASSERT_TRUE(walk(*drive, {}, ours));
   EXPECT_EQ(load(img), before);
   EXPECT_EQ(run("mdir -b -i " + q(img) + " ::/").find("OUT"), std::string::npos);
@@ -287,7 +287,7 @@ TEST(FatImage, ReadOnly) {
 // Paths: names match whatever their case, "." and ".." fold, and files,
 // missing names and the parent of the root are not directories.
 TEST(FatImage, Paths) {
-  TempDir t;
+  Tree t;
   std::string img = sample_image(t, "mformat -C -f 720 -i %s ::");
   auto drive = dos::open_fat_image(img.c_str());
   ASSERT_TRUE(drive);
@@ -308,7 +308,7 @@ TEST(FatImage, Paths) {
 // every way of naming it: only a second entry leading to a directory that
 // another already leads to is refused.
 TEST(FatImage, DeepTreeWalkedTwice) {
-  TempDir t;
+  Tree t;
   std::string img = t / "disk.img";
   run("mformat -C -f 1440 -i " + q(img) + " ::");
   std::string dirs;
@@ -322,12 +322,12 @@ TEST(FatImage, DeepTreeWalkedTwice) {
   run("mmd -i " + q(img) + dirs);  // 254 directories, 7 deep
   run("mcopy -m -i " + q(img) + " " + q(host_file(t, "F.TXT", 9, "1990-01-02 00:00:00")) +
       " ::/B/A/B/A/B/A/B/");
-  Tree want = mdir_tree(img);
+  Listing want = mdir_tree(img);
   ASSERT_EQ(want.size(), 255u);
   auto drive = dos::open_fat_image(img.c_str());
   ASSERT_TRUE(drive);
   for (int pass = 0; pass < 2; pass++) {
-    Tree ours;
+    Listing ours;
     ASSERT_TRUE(walk(*drive, {}, ours)) << pass;
     EXPECT_EQ(ours, want);
   }
@@ -340,7 +340,7 @@ TEST(FatImage, DeepTreeWalkedTwice) {
 
 // Things that are no disk: no drive.
 TEST(FatImage, NothingToRead) {
-  TempDir t;
+  Tree t;
   std::string empty = t / "empty", text = t / "text", fifo = t / "fifo";
   save(empty, {});
   save(text, std::vector<uint8_t>(4096, 'a'));
@@ -352,7 +352,7 @@ TEST(FatImage, NothingToRead) {
 
 // Stored dates and times are handed on as they are, invalid ones included.
 TEST(FatImage, StoredDateAndTimeUnchecked) {
-  TempDir t;
+  Tree t;
   std::string img = t / "disk.img";
   run("mformat -C -f 1440 -i " + q(img) + " ::");
   run("mcopy -m -i " + q(img) + " " + q(host_file(t, "A.TXT", 1, "1991-04-09 12:00:00")) + " ::/");

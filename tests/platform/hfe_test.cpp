@@ -5,35 +5,18 @@
 // images give a shorter disk or none, never a crash.
 #include <random>
 
-#include "fat_images.h"
 #include "platform/hfe.h"
+#include "support/archival.h"
 
 namespace {
 
-using namespace fatimg;
+using namespace fjtest;
 using dos::image::Raw;
 using dos::image::Result;
 using Bytes = std::vector<uint8_t>;
 using Holes = std::vector<std::pair<uint64_t, uint64_t>>;
 
-const std::string kFixtures = FJ_SOURCE_DIR "/tests/fixtures/archival/";
-
 Result decode(const Bytes& b, Raw& out) { return dos::image::decode_hfe(b.data(), b.size(), out); }
-
-void expect_sane(Result r, const Raw& out) {
-  if (r != Result::decoded) {
-    EXPECT_TRUE(out.bytes.empty() && out.holes.empty());
-    return;
-  }
-  EXPECT_LE(out.bytes.size(), dos::image::kMaxDecoded);
-  uint64_t at = 0;
-  for (auto [from, to] : out.holes) {
-    EXPECT_LE(at, from);
-    EXPECT_LT(from, to);
-    at = to;
-  }
-  EXPECT_LE(at, out.bytes.size());
-}
 
 uint16_t crc_ccitt(const Bytes& b) {
   uint16_t crc = 0xFFFF;
@@ -127,9 +110,9 @@ Bytes join(const std::vector<Bytes>& parts) {
 }
 
 TEST(Hfe, TheBlank160KFloppyGivesItsRawImage) {
-  TempDir t;
-  run("xz -dc " + q(kFixtures + "blank_160k.hfe.xz") + " > " + q(t / "disk.hfe"));
-  run("xz -dc " + q(kFixtures + "blank_160k.raw.img.xz") + " > " + q(t / "disk.img"));
+  Tree t;
+  run("xz -dc " + q(kArchivalSamples + "blank_160k.hfe.xz") + " > " + q(t / "disk.hfe"));
+  run("xz -dc " + q(kArchivalSamples + "blank_160k.raw.img.xz") + " > " + q(t / "disk.img"));
   Raw out;
   ASSERT_EQ(decode(load(t / "disk.hfe"), out), Result::decoded);
   EXPECT_TRUE(out.holes.empty());
@@ -252,8 +235,8 @@ TEST(Hfe, WhatIsNotAnHfeImageIsNotMineAndABrokenOneIsDamaged) {
 TEST(Hfe, CutOffOrGarbledImagesNeverCrash) {
   // The blank floppy cut off anywhere; a small handmade disk, as version 1
   // and 3, with random bytes changed.
-  TempDir t;
-  run("xz -dc " + q(kFixtures + "blank_160k.hfe.xz") + " > " + q(t / "disk.hfe"));
+  Tree t;
+  run("xz -dc " + q(kArchivalSamples + "blank_160k.hfe.xz") + " > " + q(t / "disk.hfe"));
   Bytes img = load(t / "disk.hfe");
   for (size_t n = 0; n < img.size(); n += img.size() / 11) {
     Raw out;

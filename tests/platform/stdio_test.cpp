@@ -15,12 +15,26 @@
 #include "platform/dir.h"
 #include "platform/drive.h"
 #include "platform/stdio.h"
-#include "sleeve/expected.h"
+#include "support/files.h"
 #include "support/procs.h"
+#include "support/tree.h"
 
 namespace {
 
-using expect::TempDir;
+using fjtest::exists;
+using fjtest::read_file;
+using fjtest::Tree;
+using fjtest::write_file;
+
+// What the stream delivers for what was written: a CR before every LF.
+std::string delivered(const std::string& written) {
+  std::string out;
+  for (char c : written) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
 
 using fjtest::group_gone;
 
@@ -56,9 +70,9 @@ TEST(Stream, EveryLineFeedGetsACarriageReturnAndNothingElseChanges) {
       {{}, ""},                           // nothing written, nothing added at the close
   };
   for (const auto& row : table) {
-    TempDir dir;
+    Tree dir;
     ASSERT_EQ(write_port(dir / "out", row.written), 0);
-    EXPECT_EQ(expect::read_file(dir / "out"), row.delivered);
+    EXPECT_EQ(read_file(dir / "out"), row.delivered);
   }
 }
 
@@ -67,27 +81,27 @@ TEST(Stream, LongOutputArrivesWholeAndInOrder) {
   std::string line = std::string(70, 'x') + "\n";
   std::string big, want;
   for (int i = 0; i < 3000; ++i) big += std::to_string(i) + line;
-  TempDir dir;
+  Tree dir;
   ASSERT_EQ(write_port(dir / "out", {big, "tail\n"}), 0);
-  EXPECT_EQ(expect::read_file(dir / "out"), expect::delivered(big + "tail\n"));
+  EXPECT_EQ(read_file(dir / "out"), delivered(big + "tail\n"));
 }
 
 TEST(Stream, PortsToFileAndPipeDeliverTheSameBytes) {
-  TempDir dir;
+  Tree dir;
   std::string bytes = "\x1b(s16.67H line one\nline two\r\n\x1b" "E";
-  expect::write_file(dir / "file", std::string(5000, 'o'));  // an old, longer file
+  write_file(dir / "file", std::string(5000, 'o'));  // an old, longer file
   ASSERT_EQ(write_port(dir / "file", {bytes}), 0);
   ASSERT_EQ(write_port("|cat > '" + dir / "piped" + "'", {bytes}, 2), 0);
-  EXPECT_EQ(expect::read_file(dir / "file"), expect::delivered(bytes));
-  EXPECT_EQ(expect::read_file(dir / "piped"), expect::read_file(dir / "file"));
+  EXPECT_EQ(read_file(dir / "file"), delivered(bytes));
+  EXPECT_EQ(read_file(dir / "piped"), read_file(dir / "file"));
 }
 
 TEST(Stream, PrnIsLpt1AndNulDiscards) {
-  TempDir dir;
+  Tree dir;
   ASSERT_EQ(write_port(dir / "prn", {"to prn\n"}, 1, "PRN"), 0);
-  EXPECT_EQ(expect::read_file(dir / "prn"), "to prn\r\n");
+  EXPECT_EQ(read_file(dir / "prn"), "to prn\r\n");
   ASSERT_EQ(write_port(dir / "lpt3", {"three"}, 3, "lpt3"), 0);
-  EXPECT_EQ(expect::read_file(dir / "lpt3"), "three");
+  EXPECT_EQ(read_file(dir / "lpt3"), "three");
 
   dos::FILE* nul = dos::fopen("NUL", "w");
   ASSERT_NE(nul, nullptr);
@@ -96,7 +110,7 @@ TEST(Stream, PrnIsLpt1AndNulDiscards) {
 }
 
 TEST(Stream, FailedWritesAndFailedCommandsMakeCloseFail) {
-  TempDir dir;
+  Tree dir;
   std::string big(300000, 'p');  // more than a pipe holds
   struct { std::string where; std::string bytes; } table[] = {
       {"/dev/full", "x"},
@@ -113,14 +127,14 @@ TEST(Stream, FailedWritesAndFailedCommandsMakeCloseFail) {
 
 TEST(Stream, PrinterCommandStartsWithSigpipeAtItsDefault) {
   // yes is ended by SIGPIPE (status 141) only when the signal is not ignored.
-  TempDir dir;
+  Tree dir;
   std::string status = dir / "status";
   ASSERT_EQ(write_port("|(yes; echo $? > '" + status + "') | head -c 1 >/dev/null", {"x"}), 0);
-  EXPECT_EQ(expect::read_file(status), "141\n");
+  EXPECT_EQ(read_file(status), "141\n");
 }
 
 TEST(Stream, PortsThatCannotBeOpened) {
-  TempDir dir;
+  Tree dir;
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
   // A named file in a missing directory, a directory, a fifo nobody reads
   // (at once, not blocked), and an empty command.
@@ -130,7 +144,7 @@ TEST(Stream, PortsThatCannotBeOpened) {
     EXPECT_EQ(dos::fopen("LPT2", "w"), nullptr) << where;
   }
   unsetenv("FLOPPYJACKET_LPT2");
-  EXPECT_FALSE(expect::exists(dir / "missing"));
+  EXPECT_FALSE(exists(dir / "missing"));
   // Only mode "w" is offered; closing nothing fails.
   setenv("FLOPPYJACKET_LPT2", (dir / "r").c_str(), 1);
   EXPECT_EQ(dos::fopen("LPT2", "r"), nullptr);
@@ -139,7 +153,7 @@ TEST(Stream, PortsThatCannotBeOpened) {
 }
 
 TEST(Stream, AFifoWithAReaderIsAPort) {
-  TempDir dir;
+  Tree dir;
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
   int reader = ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
@@ -155,7 +169,7 @@ TEST(Stream, AFifoWithAReaderIsAPort) {
 // ended, even when it ignores SIGTERM.
 TEST(Stream, StuckPrinterCommandsFailAndLeaveNothingRunning) {
   setenv("FLOPPYJACKET_PRINTER_TIMEOUT_MS", "200", 1);
-  TempDir dir;
+  Tree dir;
   std::string big(300000, 'p');  // more than a pipe holds
   struct { const char* name; std::string command; std::string bytes; } table[] = {
       {"never ends", "sleep 1000", "x"},
@@ -168,7 +182,7 @@ TEST(Stream, StuckPrinterCommandsFailAndLeaveNothingRunning) {
     std::string pid_file = dir / "pid";
     unlink(pid_file.c_str());
     EXPECT_NE(write_port("|echo $$ > '" + pid_file + "'; " + row.command, {row.bytes}), 0);
-    std::string pid = expect::read_file(pid_file);
+    std::string pid = read_file(pid_file);
     ASSERT_FALSE(pid.empty());
     EXPECT_TRUE(group_gone(std::stoi(pid)));
   }
@@ -206,27 +220,22 @@ class DiskFile : public ::testing::Test {
     dos::setdisk(0);
   }
   void TearDown() override { dos::unmount_all(); }
-  std::set<std::string> names() {
-    std::set<std::string> n;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) n.insert(e.path().filename());
-    return n;
-  }
-  TempDir dir;
+  Tree dir;
 };
 
 TEST_F(DiskFile, ReplacesTheOldFileOnlyAtTheClose) {
-  expect::write_file(dir / "OLD.PRN", "old sleeve");
+  write_file(dir / "OLD.PRN", "old sleeve");
   ASSERT_EQ(chmod((dir / "OLD.PRN").c_str(), 0640), 0);
   dos::FILE* f = dos::fopen("A:\\OLD.PRN", "w");
   ASSERT_NE(f, nullptr);
   dos::fprintf(f, "%s", std::string(20000, 'n').c_str());
-  EXPECT_EQ(expect::read_file(dir / "OLD.PRN"), "old sleeve");  // still whole while written
+  EXPECT_EQ(read_file(dir / "OLD.PRN"), "old sleeve");  // still whole while written
   ASSERT_EQ(dos::fclose(f), 0);
-  EXPECT_EQ(expect::read_file(dir / "OLD.PRN"), std::string(20000, 'n'));
+  EXPECT_EQ(read_file(dir / "OLD.PRN"), std::string(20000, 'n'));
   struct stat st;
   ASSERT_EQ(stat((dir / "OLD.PRN").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
-  EXPECT_EQ(names(), (std::set<std::string>{"OLD.PRN"}));
+  EXPECT_EQ(fjtest::names_in(dir.path()), (std::set<std::string>{"OLD.PRN"}));
 }
 
 TEST_F(DiskFile, AFileThatCannotBePutInPlaceLeavesNothing) {
@@ -235,29 +244,29 @@ TEST_F(DiskFile, AFileThatCannotBePutInPlaceLeavesNothing) {
   dos::fprintf(f, "sleeve\n");
   ASSERT_EQ(mkdir((dir / "NEW.PRN").c_str(), 0755), 0);  // its place is taken meanwhile
   EXPECT_NE(dos::fclose(f), 0);
-  EXPECT_EQ(names(), (std::set<std::string>{"NEW.PRN"}));
+  EXPECT_EQ(fjtest::names_in(dir.path()), (std::set<std::string>{"NEW.PRN"}));
   EXPECT_TRUE(std::filesystem::is_directory(dir / "NEW.PRN"));
 }
 
 TEST_F(DiskFile, AReadOnlyFileIsNotOpened) {
-  expect::write_file(dir / "RO.PRN", "kept");
+  write_file(dir / "RO.PRN", "kept");
   ASSERT_EQ(chmod((dir / "RO.PRN").c_str(), 0444), 0);
   EXPECT_EQ(dos::fopen("RO.PRN", "w"), nullptr);
-  EXPECT_EQ(expect::read_file(dir / "RO.PRN"), "kept");
-  EXPECT_EQ(names(), (std::set<std::string>{"RO.PRN"}));
+  EXPECT_EQ(read_file(dir / "RO.PRN"), "kept");
+  EXPECT_EQ(fjtest::names_in(dir.path()), (std::set<std::string>{"RO.PRN"}));
 }
 
 TEST(Stream, DefaultPrinterDeviceIsNeverCreated) {
   // Only meaningful where this machine has no third printer.
-  if (expect::exists("/dev/lp2") || expect::exists("/dev/usb/lp2")) GTEST_SKIP();
+  if (exists("/dev/lp2") || exists("/dev/usb/lp2")) GTEST_SKIP();
   unsetenv("FLOPPYJACKET_LPT3");
   EXPECT_EQ(dos::fopen("LPT3", "w"), nullptr);
-  EXPECT_FALSE(expect::exists("/dev/lp2"));
-  EXPECT_FALSE(expect::exists("/dev/usb/lp2"));
+  EXPECT_FALSE(exists("/dev/lp2"));
+  EXPECT_FALSE(exists("/dev/usb/lp2"));
 }
 
 TEST(Stream, FcloseallDeliversEveryOpenStream) {
-  TempDir dir;
+  Tree dir;
   setenv("FLOPPYJACKET_LPT1", (dir / "a").c_str(), 1);
   setenv("FLOPPYJACKET_LPT2", (dir / "b").c_str(), 1);
   dos::FILE* a = dos::fopen("LPT1", "w");
@@ -268,8 +277,8 @@ TEST(Stream, FcloseallDeliversEveryOpenStream) {
   dos::fprintf(a, "A\n");
   dos::fprintf(b, "B");
   EXPECT_EQ(dos::fcloseall(), 2);
-  EXPECT_EQ(expect::read_file(dir / "a"), "A\r\n");
-  EXPECT_EQ(expect::read_file(dir / "b"), "B");
+  EXPECT_EQ(read_file(dir / "a"), "A\r\n");
+  EXPECT_EQ(read_file(dir / "b"), "B");
 }
 
 }  // namespace

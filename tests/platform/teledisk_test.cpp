@@ -5,37 +5,18 @@
 // shorter disk or none, never a crash.
 #include <random>
 
-#include "fat_images.h"
 #include "platform/teledisk.h"
+#include "support/archival.h"
 
 namespace {
 
-using namespace fatimg;
+using namespace fjtest;
 using dos::image::Raw;
 using dos::image::Result;
 using Bytes = std::vector<uint8_t>;
 using Holes = std::vector<std::pair<uint64_t, uint64_t>>;
 
-const std::string kFixtures = FJ_SOURCE_DIR "/tests/fixtures/archival/";
-
 Result decode(const Bytes& b, Raw& out) { return dos::image::decode_teledisk(b.data(), b.size(), out); }
-
-// Whatever the outcome, what comes back is a disk or nothing, and its
-// holes lie inside it in order.
-void expect_sane(Result r, const Raw& out) {
-  if (r != Result::decoded) {
-    EXPECT_TRUE(out.bytes.empty() && out.holes.empty());
-    return;
-  }
-  EXPECT_LE(out.bytes.size(), dos::image::kMaxDecoded);
-  uint64_t at = 0;
-  for (auto [from, to] : out.holes) {
-    EXPECT_LE(at, from);
-    EXPECT_LT(from, to);
-    at = to;
-  }
-  EXPECT_LE(at, out.bytes.size());
-}
 
 uint16_t td_crc(const uint8_t* p, size_t n) {
   uint16_t crc = 0;
@@ -108,10 +89,10 @@ Bytes rle_sector() {
 }
 
 TEST(TeleDisk, TheImageTeleDiskMadeWithAdvancedCompressionGivesItsRawImage) {
-  TempDir t;
-  run("unzip -p " + q(kFixtures + "sector_test_360k.imz") + " > " + q(t / "raw.ima"));
+  Tree t;
+  run("unzip -p " + q(kArchivalSamples + "sector_test_360k.imz") + " > " + q(t / "raw.ima"));
   Raw out;
-  ASSERT_EQ(decode(load(kFixtures + "sector_test_360k.td0"), out), Result::decoded);
+  ASSERT_EQ(decode(load(kArchivalSamples + "sector_test_360k.td0"), out), Result::decoded);
   EXPECT_TRUE(out.holes.empty());
   EXPECT_EQ(out.bytes.size(), 368640u);
   EXPECT_TRUE(out.bytes == load(t / "raw.ima"));
@@ -119,7 +100,7 @@ TEST(TeleDisk, TheImageTeleDiskMadeWithAdvancedCompressionGivesItsRawImage) {
 
 // A file of bytes no run-length encoding shrinks, so dsktrans stores some
 // sectors raw besides its repeated patterns and runs.
-void add_noise(const TempDir& t, const std::string& img) {
+void add_noise(const Tree& t, const std::string& img) {
   std::mt19937 rng(7);
   Bytes noise(5000);
   for (auto& c : noise) c = uint8_t(rng());
@@ -130,7 +111,7 @@ void add_noise(const TempDir& t, const std::string& img) {
 TEST(TeleDisk, ImagesDsktransMakesGiveTheirRawImages) {
   for (int kib : {160, 360, 720, 1440}) {
     SCOPED_TRACE(kib);
-    TempDir t;
+    Tree t;
     std::string img = sample_image(t, "mformat -C -f " + std::to_string(kib) + " -i %s ::");
     add_noise(t, img);
     run("dsktrans -itype raw -otype tele " + q(img) + " " + q(t / "disk.td0") + " >/dev/null");
@@ -206,7 +187,7 @@ TEST(TeleDisk, WhatIsNotATeleDiskImageIsNotMine) {
 }
 
 TEST(TeleDisk, DamagedImagesGiveAShorterDiskOrNone) {
-  TempDir t;
+  Tree t;
   std::string img = sample_image(t, "mformat -C -f 360 -i %s ::");
   run("dsktrans -itype raw -otype tele " + q(img) + " " + q(t / "disk.td0") + " >/dev/null");
   Bytes td = load(t / "disk.td0"), raw = load(img);
@@ -262,7 +243,7 @@ TEST(TeleDisk, DamagedImagesGiveAShorterDiskOrNone) {
 TEST(TeleDisk, CutOffOrGarbledImagesNeverCrash) {
   // The compressed image at every cut, and with random bytes changed: any
   // result, but a sane one. A handmade normal image is garbled too.
-  std::vector<Bytes> images = {load(kFixtures + "sector_test_360k.td0"),
+  std::vector<Bytes> images = {load(kArchivalSamples + "sector_test_360k.td0"),
                                Td("x").track(2, 0, 0).sector(0, 0, 1, 0, kRleBlock).sector(0, 0, 2, 0, kPairBlock).end()};
   std::mt19937 rng(11);
   for (const Bytes& img : images) {

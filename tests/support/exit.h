@@ -10,4 +10,16 @@ struct Exited {
 
 inline void throw_exit(int status) { throw Exited{status}; }
 
+// Runs f with throw_exit as the exit hook (set by the test); the status the
+// program ended with, or -1 when f returned.
+template <class F>
+int exit_status(F&& f) {
+  try {
+    f();
+  } catch (const Exited& e) {
+    return e.status;
+  }
+  return -1;
+}
+
 }  // namespace fjtest

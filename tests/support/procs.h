@@ -1,5 +1,6 @@
-// Processes as /proc shows them: whether anything of a process group still
-// runs, for tests that must leave nothing behind.
+// Processes as /proc shows them: a process's state, name and first child,
+// and whether anything of a process group still runs, for tests that must
+// leave nothing behind.
 #pragma once
 #include <sys/types.h>
 
@@ -14,22 +15,53 @@
 
 namespace fjtest {
 
-// The processes of a process group that have not ended (zombies count as
-// ended: nothing runs there any more).
+struct ProcStat {
+  char state = 0;  // 0 when there is no such process
+  int ppid = 0, pgrp = 0;
+};
+
+// The state, parent and process group /proc/PID/stat tells.
+inline ProcStat proc_stat(const std::string& pid) {
+  std::ifstream in("/proc/" + pid + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ProcStat s;
+  size_t paren = stat.rfind(')');
+  if (paren == std::string::npos ||
+      std::sscanf(stat.c_str() + paren + 1, " %c %d %d", &s.state, &s.ppid, &s.pgrp) != 3)
+    return ProcStat{};
+  return s;
+}
+
+// Zombies count as ended: nothing runs there any more.
+inline bool ended(const ProcStat& s) { return s.state == 0 || s.state == 'Z' || s.state == 'X'; }
+
+inline bool running(pid_t pid) { return !ended(proc_stat(std::to_string(pid))); }
+
+// The name the process runs under ("sleep").
+inline std::string name_of(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/comm");
+  std::string name;
+  std::getline(f, name);
+  return name;
+}
+
+// The first child of a process, or 0.
+inline pid_t child_of(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  pid_t c = 0;
+  if (!(f >> c)) c = 0;
+  return c;
+}
+
+// The processes of a process group that have not ended.
 inline std::vector<pid_t> alive_in_group(pid_t group) {
   std::vector<pid_t> alive;
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
     std::string name = e.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(e.path() / "stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t paren = stat.rfind(')');
-    if (paren == std::string::npos) continue;
-    char state = 0;
-    int ppid = 0, pgrp = 0;
-    if (std::sscanf(stat.c_str() + paren + 1, " %c %d %d", &state, &ppid, &pgrp) != 3) continue;
-    if (pgrp == group && state != 'Z' && state != 'X') alive.push_back(std::stoi(name));
+    ProcStat s = proc_stat(name);
+    if (s.pgrp == group && !ended(s)) alive.push_back(std::stoi(name));
   }
   return alive;
 }

@@ -1,36 +1,21 @@
 // Real directory trees for tests, in a fresh temporary directory that goes
-// away with the object (also the tests' scratch directory). Times are local times of the zone the test set.
+// away with the object (also the tests' scratch directory). Times are local
+// times of the zone the test set.
 #pragma once
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 
+#include "dates.h"
+#include "files.h"
+
 namespace fjtest {
-
-// Every test that reads dates runs in a zone five hours behind UTC.
-inline void set_test_zone() {
-  ::setenv("TZ", "EST5", 1);
-  ::tzset();
-}
-
-// Seconds since the epoch of a local time "YYYY-MM-DD HH:MM:SS".
-inline time_t local_time(const char* text) {
-  struct tm tm {};
-  if (std::sscanf(text, "%d-%d-%d %d:%d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour, &tm.tm_min,
-                  &tm.tm_sec) != 6)
-    throw std::runtime_error("bad time");
-  tm.tm_year -= 1900;
-  tm.tm_mon -= 1;
-  tm.tm_isdst = -1;
-  return std::mktime(&tm);
-}
 
 class Tree {
  public:
@@ -70,16 +55,7 @@ class Tree {
       throw std::runtime_error("touch " + rel);
   }
 
-  std::string read(const std::string& rel) const {
-    std::string s;
-    if (FILE* f = std::fopen(path(rel).c_str(), "rb")) {
-      char buf[4096];
-      size_t n;
-      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-      std::fclose(f);
-    }
-    return s;
-  }
+  std::string read(const std::string& rel) const { return read_file(path(rel)); }
 
  private:
   std::string root_;

@@ -1,10 +1,12 @@
 // Shared by the dialogue's tests: a headless console over scripted keys that
-// keeps a copy of the screen at every key read, and exits turned into
-// exceptions.
+// keeps a copy of the screen at every key read, exits turned into
+// exceptions, and checks of what the console calls leave on the screen.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,9 @@ class ConsoleTest : public ::testing::Test {
   void TearDown() override { dos::set_exit_hook(nullptr); }
   SnapshotKeys keys;
 };
+
+// n of the cells an answer field is drawn with, before anything is typed.
+inline std::string fill(int n) { return std::string(static_cast<size_t>(n), '\xB2'); }
 
 // The characters of len cells from (x, y) on.
 inline std::string text_at(const dos::Screen& s, int x, int y, int len) {
@@ -94,5 +99,36 @@ inline void fill_pattern(dos::Screen& s) {
 inline bool same_cells(const dos::Screen& a, const dos::Screen& b) {
   return std::memcmp(a.cells, b.cells, sizeof a.cells) == 0;
 }
+
+// What the console calls leave besides the cells: the window in screen
+// cells, the text attribute, the cursor's shape (0 hidden, 1 solid block,
+// 2 normal) and, unless x is 0, the cursor's screen cell.
+struct ConsoleState {
+  int left, top, right, bottom;
+  int attr;
+  int shape;
+  int x = 0, y = 0;
+  bool operator==(const ConsoleState&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& o, const ConsoleState& c) {
+  o << "window (" << c.left << "," << c.top << ")-(" << c.right << "," << c.bottom << "), attribute 0x"
+    << std::hex << c.attr << std::dec << ", cursor shape " << c.shape;
+  if (c.x) o << " at (" << c.x << "," << c.y << ")";
+  return o;
+}
+
+// The screen's console state, with its cursor cell only when want has one.
+inline ConsoleState state_of(const dos::Screen& s, const ConsoleState& want) {
+  ConsoleState got{s.win_left, s.win_top, s.win_right, s.win_bottom, s.attr, s.cursor_shape};
+  if (want.x) got.x = s.cur_x, got.y = s.cur_y;
+  return got;
+}
+
+#define EXPECT_CONSOLE_STATE(screen, ...)                                       \
+  do {                                                                          \
+    const ::fjtest::ConsoleState want_state_{__VA_ARGS__};                      \
+    EXPECT_EQ(::fjtest::state_of((screen), want_state_), want_state_);          \
+  } while (0)
 
 }  // namespace fjtest
