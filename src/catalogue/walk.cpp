@@ -8,9 +8,9 @@
 #include "catalogue/rows.h"
 #include "control/control.h"
 #include "platform/conio.h"
-#include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/dir.h"
+#include "platform/session.h"
 
 int recursion;
 WalkFailure walk_failure;

@@ -14,10 +14,10 @@
 #include "control/options.h"
 #include "control/pass.h"
 #include "platform/conio.h"
-#include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/drive.h"
 #include "platform/host_io.h"
+#include "platform/session.h"
 #include "sleeve/stream.h"
 
 namespace {

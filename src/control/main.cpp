@@ -11,8 +11,9 @@
 #include "control/control.h"
 #include "control/pass.h"
 #include "platform/conio.h"
-#include "platform/console.h"
 #include "platform/drive.h"
+#include "platform/session.h"
+#include "platform/stdio.h"
 #include "sleeve/stream.h"
 
 namespace {
@@ -59,6 +60,7 @@ void ask_another() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  dos::start_streams();
   if (argc > 1) return command_line(argc, argv);
   dos::start_console();
   dos::mount_from_environment();

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/conio.h"
-#include "platform/console.h"
+#include "platform/session.h"
 
 #ifndef FJ_VERSION
 #define FJ_VERSION "unknown"

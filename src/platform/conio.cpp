@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/format.h"
 #include "platform/screen.h"
+#include "platform/session.h"
 
 namespace dos {
 

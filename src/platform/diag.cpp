@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "platform/console.h"
+#include "platform/session.h"
 
 namespace dos {
 

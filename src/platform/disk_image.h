@@ -1,5 +1,6 @@
 // Archival floppy images decoded in memory into the raw disk they record:
 // the sectors in cylinder, head, sector order, as a raw image holds them.
+// The types only: each decoder has its own header and source.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,7 @@
 // A drive: whatever holds "the disk in" a drive letter. Host directories and
 // FAT disk images are drives; the disk calls of dir.h sit on top of them.
+// No drive.cpp: host directories are host_dir.cpp's, FAT images fat.cpp's,
+// the drive table and create_dos_file drive_table.cpp's.
 #pragma once
 #include <memory>
 #include <string>

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
 #include "platform/fat_volume.h"
 #include "platform/image_file.h"
+#include "platform/session.h"
 
 namespace dos {
 namespace {

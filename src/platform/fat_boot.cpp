@@ -1,5 +1,5 @@
-// Finding a FAT volume on a disk: the boot sector's BPB, a partition table,
-// or the fixed geometry of a DOS 1.x floppy.
+// Finding a FAT volume on a disk (find_volume of fat_volume.h): the boot
+// sector's BPB, a partition table, or the fixed geometry of a DOS 1.x floppy.
 #include <cstring>
 
 #include "platform/bytes.h"

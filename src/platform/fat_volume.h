@@ -1,6 +1,7 @@
 // A FAT12/16/32 volume, read-only, over a bounded byte source. Nothing read
 // from the disk is trusted: every offset and cluster number is checked
-// before it is used, and no read goes outside the source.
+// before it is used, and no read goes outside the source. find_volume is in
+// fat_boot.cpp, the drive in fat_volume.cpp.
 #pragma once
 #include <cassert>
 #include <cstddef>

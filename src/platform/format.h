@@ -1,5 +1,6 @@
 // printf-style formatting into a fixed buffer, for the console's cprintf and
 // printf: the length of what was kept (a "%c" of 0 counts as a byte).
+// Inline: there is no format.cpp.
 #pragma once
 #include <cstdarg>
 #include <cstdio>

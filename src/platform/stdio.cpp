@@ -16,9 +16,9 @@
 #include <strings.h>
 #include <vector>
 
-#include "platform/console.h"
 #include "platform/drive.h"
 #include "platform/printer.h"
+#include "platform/session.h"
 
 namespace dos {
 
@@ -98,12 +98,11 @@ int device_number(const char* name) {
 
 }  // namespace
 
+void start_streams() { std::signal(SIGPIPE, SIG_IGN); }
+
 FILE* fopen(const char* name, const char* mode) {
   show_screen();  // opening, writing and closing may block
   if (name == nullptr || mode == nullptr || std::strcmp(mode, "w") != 0) return nullptr;
-  // A printer command that dies, or a reader that goes away, must show up as
-  // a failed write, not end the program.
-  std::signal(SIGPIPE, SIG_IGN);
   Port port;
   std::unique_ptr<NewFile> file;
   int device = device_number(name);

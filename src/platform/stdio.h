@@ -7,6 +7,12 @@ namespace dos {
 
 struct FILE;
 
+// Called once at start, before the first fopen: from then on a printer
+// command that dies, or a reader that goes away, shows up as a failed write
+// instead of ending the program (SIGPIPE is ignored; a printer command
+// starts with it at its default).
+void start_streams();
+
 // Mode "w" only. Null when the port or file cannot be opened.
 FILE* fopen(const char* name, const char* mode);
 int fprintf(FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -3,8 +3,8 @@
 #pragma once
 #include <memory>
 
-#include "platform/console.h"
 #include "platform/keys.h"
+#include "platform/session.h"
 
 namespace dos {
 

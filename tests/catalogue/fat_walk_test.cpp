@@ -7,11 +7,12 @@
 #include "catalogue/rows.h"
 #include "catalogue/walk.h"
 #include "control/control.h"
-#include "platform/console.h"
 #include "platform/dir.h"
 #include "platform/drive.h"
 #include "platform/fat_images.h"
+#include "platform/session.h"
 #include "support/exit.h"
+#include "support/keys.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ using namespace fjtest;
 class FatWalk : public ::testing::Test {
  protected:
   void SetUp() override {
-    dos::start_test_console(&keys);
+    dos::start_headless(&keys);
     dos::set_exit_hook(fjtest::throw_exit);
     img = sample_image(t);
   }
@@ -52,7 +53,7 @@ class FatWalk : public ::testing::Test {
     return r;
   }
 
-  dos::ScriptedKeys keys;
+  fjtest::ScriptedKeys keys;
   Tree t;
   std::string img;
 };

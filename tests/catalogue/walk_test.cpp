@@ -15,10 +15,11 @@
 #include "catalogue/rows.h"
 #include "catalogue/walk.h"
 #include "control/control.h"
-#include "platform/console.h"
 #include "platform/dir.h"
 #include "platform/drive.h"
+#include "platform/session.h"
 #include "support/exit.h"
+#include "support/keys.h"
 #include "support/tree.h"
 
 namespace {
@@ -147,7 +148,7 @@ class WalkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fjtest::set_test_zone();
-    dos::start_test_console(&keys);
+    dos::start_headless(&keys);
     dos::set_exit_hook(fjtest::throw_exit);
     dos::unmount_all();
     dos::mount(1, nullptr);
@@ -199,7 +200,7 @@ class WalkTest : public ::testing::Test {
     return f;
   }
 
-  dos::ScriptedKeys keys;
+  fjtest::ScriptedKeys keys;
   fjtest::Tree a, c;
 };
 

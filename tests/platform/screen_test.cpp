@@ -2,15 +2,16 @@
 #include <gtest/gtest.h>
 
 #include "platform/conio.h"
-#include "platform/console.h"
 #include "platform/screen.h"
+#include "platform/session.h"
+#include "support/keys.h"
 
 namespace {
 
 class ScreenTest : public ::testing::Test {
  protected:
-  void SetUp() override { dos::start_test_console(&keys); }
-  dos::ScriptedKeys keys;
+  void SetUp() override { dos::start_headless(&keys); }
+  fjtest::ScriptedKeys keys;
 };
 
 TEST_F(ScreenTest, GotoxyOutsideWindowLeavesCursor) {

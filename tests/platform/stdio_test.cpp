@@ -42,6 +42,7 @@ using fjtest::group_gone;
 // returns fclose's result.
 int write_port(const std::string& where, const std::vector<std::string>& pieces, int port = 1,
                const char* name = nullptr) {
+  dos::start_streams();  // as the program does at its start
   std::string var = "FLOPPYJACKET_LPT" + std::to_string(port);
   setenv(var.c_str(), where.c_str(), 1);
   std::string dos_name = name ? name : "LPT" + std::to_string(port);

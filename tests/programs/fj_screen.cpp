@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/conio.h"
-#include "platform/console.h"
+#include "platform/session.h"
 
 int main() {
   dos::start_console();

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/keys.h"
 #include "platform/screen.h"
+#include "platform/session.h"
 #include "support/exit.h"
+#include "support/keys.h"
 
 namespace fjtest {
 
@@ -31,13 +31,13 @@ class SnapshotKeys : public dos::KeySource {
   std::vector<dos::Screen> shots;
 
  private:
-  dos::ScriptedKeys keys_;
+  ScriptedKeys keys_;
 };
 
 class ConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dos::start_test_console(&keys);
+    dos::start_headless(&keys);
     dos::set_exit_hook(throw_exit);
   }
   void TearDown() override { dos::set_exit_hook(nullptr); }

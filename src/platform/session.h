@@ -1,5 +1,6 @@
-// Setting the console up and taking it down. The program calls
-// start_console() once; tests call start_test_console() with their own keys.
+// The console's session: set up once at start (on the terminal, or
+// headless), what draws the screen and where the keys come from meanwhile,
+// and taken down at the end. conio.h holds the console calls themselves.
 #pragma once
 #include <cstddef>
 
@@ -21,8 +22,10 @@ class Display {
 
 // Chooses terminal or headless mode from standard input and sets it up.
 void start_console();
-// Headless console over the given keys, with a fresh screen model; for tests.
-void start_test_console(KeySource* keys);
+// Headless over the given keys, which must outlive the session: a fresh
+// screen model, nothing drawn. start_console() gives it standard input;
+// tests give it keys of their own.
+void start_headless(KeySource* keys);
 bool headless();
 
 KeySource* key_source();

@@ -1,5 +1,6 @@
-// Console start-up and shut-down, headless input, the standard output and exit.
-#include "platform/console.h"
+// The console session: start-up and shut-down, headless input, the standard
+// output and exit.
+#include "platform/session.h"
 
 #include <unistd.h>
 
@@ -104,14 +105,14 @@ void start_console() {
       std::fprintf(stderr, "floppyjacket: cannot draw on this terminal (TERM=%s).\n", term ? term : "");
     std::exit(1);
   }
-  s.headless = true;
-  s.owned_keys = std::make_unique<HeadlessKeys>();
-  s.keys = s.owned_keys.get();
+  auto keys = std::make_unique<HeadlessKeys>();
+  start_headless(keys.get());
+  s.owned_keys = std::move(keys);
   // Even with nothing drawn, a signal must not leave a printer command behind.
   install_signal_handlers(false);
 }
 
-void start_test_console(KeySource* keys) {
+void start_headless(KeySource* keys) {
   ConsoleState& s = state();
   screen().reset();
   s.headless = true;

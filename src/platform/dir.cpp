@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
 #include "platform/dir.h"
 #include "platform/drive_table.h"
+#include "platform/session.h"
 #include "platform/shortname.h"
 
 namespace dos {
