@@ -10,7 +10,7 @@
 #include "platform/console.h"
 #include "platform/dir.h"
 #include "platform/drive.h"
-#include "platform/fat_images.h"
+#include "support/fat_images.h"
 #include "support/exit.h"
 
 namespace {
