@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <utility>
 
 namespace dos {
@@ -75,16 +76,23 @@ std::string cp437_to_utf8(std::string_view text) {
       out += ch;
       continue;
     }
-    char32_t u = kGlyph[c];  // all below U+10000
-    if (u < 0x800) {
-      out += static_cast<char>(0xC0 | u >> 6);
-    } else {
-      out += static_cast<char>(0xE0 | u >> 12);
-      out += static_cast<char>(0x80 | (u >> 6 & 0x3F));
-    }
-    out += static_cast<char>(0x80 | (u & 0x3F));
+    append_utf8(out, kGlyph[c]);
   }
   return out;
+}
+
+void append_utf8(std::string& out, char32_t u) {
+  assert(u < 0x10000);
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+  } else if (u < 0x800) {
+    out += static_cast<char>(0xC0 | u >> 6);
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | u >> 12);
+    out += static_cast<char>(0x80 | (u >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
 }
 
 }  // namespace dos

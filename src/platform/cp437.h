@@ -28,4 +28,7 @@ int unicode_to_cp437(char32_t u);
 // look-alikes.
 std::string cp437_to_utf8(std::string_view text);
 
+// Appends u, a character below U+10000 as every look-alike is, as UTF-8.
+void append_utf8(std::string& out, char32_t u);
+
 }  // namespace dos

@@ -29,15 +29,6 @@ int slot_of(int sig) {
   return -1;
 }
 
-void write_all(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    p += w, n -= static_cast<size_t>(w);
-  }
-}
-
 void wake_up() {
   int saved_errno = errno;
   char b = 1;
@@ -141,6 +132,15 @@ void give_terminal_back() {
   h.active = 0;
   write_all(h.fd, h.leave, h.leave_len);
   tcsetattr(h.fd, TCSADRAIN, &h.shell_mode);
+}
+
+void write_all(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    p += w, n -= static_cast<size_t>(w);
+  }
 }
 
 void install_signal_handlers(bool terminal) {

@@ -37,6 +37,9 @@ void restore_signal_handlers();
 // Ends the program as signal sig would (the printer command ended, the
 // terminal given back first); for a hang-up seen on the terminal itself.
 [[noreturn]] void die_of_signal(int sig);
+// Writes the n bytes at p to fd, going on after an interruption, giving up
+// on an error; safe in a signal handler.
+void write_all(int fd, const char* p, size_t n);
 // Writes the bytes that give the terminal back and the shell's modes; safe
 // in a signal handler.
 void give_terminal_back();

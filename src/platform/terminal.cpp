@@ -59,29 +59,7 @@ void append_cap(std::string& out, const char* s) {
   }
 }
 
-void append_utf8(std::string& out, char32_t u) {
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
-}
-
 size_t utf8_length(char32_t u) { return u < 0x80 ? 1 : u < 0x800 ? 2 : 3; }
-
-void write_all(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    p += w, n -= static_cast<size_t>(w);
-  }
-}
 
 void copy_into(char* buf, size_t& len, size_t size, const std::string& s) {
   len = s.size() < size ? s.size() : 0;

@@ -9,9 +9,9 @@
 #include "control/control.h"
 #include "platform/dir.h"
 #include "platform/drive.h"
-#include "platform/fat_images.h"
 #include "platform/session.h"
 #include "support/exit.h"
+#include "support/fat_images.h"
 #include "support/keys.h"
 
 namespace {

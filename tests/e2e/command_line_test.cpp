@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "e2e/tmux.h"
-#include "platform/fat_images.h"
+#include "support/fat_images.h"
 #include "support/run.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "platform/fat_images.h"
+#include "support/fat_images.h"
 #include "support/run.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// The CP437 look-alike table, both ways.
+// The CP437 look-alike table, both ways, and characters as UTF-8.
 #include "platform/cp437.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +58,22 @@ TEST(Cp437, TextAsUtf8) {
       {std::string("A\x00\x01\n\x1B\x7F", 6), std::string("A\x00\x01\n\x1B\x7F", 6)},
   };
   for (const auto& c : cases) EXPECT_EQ(dos::cp437_to_utf8(c.cp437), c.utf8) << c.cp437;
+}
+
+// One character as UTF-8, at the edges of its one, two and three bytes.
+TEST(Cp437, CharacterAsUtf8) {
+  struct Case {
+    char32_t u;
+    std::string utf8;
+  } cases[] = {
+      {U'\0', std::string(1, '\0')}, {0x7F, "\x7F"},     {0x80, "\xC2\x80"},
+      {0x7FF, "\xDF\xBF"},         {0x800, "\xE0\xA0\x80"}, {0xFFFF, "\xEF\xBF\xBF"},
+  };
+  for (const auto& c : cases) {
+    std::string out = "x";
+    dos::append_utf8(out, c.u);
+    EXPECT_EQ(out, "x" + c.utf8) << std::hex << static_cast<unsigned>(c.u);
+  }
 }
 
 }  // namespace

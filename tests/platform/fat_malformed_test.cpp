@@ -3,8 +3,8 @@
 // outside the image.
 #include <functional>
 
-#include "fat_images.h"
 #include "platform/fat.h"
+#include "support/fat_images.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fat_images.h"
 #include "platform/fat.h"
+#include "support/fat_images.h"
 
 namespace {
 

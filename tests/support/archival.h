@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/fat_images.h"
+#include "support/fat_images.h"
 #include "platform/disk_image.h"
 
 namespace fjtest {

@@ -1,3 +1,6 @@
+// Drawing interpreted pages with cairo: the monospace faces fontconfig
+// finds, each glyph placed in its cell of the printer's grid, the pages as
+// one PDF or a page as a PNG (8-bit grey written here, or cairo's RGB).
 #include "pdf/render.h"
 
 #include <cairo-ft.h>
@@ -8,22 +11,18 @@
 #include <zlib.h>
 
 #include <cstdint>
-
 #include <unordered_map>
 #include <vector>
 
-namespace fjpdf {
+#include "platform/cp437.h"
 
-static const Paper papers[] = {
+namespace fjpdf {
+namespace {
+
+const Paper papers[] = {
     {"letter", 8.5, 11.0},
     {"a4", 210 / 25.4, 297 / 25.4},
 };
-
-const Paper* find_paper(std::string_view name) {
-  for (const Paper& p : papers)
-    if (name == p.name) return &p;
-  return nullptr;
-}
 
 struct Face {
   FcPattern* pattern = nullptr;
@@ -32,26 +31,24 @@ struct Face {
   std::unordered_map<char32_t, unsigned long> glyphs;
 };
 
+}  // namespace
+
 class Fonts {
  public:
   Face regular, bold;
   double advance = 0.6;  // the font's advance width, in em
 };
 
-static void free_face(Face& f) {
+namespace {
+
+void free_face(Face& f) {
   if (f.lookup) cairo_scaled_font_destroy(f.lookup);
   if (f.face) cairo_font_face_destroy(f.face);
   if (f.pattern) FcPatternDestroy(f.pattern);
   f = Face{};
 }
 
-void FontsDeleter::operator()(Fonts* f) const {
-  free_face(f->regular);
-  free_face(f->bold);
-  delete f;
-}
-
-static cairo_font_options_t* font_options() {
+cairo_font_options_t* font_options() {
   cairo_font_options_t* o = cairo_font_options_create();
   // Positions come from the grid, never from hinted metrics.
   cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
@@ -62,7 +59,7 @@ static cairo_font_options_t* font_options() {
 }
 
 // The best match for the family and weight, if it is a monospace font.
-static FcPattern* match_mono(const char* family, int weight) {
+FcPattern* match_mono(const char* family, int weight) {
   FcPattern* want = FcNameParse(reinterpret_cast<const FcChar8*>(family));
   if (!want) return nullptr;
   FcPatternAddInteger(want, FC_WEIGHT, weight);
@@ -81,7 +78,7 @@ static FcPattern* match_mono(const char* family, int weight) {
   return got;
 }
 
-static bool open_face(Face& f, int weight) {
+bool open_face(Face& f, int weight) {
   for (const char* family : {"DejaVu Sans Mono", "monospace"}) {
     f.pattern = match_mono(family, weight);
     if (f.pattern) break;
@@ -97,46 +94,11 @@ static bool open_face(Face& f, int weight) {
   return cairo_scaled_font_status(f.lookup) == CAIRO_STATUS_SUCCESS;
 }
 
-FontsPtr load_fonts(std::string& error) {
-  if (!FcInit()) {
-    error = "fontconfig cannot be initialised";
-    return nullptr;
-  }
-  FontsPtr fonts(new Fonts);
-  if (!open_face(fonts->regular, FC_WEIGHT_REGULAR) || !open_face(fonts->bold, FC_WEIGHT_BOLD)) {
-    error = "no monospace font found (install fonts-dejavu-core)";
-    return nullptr;
-  }
-  cairo_text_extents_t e;
-  cairo_scaled_font_text_extents(fonts->regular.lookup, "0", &e);
-  if (e.x_advance > 0) fonts->advance = e.x_advance / 1000;
-  return fonts;
-}
-
-std::string font_file(const Fonts& fonts) {
-  FcChar8* file = nullptr;
-  if (FcPatternGetString(fonts.regular.pattern, FC_FILE, 0, &file) != FcResultMatch) return "";
-  return reinterpret_cast<const char*>(file);
-}
-
-static void append_utf8(std::string& s, char32_t ch) {
-  if (ch < 0x80) {
-    s += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    s += static_cast<char>(0xC0 | (ch >> 6));
-    s += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    s += static_cast<char>(0xE0 | (ch >> 12));
-    s += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-}
-
-static unsigned long glyph_index(Face& f, char32_t ch) {
+unsigned long glyph_index(Face& f, char32_t ch) {
   auto it = f.glyphs.find(ch);
   if (it != f.glyphs.end()) return it->second;
   std::string utf8;
-  append_utf8(utf8, ch);
+  dos::append_utf8(utf8, ch);
   cairo_glyph_t* g = nullptr;
   int count = 0;
   unsigned long index = 0;
@@ -152,7 +114,7 @@ static unsigned long glyph_index(Face& f, char32_t ch) {
 
 // Draws the page in points, runs of glyphs of one face and size at a time.
 // A fixed-pitch font is scaled so that its advance fills one cell.
-static void draw_page(cairo_t* cr, const Page& page, const Paper& paper, Fonts& fonts,
+void draw_page(cairo_t* cr, const Page& page, const Paper& paper, Fonts& fonts,
                       Offset offset) {
   const double pt = 72.0 / kUnitsPerInch;
   const double left = kLeftOffsetInches * 72 + offset.x_mm * 72 / 25.4;
@@ -180,7 +142,7 @@ static void draw_page(cairo_t* cr, const Page& page, const Paper& paper, Fonts& 
       double y = top + g[i].y * pt;
       if (x > width || y > height + cell * pt * 2) continue;  // off the paper
       size_t before = text.size();
-      append_utf8(text, g[i].ch);
+      dos::append_utf8(text, g[i].ch);
       run.push_back({glyph_index(face, g[i].ch), x, y});
       clusters.push_back({static_cast<int>(text.size() - before), 1});
     }
@@ -193,12 +155,12 @@ static void draw_page(cairo_t* cr, const Page& page, const Paper& paper, Fonts& 
   }
 }
 
-static cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {
+cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
 }
 
-static bool finish(cairo_t* cr, cairo_surface_t* s, std::string& error) {
+bool finish(cairo_t* cr, cairo_surface_t* s, std::string& error) {
   cairo_status_t st = cairo_status(cr);
   cairo_destroy(cr);
   cairo_surface_finish(s);
@@ -208,22 +170,8 @@ static bool finish(cairo_t* cr, cairo_surface_t* s, std::string& error) {
   return st == CAIRO_STATUS_SUCCESS;
 }
 
-bool render_pdf(const std::vector<Page>& pages, const Paper& paper, Fonts& fonts,
-                std::string& out, std::string& error, Offset offset) {
-  cairo_surface_t* s = cairo_pdf_surface_create_for_stream(append, &out, paper.width_in * 72,
-                                                           paper.height_in * 72);
-  cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_TITLE, "Floppy disk sleeve");
-  cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_CREATOR, "floppyjacket-pdf");
-  cairo_t* cr = cairo_create(s);
-  for (const Page& page : pages) {
-    draw_page(cr, page, paper, fonts, offset);
-    cairo_show_page(cr);
-  }
-  return finish(cr, s, error);
-}
-
 // A PNG chunk: length, type, data, CRC of type and data.
-static void put_chunk(std::string& out, const char* type, const unsigned char* data, size_t n) {
+void put_chunk(std::string& out, const char* type, const unsigned char* data, size_t n) {
   auto be32 = [&](uint32_t v) {
     for (int k = 3; k >= 0; --k) out += static_cast<char>(v >> (8 * k));
   };
@@ -237,7 +185,7 @@ static void put_chunk(std::string& out, const char* type, const unsigned char* d
 
 // The ink of an A8 surface as an 8-bit grey PNG, black on white: each row
 // unfiltered, the whole compressed at zlib's fastest level.
-static bool write_grey_png(cairo_surface_t* s, std::string& out, std::string& error) {
+bool write_grey_png(cairo_surface_t* s, std::string& out, std::string& error) {
   const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
   const int stride = cairo_image_surface_get_stride(s);
   const unsigned char* ink = cairo_image_surface_get_data(s);
@@ -281,6 +229,50 @@ static bool write_grey_png(cairo_surface_t* s, std::string& out, std::string& er
   }
   put_chunk(out, "IEND", nullptr, 0);
   return true;
+}
+
+}  // namespace
+
+const Paper* find_paper(std::string_view name) {
+  for (const Paper& p : papers)
+    if (name == p.name) return &p;
+  return nullptr;
+}
+
+void FontsDeleter::operator()(Fonts* f) const {
+  free_face(f->regular);
+  free_face(f->bold);
+  delete f;
+}
+
+FontsPtr load_fonts(std::string& error) {
+  if (!FcInit()) {
+    error = "fontconfig cannot be initialised";
+    return nullptr;
+  }
+  FontsPtr fonts(new Fonts);
+  if (!open_face(fonts->regular, FC_WEIGHT_REGULAR) || !open_face(fonts->bold, FC_WEIGHT_BOLD)) {
+    error = "no monospace font found (install fonts-dejavu-core)";
+    return nullptr;
+  }
+  cairo_text_extents_t e;
+  cairo_scaled_font_text_extents(fonts->regular.lookup, "0", &e);
+  if (e.x_advance > 0) fonts->advance = e.x_advance / 1000;
+  return fonts;
+}
+
+bool render_pdf(const std::vector<Page>& pages, const Paper& paper, Fonts& fonts,
+                std::string& out, std::string& error, Offset offset) {
+  cairo_surface_t* s = cairo_pdf_surface_create_for_stream(append, &out, paper.width_in * 72,
+                                                           paper.height_in * 72);
+  cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_TITLE, "Floppy disk sleeve");
+  cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_CREATOR, "floppyjacket-pdf");
+  cairo_t* cr = cairo_create(s);
+  for (const Page& page : pages) {
+    draw_page(cr, page, paper, fonts, offset);
+    cairo_show_page(cr);
+  }
+  return finish(cr, s, error);
 }
 
 bool render_png(const Page& page, const Paper& paper, Fonts& fonts, int dpi, std::string& out,

@@ -29,8 +29,6 @@ using FontsPtr = std::unique_ptr<Fonts, FontsDeleter>;
 // DejaVu Sans Mono, else the system's monospace font; null, with the reason
 // in error, when no monospace font is installed.
 FontsPtr load_fonts(std::string& error);
-// The file the regular face was loaded from.
-std::string font_file(const Fonts& fonts);
 
 // How far everything on the page is moved, right and down, in millimetres:
 // for a printer that does not put the page where it should.

@@ -5,20 +5,26 @@
 
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "pdf/pcl.h"
 #include "pdf/render.h"
-#include "sleeve/expected.h"
+#include "support/files.h"
+#include "support/pdf_words.h"
 #include "support/run.h"
-
-namespace fs = std::filesystem;
+#include "support/sleeve.h"
+#include "support/tree.h"
 
 namespace {
 
-const std::string kTool = std::string(FJ_BUILD_DIR) + "/floppyjacket-pdf";
+using fjtest::kPdfTool;
+using fjtest::words;
+
+// The sleeve both tests look at: 3½ inches, 150 rows.
+std::string sample_sleeve() {
+  return fjtest::sleeve('3', "MY DISK", fjtest::numbered_files(150), 150, 1213952);
+}
 
 // The fonts, loaded once and given back with fontconfig's caches at the end.
 fjpdf::FontsPtr loaded;
@@ -38,7 +44,7 @@ class PngOutput : public ::testing::Test {
 };
 
 fjpdf::Page sleeve_page() {
-  auto pages = fjpdf::interpret(expect::three_inch("MY DISK", expect::numbered_files(150), 150, 1213952));
+  auto pages = fjpdf::interpret(sample_sleeve());
   EXPECT_EQ(pages.size(), 1u);
   return pages.at(0);
 }
@@ -123,43 +129,19 @@ TEST_F(PngOutput, OffsetMovesThePicture) {
   EXPECT_FALSE(a.grey == b.grey);
 }
 
-struct Word {
-  std::string text;
-  double x, y;
-};
-
-std::vector<Word> words(const fs::path& pdf) {
-  fjtest::Result r = fjtest::shell("pdftotext -bbox '" + pdf.string() + "' -");
-  EXPECT_EQ(r.status, 0);
-  std::vector<Word> w;
-  const std::string& html = r.out;
-  for (size_t p = 0; (p = html.find("<word xMin=\"", p)) != std::string::npos;) {
-    Word x;
-    x.x = std::stod(html.substr(p + 12));
-    x.y = std::stod(html.substr(html.find("yMin=\"", p) + 6));
-    size_t open = html.find('>', p) + 1;
-    x.text = html.substr(open, html.find('<', open) - open);
-    w.push_back(x);
-    p = open;
-  }
-  return w;
-}
-
 TEST(PdfOffset, EveryWordMovesByTheOffset) {
-  fs::path d = fs::path(FJ_BUILD_DIR) / "test-tools" / "PdfOffset";
-  fs::remove_all(d);
-  fs::create_directories(d);
-  expect::write_file(d / "s.prn", expect::three_inch("MY DISK", expect::numbered_files(150), 150, 1213952));
+  fjtest::Tree d;
+  fjtest::write_file(d / "s.prn", sample_sleeve());
   for (auto [arg, dx_mm, dy_mm] : {std::tuple{"--offset=4.5,-3", 4.5, -3.0}, {"--offset -2,7.25", -2.0, 7.25}}) {
-    ASSERT_EQ(fjtest::shell("cd '" + d.string() + "' && '" + kTool + "' -o plain.pdf s.prn && '" + kTool +
+    ASSERT_EQ(fjtest::shell("cd '" + d.path() + "' && '" + kPdfTool + "' -o plain.pdf s.prn && '" + kPdfTool +
                             "' " + arg + " -o moved.pdf s.prn").status, 0) << arg;
     auto a = words(d / "plain.pdf"), b = words(d / "moved.pdf");
     ASSERT_EQ(a.size(), b.size()) << arg;
     ASSERT_GT(a.size(), 300u);
     int off = 0;
     for (size_t i = 0; i < a.size(); ++i)
-      off += a[i].text != b[i].text || std::fabs(b[i].x - a[i].x - dx_mm * 72 / 25.4) > 0.01 ||
-             std::fabs(b[i].y - a[i].y - dy_mm * 72 / 25.4) > 0.01;
+      off += a[i].text != b[i].text || std::fabs(b[i].x0 - a[i].x0 - dx_mm * 72 / 25.4) > 0.01 ||
+             std::fabs(b[i].y0 - a[i].y0 - dy_mm * 72 / 25.4) > 0.01;
     EXPECT_EQ(off, 0) << arg;
   }
 }
