@@ -19,6 +19,11 @@ inline void check(dos::image::Result r, const dos::image::Raw& out) {
   }
 }
 
+// For the decoders that promise it: a refusal leaves no disk behind.
+inline void check_refused_empty(dos::image::Result r, const dos::image::Raw& out) {
+  if (r != dos::image::Result::decoded && (!out.bytes.empty() || !out.holes.empty())) __builtin_trap();
+}
+
 inline void walk(dos::Drive& d, dos::DirPath& at, int& budget) {
   std::vector<dos::DirEntry> es;
   if (--budget < 0 || !d.list(at, es)) return;

@@ -2,15 +2,12 @@
 // without reading outside the bytes, crashing or going round for ever.
 #include "platform/teledisk.h"
 
+#include "disk_check.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dos::image::Raw out;
   dos::image::Result r = dos::image::decode_teledisk(data, size, out);
-  if (r != dos::image::Result::decoded && (!out.bytes.empty() || !out.holes.empty())) __builtin_trap();
-  uint64_t at = 0;
-  for (auto [from, to] : out.holes) {
-    if (from < at || to <= from) __builtin_trap();
-    at = to;
-  }
-  if (at > out.bytes.size() || out.bytes.size() > dos::image::kMaxDecoded) __builtin_trap();
+  fuzzcheck::check(r, out);
+  fuzzcheck::check_refused_empty(r, out);
   return 0;
 }

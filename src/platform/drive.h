@@ -86,6 +86,8 @@ constexpr int kDrives = 26;
 // directory or a disk image; C: defaults to the directory started in.
 // C: becomes the current drive, at its root.
 void mount_from_environment();
+// The environment variable that maps a drive: FLOPPYJACKET_A for drive 0.
+std::string drive_variable(int drive);
 void mount(int drive, std::unique_ptr<Drive> d);  // null: no disk in it
 void unmount_all();
 Drive* drive_at(int drive);

@@ -62,15 +62,15 @@ Drive* drive_at(int drive) {
   return s ? s->drive.get() : nullptr;
 }
 
+std::string drive_variable(int drive) { return std::string("FLOPPYJACKET_") + static_cast<char>('A' + drive); }
+
 void mount_from_environment() {
   unmount_all();
   // A: and B: always exist, as on any PC; without a mapping they are empty.
   mount(0, nullptr);
   mount(1, nullptr);
   for (int d = 0; d < kDrives; ++d) {
-    std::string name = "FLOPPYJACKET_";
-    name += static_cast<char>('A' + d);
-    const char* value = std::getenv(name.c_str());
+    const char* value = std::getenv(drive_variable(d).c_str());
     if (value && *value) {
       mount(d, open_drive(value));
     } else if (d == 2) {

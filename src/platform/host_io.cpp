@@ -73,9 +73,7 @@ FILE* fopen_host(const char* path) {
 bool stdout_is_terminal() { return ::isatty(1) == 1; }
 
 bool mount_named(int drive, const char* path) {
-  char name[] = "FLOPPYJACKET_?";
-  name[13] = static_cast<char>('A' + drive);
-  ::setenv(name, path, 1);
+  ::setenv(drive_variable(drive).c_str(), path, 1);
   mount_from_environment();
   return drive_at(drive) != nullptr;
 }

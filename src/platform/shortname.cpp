@@ -249,6 +249,8 @@ bool same_dos_name(const char* a, const char* b) {
 void assign_short_names(const std::vector<std::string_view>& host, std::vector<ShortName>& out) {
   size_t n = host.size();
   out.assign(n, ShortName{});
+  // The scratch below is static, its capacity kept from one directory to
+  // the next of a walk; nothing of a call's names survives into the next.
   static std::vector<size_t> pending, direct;
 
   // Upper-cased 8.3 names first; of two that are equal, the first in byte
