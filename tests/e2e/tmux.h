@@ -27,7 +27,9 @@
 #include <utility>
 #include <vector>
 
+#include "support/files.h"
 #include "support/procs.h"
+#include "support/tree.h"
 
 namespace fjtest {
 
@@ -36,29 +38,18 @@ class Tmux {
   using Env = std::vector<std::pair<std::string, std::string>>;
 
   explicit Tmux(int width = 80, int height = 25) : width_(width), height_(height) {
-    char tmpl[] = "/tmp/fj-tmux-XXXXXX";
-    if (mkdtemp(tmpl)) dir_ = tmpl;
-    socket_ = dir_ + "/sock";
-    std::FILE* f = std::fopen((dir_ + "/tmux.conf").c_str(), "w");
-    if (f) {
-      // No status line, so the pane is the whole window; the pane stays
-      // after its command ends so its exit status can be read.
-      std::fputs(
-          "set -g status off\n"
-          "set -g default-terminal xterm-256color\n"
-          "set -g remain-on-exit on\n"
-          "set -g escape-time 0\n"
-          "set -g history-limit 2000\n",
-          f);
-      std::fclose(f);
-    }
+    socket_ = dir_ / "sock";
+    // No status line, so the pane is the whole window; the pane stays after
+    // its command ends so its exit status can be read.
+    write_file(dir_ / "tmux.conf",
+               "set -g status off\n"
+               "set -g default-terminal xterm-256color\n"
+               "set -g remain-on-exit on\n"
+               "set -g escape-time 0\n"
+               "set -g history-limit 2000\n");
   }
   ~Tmux() {
     if (started_) run({"kill-server"});
-    if (!dir_.empty()) {
-      std::error_code ec;
-      std::filesystem::remove_all(dir_, ec);
-    }
   }
   Tmux(const Tmux&) = delete;
   Tmux& operator=(const Tmux&) = delete;
@@ -109,7 +100,7 @@ class Tmux {
   std::optional<int> wait_exit(int timeout_ms = 5000) {
     std::optional<int> status;
     poll(timeout_ms, [&] {
-      std::FILE* f = std::fopen((dir_ + "/status").c_str(), "r");
+      std::FILE* f = std::fopen((dir_ / "status").c_str(), "r");
       if (!f) return false;
       int code;
       if (std::fscanf(f, "%d", &code) == 1) status = code;
@@ -120,7 +111,7 @@ class Tmux {
   }
 
   // Whether the command still runs.
-  bool alive() { return started_ && access((dir_ + "/status").c_str(), F_OK) != 0; }
+  bool alive() { return started_ && access((dir_ / "status").c_str(), F_OK) != 0; }
 
   // Process id of the command (the first child of the pane's shell), or 0;
   // waits up to timeout_ms for it to appear.
@@ -182,7 +173,7 @@ class Tmux {
       int devnull = open("/dev/null", O_RDWR);
       if (devnull >= 0) dup2(devnull, 0);
       unsetenv("TMUX");
-      std::vector<std::string> all = {"tmux", "-S", socket_, "-f", dir_ + "/tmux.conf"};
+      std::vector<std::string> all = {"tmux", "-S", socket_, "-f", dir_ / "tmux.conf"};
       all.insert(all.end(), args.begin(), args.end());
       std::vector<char*> cargs;
       for (auto& s : all) cargs.push_back(s.data());
@@ -208,8 +199,8 @@ class Tmux {
   // to the terminal's process group (a caught signal is reset to its default
   // in the command, so the command sees them as usual).
   bool launch(const std::string& command, const std::vector<std::string>& argv, const Env& env) {
-    std::string script = "trap : INT QUIT TERM HUP TSTP\n" + command + "\necho $? > '" + dir_ +
-                         "/status.tmp'; mv '" + dir_ + "/status.tmp' '" + dir_ + "/status'\n";
+    std::string script = "trap : INT QUIT TERM HUP TSTP\n" + command + "\necho $? > '" + dir_ / "status.tmp" +
+                         "'; mv '" + dir_ / "status.tmp" + "' '" + dir_ / "status" + "'\n";
     std::vector<std::string> a = {"new-session", "-d", "-s", "fj", "-x", std::to_string(width_),
                                   "-y", std::to_string(height_), "-e", "TERM=xterm-256color"};
     for (const auto& [k, v] : env) a.insert(a.end(), {"-e", k + "=" + v});
@@ -231,7 +222,8 @@ class Tmux {
   }
 
   int width_, height_;
-  std::string dir_, socket_;
+  Tree dir_;  // the socket, the configuration and the exit status; outlives the server
+  std::string socket_;
   bool started_ = false;
 };
 
