@@ -5,6 +5,7 @@
 // closed by a CRC-16-CCITT over the syncs, the mark and the bytes.
 #include "platform/hfe.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -57,11 +58,12 @@ class Track {
   size_t after_syncs(size_t i, size_t within) const {
     uint16_t w = 0;
     size_t end = i + within;
-    for (; i < end; i++) {
-      w = uint16_t(w << 1 | cell(i));
-      if (w == kSync) break;
-    }
-    if (i == end) return SIZE_MAX;
+    for (size_t straight = std::min(end, n_); i < straight; i++)
+      if ((w = uint16_t(w << 1 | p_[i])) == kSync) goto found;
+    for (; i < end; i++)
+      if ((w = uint16_t(w << 1 | cell(i))) == kSync) goto found;
+    return SIZE_MAX;
+  found:
     i++;
     for (int extra = 0; extra < 16 && word(i) == kSync; extra++) i += 16;
     return i;
@@ -120,8 +122,8 @@ Result decode_hfe(const uint8_t* data, size_t n, Raw& out) {
     const uint8_t* e = data + lut + 4 * t;
     size_t at = size_t(le16(e)) * 512, len = size_t(le16(e + 2)) / 2;
     for (unsigned s = 0; s < sides; s++) {
-      cells.clear();
-      cells.reserve(len * 8);
+      cells.resize(len * 8);
+      size_t got = 0;
       auto byte_at = [&](size_t i, uint8_t& b) {
         size_t pos = at + i / 256 * 512 + s * 256 + i % 256;
         if (pos >= n) return false;
@@ -129,7 +131,7 @@ Result decode_hfe(const uint8_t* data, size_t n, Raw& out) {
         return true;
       };
       auto push = [&](uint8_t b, unsigned from) {
-        for (unsigned k = from; k < 8; k++) cells.push_back(b >> k & 1);
+        for (unsigned k = from; k < 8; k++) cells[got++] = b >> k & 1;
       };
       for (size_t i = 0; i < len; i++) {
         uint8_t b;
@@ -157,6 +159,7 @@ Result decode_hfe(const uint8_t* data, size_t n, Raw& out) {
             break;
         }
       }
+      cells.resize(got);
       if (!read_track(Track(cells), t, s, map)) return Result::too_large;
     }
   }
