@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/disk_image.h"
-#include "platform/drive.h"
+#include "platform/image/disk_image.h"
+#include "platform/drive/drive.h"
 
 namespace fuzzcheck {
 

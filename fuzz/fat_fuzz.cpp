@@ -5,7 +5,7 @@
 // extension, or those of "." and "..".
 #include <cstring>
 
-#include "platform/fat.h"
+#include "platform/drive/fat.h"
 
 namespace {
 

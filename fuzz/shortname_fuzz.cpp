@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/shortname.h"
+#include "platform/drive/shortname.h"
 
 namespace {
 

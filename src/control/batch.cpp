@@ -15,8 +15,8 @@
 #include "control/pass.h"
 #include "platform/conio.h"
 #include "platform/cp437.h"
-#include "platform/drive.h"
-#include "platform/host_io.h"
+#include "platform/drive/drive.h"
+#include "control/host_io.h"
 #include "platform/session.h"
 #include "sleeve/stream.h"
 
@@ -140,6 +140,8 @@ int command_line(int argc, char** argv) {
     case Parsed::batch:
       break;
   }
+  // Nothing is drawn, but a signal must not leave a printer command behind.
+  dos::guard_signals();
   std::string output_name;
   if (o.port) {
     output_name = std::string("LPT") + o.port;

@@ -11,7 +11,7 @@
 #include "control/control.h"
 #include "control/pass.h"
 #include "platform/conio.h"
-#include "platform/drive.h"
+#include "platform/drive/drive.h"
 #include "platform/session.h"
 #include "platform/stdio.h"
 #include "sleeve/stream.h"

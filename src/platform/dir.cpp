@@ -1,16 +1,19 @@
 // The DOS disk calls over the drive table. A directory search keeps its
 // entries in a search slot; the record's reserved bytes name the slot, so a
 // search goes on from where it stood whatever other searches ran meanwhile.
+#include <unistd.h>
+
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/dir.h"
-#include "platform/drive_table.h"
+#include "platform/drive/drive_table.h"
 #include "platform/session.h"
-#include "platform/shortname.h"
+#include "platform/drive/shortname.h"
 
 namespace dos {
 
@@ -278,6 +281,29 @@ void getdfree(unsigned char drive, dfree* df) {
   DriveSlot* s = numbered(drive);
   // A failed query reads as no free space.
   if (!s || !s->drive || !s->drive->free_space(*df)) *df = dfree{0, 0, 0, 0};
+}
+
+void mount_from_environment() {
+  unmount_all();
+  // A: and B: always exist, as on any PC; without a mapping they are empty.
+  mount(0, nullptr);
+  mount(1, nullptr);
+  for (int d = 0; d < kDrives; ++d) {
+    const char* value = std::getenv(drive_variable(d).c_str());
+    if (value && *value) {
+      std::string why;
+      mount(d, open_drive(value, &why));
+      if (!why.empty()) {
+        std::string m = std::string("floppyjacket: ") + value + ": " + why + "; the drive has no disk.\n";
+        tell_after_screen(m.data(), m.size());
+      }
+    } else if (d == 2) {
+      char* here = ::getcwd(nullptr, 0);
+      mount(2, here ? open_host_directory(here) : nullptr);
+      std::free(here);
+    }
+  }
+  set_current_drive(2);
 }
 
 }  // namespace dos

@@ -40,4 +40,10 @@ int findfirst(const char* pattern, ffblk* ff, int attrib);
 int findnext(ffblk* ff);
 void getdfree(unsigned char drive, dfree* df);
 
+// Maps every drive from the environment: FLOPPYJACKET_<letter> names a host
+// directory or a disk image; C: defaults to the directory started in.
+// C: becomes the current drive, at its root. A drive refused for a reason
+// of its own says so on standard error once the screen is given back.
+void mount_from_environment();
+
 }  // namespace dos

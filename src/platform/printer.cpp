@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "platform/session.h"
+#include "platform/terminal/sighandl.h"
 
 extern char** environ;
 
@@ -27,42 +28,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr size_t kErrorsKept = 4096;
 constexpr int kGraceMs = 1000;  // from SIGTERM to SIGKILL
-
-// The process group of the command that is running, for end_printer_command.
-volatile sig_atomic_t running_command = 0;
-
-// While a command runs, a signal that would end the program without a
-// handler of its own ends the command first.
-constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-struct sigaction saved_actions[4];
-bool guarded[4];
-
-void on_fatal_signal(int sig) {
-  end_printer_command();
-  ::raise(sig);  // at its default again, delivered once this handler returns
-}
-
-void guard_signals() {
-  for (int i = 0; i < 4; ++i) {
-    struct sigaction cur {};
-    if (::sigaction(kFatalSignals[i], nullptr, &cur) != 0) continue;
-    if ((cur.sa_flags & SA_SIGINFO) || cur.sa_handler != SIG_DFL) continue;
-    struct sigaction sa {};
-    sa.sa_handler = on_fatal_signal;
-    sa.sa_flags = SA_RESETHAND;
-    sigemptyset(&sa.sa_mask);
-    saved_actions[i] = cur;
-    guarded[i] = ::sigaction(kFatalSignals[i], &sa, nullptr) == 0;
-  }
-}
-
-void unguard_signals() {
-  for (int i = 0; i < 4; ++i)
-    if (guarded[i]) {
-      ::sigaction(kFatalSignals[i], &saved_actions[i], nullptr);
-      guarded[i] = false;
-    }
-}
 
 int timeout_ms() {
   const char* s = std::getenv("FLOPPYJACKET_PRINTER_TIMEOUT_MS");
@@ -197,8 +162,7 @@ bool open_pipe(const char* command, Port& port) {
     ::close(err[0]);
     return false;
   }
-  running_command = pid;
-  guard_signals();
+  set_child_group(pid);
   port.fd = in[1];
   port.pid = pid;
   port.errors_fd = err[0];
@@ -206,8 +170,7 @@ bool open_pipe(const char* command, Port& port) {
     end_command(port);
     ::close(port.fd), ::close(port.errors_fd);
     port = Port{};
-    running_command = 0;
-    unguard_signals();
+    set_child_group(0);
     return false;
   }
   return true;
@@ -278,8 +241,7 @@ bool close_port(Port& port) {
     } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       ok = false;
     }
-    running_command = 0;
-    unguard_signals();
+    set_child_group(0);
     port.pid = -1;
     drain_errors(port);  // what is there now; a child left behind may hold the pipe
   }
@@ -291,11 +253,6 @@ bool close_port(Port& port) {
     port.errors.clear();
   }
   return ok;
-}
-
-void end_printer_command() {
-  pid_t pgid = running_command;
-  if (pgid > 0) ::kill(-pgid, SIGTERM);
 }
 
 }  // namespace dos

@@ -8,9 +8,8 @@
 // and a command that has not ended 30 s after its input was closed is ended
 // (SIGTERM to its process group, SIGKILL a second later) and counts as
 // failed. FLOPPYJACKET_PRINTER_TIMEOUT_MS replaces the 30 s, for the tests.
-// A signal that ends the program while a command runs (SIGINT, SIGTERM,
-// SIGHUP, SIGQUIT with no handler of the program's own) ends the command
-// too; a handler of the program's own calls end_printer_command.
+// A command's process group is registered with the signal handlers while it
+// runs, so that a signal that ends the program ends the command too.
 #pragma once
 #include <sys/types.h>
 
@@ -36,10 +35,5 @@ bool write_port(Port& port, const char* bytes, size_t n);
 // close failed, the command had to be ended, or it did not exit with
 // status 0. The command's error messages go to tell_after_screen.
 bool close_port(Port& port);
-
-// Ends the printer command that is running, if any (SIGTERM to its process
-// group). Safe to call from a signal handler: the program must not leave it
-// behind when it dies of a signal.
-void end_printer_command();
 
 }  // namespace dos

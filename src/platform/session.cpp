@@ -14,8 +14,8 @@
 #include "platform/conio.h"
 #include "platform/format.h"
 #include "platform/screen.h"
-#include "platform/sighandl.h"
-#include "platform/terminal.h"
+#include "platform/terminal/sighandl.h"
+#include "platform/terminal/terminal.h"
 
 namespace dos {
 
@@ -123,6 +123,8 @@ void start_headless(KeySource* keys) {
 }
 
 bool headless() { return state().headless; }
+
+void guard_signals() { install_signal_handlers(false); }
 KeySource* key_source() { return state().keys; }
 Display* display() { return state().display.get(); }
 void show_screen() {

@@ -39,6 +39,10 @@ void show_screen();
 using ExitHook = void (*)(int status);
 void set_exit_hook(ExitHook hook);
 
+// For runs without a console (the command line's batch): the handlers that
+// end a printer command with the program, when a signal ends it.
+void guard_signals();
+
 // Gives the terminal back (if any), once; safe to call more than once.
 void stop_console();
 

@@ -16,7 +16,7 @@
 #include <strings.h>
 #include <vector>
 
-#include "platform/drive.h"
+#include "platform/drive/drive.h"
 #include "platform/printer.h"
 #include "platform/session.h"
 

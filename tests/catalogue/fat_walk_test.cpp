@@ -8,7 +8,7 @@
 #include "catalogue/walk.h"
 #include "control/control.h"
 #include "platform/dir.h"
-#include "platform/drive.h"
+#include "platform/drive/drive.h"
 #include "platform/session.h"
 #include "support/exit.h"
 #include "support/fat_images.h"

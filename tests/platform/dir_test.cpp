@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/dir.h"
-#include "platform/drive.h"
+#include "platform/drive/drive.h"
 #include "support/tree.h"
 
 namespace {

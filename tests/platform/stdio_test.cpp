@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/dir.h"
-#include "platform/drive.h"
+#include "platform/drive/drive.h"
 #include "platform/stdio.h"
 #include "support/files.h"
 #include "support/procs.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/fat_images.h"
-#include "platform/disk_image.h"
+#include "platform/image/disk_image.h"
 
 namespace fjtest {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/drive.h"
+#include "platform/drive/drive.h"
 #include "support/run.h"
 #include "support/tree.h"
 

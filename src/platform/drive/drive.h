@@ -1,0 +1,101 @@
+// A drive: whatever holds "the disk in" a drive letter. Host directories and
+// FAT disk images are drives; the disk calls of dir.h sit on top of them.
+// No drive.cpp: host directories are host_dir.cpp's, FAT images fat.cpp's,
+// the drive table and create_dos_file drive_table.cpp's.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dir.h"
+
+namespace dos {
+
+// One directory entry as the disk services report it: the 8.3 name with its
+// dot, upper case; DOS attribute bits; packed time and date; size.
+struct DirEntry {
+  char name[13];
+  uint8_t attrib;
+  uint16_t ftime;
+  uint16_t fdate;
+  int32_t fsize;
+};
+
+// A directory on a drive: the short names of its components from the root.
+using DirPath = std::vector<std::string>;
+
+// A file being written. The bytes go to a temporary file beside it, which
+// takes the file's name (keeping an old file's permissions) only when
+// commit succeeds; dropped without a commit, it leaves the old file, or no
+// file, as it was.
+class NewFile {
+ public:
+  virtual ~NewFile() = default;
+  virtual int fd() const = 0;  // open for writing
+  // Closes the file and puts it in place; false when a byte may be missing
+  // or it could not be put there, and then nothing has changed.
+  virtual bool commit() = 0;
+};
+
+class Drive {
+ public:
+  virtual ~Drive() = default;
+  // The entries of a directory in the disk's own order (for a subdirectory
+  // "." and ".." first), volume labels left out. False when the directory
+  // cannot be read or entered.
+  virtual bool list(const DirPath& dir, std::vector<DirEntry>& out) = 0;
+  // As list(), for a walk's steps: hint is what an earlier call gave for a
+  // directory next to dir (dir itself, its parent or a subdirectory), or 0;
+  // it becomes the hint for dir (0 on failure, or from a drive that takes no
+  // hints). A drive that keeps those directories can then skip resolving dir
+  // from the root. With out null, only checks that dir can be listed.
+  virtual bool list_near(const DirPath& dir, std::vector<DirEntry>* out, uint64_t& hint) {
+    hint = 0;
+    std::vector<DirEntry> scratch;
+    return list(dir, out ? *out : scratch);
+  }
+  // The host's error number for the last list that failed because the host
+  // refused it (a directory that cannot be read in full), else 0.
+  virtual int error() const { return 0; }
+  // The free-space record; false when the query fails.
+  virtual bool free_space(dfree& out) = 0;
+  // Starts a file named as typed in an existing directory, to replace the
+  // file of that name when committed; null when it cannot be created (an
+  // invalid place, a directory of that name, a read-only file).
+  virtual std::unique_ptr<NewFile> create_file(const DirPath& dir, const char* name) = 0;
+  // Forgets whatever the drive remembers of the disk, so that the next call
+  // reads it afresh; the disk calls call it whenever the current drive is set.
+  virtual void refresh() {}
+  // The volume label in the root directory as VOL shows it: its characters
+  // with the trailing blanks dropped. False when the disk has none.
+  virtual bool volume_label(char (&out)[12]) {
+    out[0] = 0;
+    return false;
+  }
+};
+
+// A drive over a host directory; null when the path is not a directory.
+std::unique_ptr<Drive> open_host_directory(const char* path);
+// A read-only drive over a FAT disk image or block device; null when it
+// holds no FAT volume that can be read. (fat.cpp's.) When the image was
+// refused for a reason of its own (too large to decode), *why says it.
+std::unique_ptr<Drive> open_fat_image(const char* path, std::string* why = nullptr);
+
+// The drive table. Drive numbers count 0 = A.
+constexpr int kDrives = 26;
+// The drive a path names: a host directory, else a FAT disk image or block
+// device; null when it holds no disk, with *why set when the image gave a
+// reason of its own.
+std::unique_ptr<Drive> open_drive(const char* path, std::string* why = nullptr);
+// The environment variable that maps a drive: FLOPPYJACKET_A for drive 0.
+std::string drive_variable(int drive);
+void mount(int drive, std::unique_ptr<Drive> d);  // null: no disk in it
+void unmount_all();
+Drive* drive_at(int drive);
+
+// Starts the file at the DOS path as typed (drive letter optional, "\" or
+// "/" separators), resolved on the current drive and directory, never
+// outside a drive's root; null when it cannot be created.
+std::unique_ptr<NewFile> create_dos_file(const char* dos_path);
+
+}  // namespace dos

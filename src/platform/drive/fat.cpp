@@ -1,0 +1,151 @@
+// FAT drives over image files, block devices and memory; archival images
+// and containers are decoded in memory first.
+#include "platform/drive/fat.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/drive/fat_volume.h"
+#include "platform/image/image_file.h"
+
+namespace dos {
+namespace {
+
+// An image file or block device, opened read-only.
+class FileSource final : public fat::Source {
+ public:
+  FileSource(int fd, uint64_t size) : Source(size), fd_(fd) {}
+  ~FileSource() override { close(fd_); }
+  void reopen() override {
+    off_t end = lseek(fd_, 0, SEEK_END);
+    size_ = end > 0 ? uint64_t(end) : 0;
+  }
+
+ private:
+  bool fetch(uint64_t off, void* buf, size_t n) override {
+    auto* p = static_cast<uint8_t*>(buf);
+    while (n > 0) {
+      ssize_t r = pread(fd_, p, n, off_t(off));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;
+      p += r;
+      off += uint64_t(r);
+      n -= size_t(r);
+    }
+    return true;
+  }
+  int fd_;
+};
+
+// The disk an archival image or a container decoded to, owned by the
+// source; a read that touches a sector the image lacks fails.
+class DecodedSource final : public fat::Source {
+ public:
+  explicit DecodedSource(image::Raw raw) : Source(raw.bytes.size()), raw_(std::move(raw)) {}
+
+ private:
+  bool fetch(uint64_t off, void* buf, size_t n) override {
+    // The first hole ending past off is the only one that may overlap.
+    auto h = std::upper_bound(raw_.holes.begin(), raw_.holes.end(), off,
+                              [](uint64_t o, const std::pair<uint64_t, uint64_t>& r) { return o < r.second; });
+    if (h != raw_.holes.end() && h->first < off + n) return false;
+    memcpy(buf, raw_.bytes.data() + off, n);
+    return true;
+  }
+  image::Raw raw_;
+};
+
+// Reads a whole file of the given size into memory.
+bool read_whole(int fd, uint64_t size, std::vector<uint8_t>& out) {
+  out.resize(size_t(size));
+  size_t done = 0;
+  while (done < out.size()) {
+    ssize_t r = pread(fd, out.data() + done, out.size() - done, off_t(done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    done += size_t(r);
+  }
+  return true;
+}
+
+void say_too_large(std::string* why) {
+  if (why) *why = "the disk would be larger than " + std::to_string(image::kMaxDecoded >> 20) + " MiB";
+}
+
+
+std::unique_ptr<Drive> open_source(std::unique_ptr<fat::Source> src) {
+  fat::Layout l;
+  if (!fat::find_volume(*src, l)) return nullptr;
+  return fat::make_drive(std::move(src), l);
+}
+
+}  // namespace
+
+std::unique_ptr<Drive> open_fat_image(const char* path, std::string* why) {
+  // O_NONBLOCK: a FIFO put in the image's place must not stall the open.
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  off_t size = -1;
+  if (fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)))
+    size = S_ISREG(st.st_mode) ? st.st_size : lseek(fd, 0, SEEK_END);
+  if (size <= 0) {
+    close(fd);
+    return nullptr;
+  }
+  // An archival image or a container is read whole and decoded in memory;
+  // a raw image or a device is read where it lies.
+  uint8_t head[image::kSignatureBytes];
+  size_t got = 0;
+  if (S_ISREG(st.st_mode)) {
+    ssize_t r;
+    while ((r = pread(fd, head, std::min(sizeof head, size_t(size)), 0)) < 0 && errno == EINTR) {
+    }
+    got = r > 0 ? size_t(r) : 0;
+  }
+  if (!image::looks_decodable(head, got))
+    return open_source(std::make_unique<FileSource>(fd, uint64_t(size)));
+
+  if (uint64_t(size) > image::kMaxDecoded) {
+    close(fd);
+    say_too_large(why);
+    return nullptr;
+  }
+  std::vector<uint8_t> file;
+  if (!read_whole(fd, uint64_t(size), file)) {
+    close(fd);
+    return nullptr;
+  }
+  image::Raw raw;
+  image::Result r = image::decode_image(file.data(), file.size(), raw, holds_fat_volume);
+  file = {};
+  // A signature without the format behind it: a raw image after all.
+  if (r == image::Result::not_mine) return open_source(std::make_unique<FileSource>(fd, uint64_t(size)));
+  close(fd);
+  if (r == image::Result::too_large) say_too_large(why);
+  if (r != image::Result::decoded) return nullptr;
+  return open_fat_disk(std::move(raw));
+}
+
+bool holds_fat_volume(const image::Raw& disk) {
+  fat::MemorySource src(disk.bytes.data(), disk.bytes.size());
+  fat::Layout l;
+  return fat::find_volume(src, l);
+}
+
+std::unique_ptr<Drive> open_fat_memory(const uint8_t* data, size_t n) {
+  return open_source(std::make_unique<fat::MemorySource>(data, n));
+}
+
+std::unique_ptr<Drive> open_fat_disk(image::Raw disk) {
+  return open_source(std::make_unique<DecodedSource>(std::move(disk)));
+}
+
+}  // namespace dos

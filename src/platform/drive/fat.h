@@ -1,0 +1,25 @@
+// FAT disk images held in memory, beside open_fat_image (drive.h) for files
+// and block devices.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/image/disk_image.h"
+#include "platform/drive/drive.h"
+
+namespace dos {
+
+// A read-only drive over the n bytes at data, which must outlive it; null
+// when they hold no FAT volume that can be read.
+std::unique_ptr<Drive> open_fat_memory(const uint8_t* data, size_t n);
+
+// A read-only drive over a decoded disk, which it keeps; its holes read as
+// read errors. Null when it holds no FAT volume that can be read.
+std::unique_ptr<Drive> open_fat_disk(image::Raw disk);
+
+// True when a FAT volume can be found in a raw disk: the test by which the
+// recogniser chooses among a container's members.
+bool holds_fat_volume(const image::Raw& disk);
+
+}  // namespace dos

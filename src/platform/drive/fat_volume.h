@@ -1,0 +1,76 @@
+// A FAT12/16/32 volume, read-only, over a bounded byte source. Nothing read
+// from the disk is trusted: every offset and cluster number is checked
+// before it is used, and no read goes outside the source. find_volume is in
+// fat_boot.cpp, the drive in fat_volume.cpp.
+#pragma once
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "platform/drive/drive.h"
+
+namespace dos::fat {
+
+// The bytes of a disk: an image file, a block device or a memory buffer.
+class Source {
+ public:
+  explicit Source(uint64_t size) : size_(size) {}
+  virtual ~Source() = default;
+  uint64_t size() const { return size_; }
+  // Reads n bytes at off; false when any of them lies outside the source or
+  // the read fails.
+  bool read(uint64_t off, void* buf, size_t n) {
+    return n <= size_ && off <= size_ - n && fetch(off, buf, n);
+  }
+  // Takes the size afresh, for a disk that may have been changed.
+  virtual void reopen() {}
+
+ protected:
+  uint64_t size_;
+
+ private:
+  virtual bool fetch(uint64_t off, void* buf, size_t n) = 0;
+};
+
+// The n bytes at data, which must outlive it.
+class MemorySource final : public Source {
+ public:
+  MemorySource(const uint8_t* data, size_t n) : Source(n), bytes_(data) {}
+
+ private:
+  // Only read() calls it, with a range it has checked.
+  bool fetch(uint64_t off, void* buf, size_t n) override {
+    assert(n <= size_ && off <= size_ - n);
+    std::memcpy(buf, bytes_ + off, n);
+    return true;
+  }
+  const uint8_t* bytes_;
+};
+
+// Where the volume lies and how it is laid out, all in bytes of the source.
+struct Layout {
+  uint64_t base = 0;  // the boot sector
+  uint64_t end = 0;   // one past the last byte the volume may occupy
+  uint32_t bps = 0;   // bytes per sector
+  uint32_t spc = 0;   // sectors per cluster
+  int type = 0;       // 12, 16 or 32
+  uint32_t clusters = 0;      // data clusters, numbered 2 .. clusters + 1
+  uint32_t root_entries = 0;  // FAT12/16: slots in the fixed root
+  uint32_t root_cluster = 0;  // FAT32: first cluster of the root
+  uint64_t fat = 0;           // first FAT
+  uint64_t fat_bytes = 0;
+  uint64_t root = 0;  // FAT12/16: the fixed root directory
+  uint64_t data = 0;  // cluster 2
+};
+
+// Finds the volume on a disk: a boot sector with a sound BPB, else the first
+// FAT partition of a partition table that holds one, else a DOS 1.x disk
+// known by its media byte and size. False when there is none.
+bool find_volume(Source& src, Layout& out);
+
+// The read-only drive over a volume found by find_volume.
+std::unique_ptr<Drive> make_drive(std::unique_ptr<Source> src, const Layout& l);
+
+}  // namespace dos::fat

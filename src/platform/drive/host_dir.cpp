@@ -1,0 +1,510 @@
+// A drive over a host directory. Only directories and regular files are
+// seen; names beginning with "." are invisible; symbolic links are never
+// followed, so nothing outside the drive's root can be reached. Each
+// directory's entries come back sorted by short name.
+//
+// The drive keeps the directory it listed last and every directory above it
+// as a chain of levels, each with its listing and, for the deepest ones, an
+// open descriptor. A step into a subdirectory opens it once from its
+// parent's descriptor, a step back up costs nothing, so a walk reads each
+// directory once at any depth while holding a bounded number of files open.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/drive/drive.h"
+#include "platform/drive/host_time.h"
+#include "platform/drive/shortname.h"
+
+namespace dos {
+
+namespace {
+
+// Every level of every drive gets its own token, never given twice.
+uint64_t last_token = 0;
+
+// Descriptors one drive keeps open: a quarter of the process's limit, at
+// least 4 and at most 256.
+size_t descriptor_budget() {
+  struct rlimit rl;
+  rlim_t limit = ::getrlimit(RLIMIT_NOFILE, &rl) == 0 ? rl.rlim_cur : 1024;
+  if (limit == RLIM_INFINITY || limit > 1024) limit = 1024;
+  return std::max<size_t>(4, limit / 4);
+}
+
+// Byte order of two short names padded with NULs to 13 bytes.
+bool name_before(const char* a, const char* b) {
+  uint64_t a0, b0, a1 = 0, b1 = 0;
+  std::memcpy(&a0, a, 8);
+  std::memcpy(&b0, b, 8);
+  if (a0 != b0) return __builtin_bswap64(a0) < __builtin_bswap64(b0);
+  std::memcpy(&a1, a + 8, 5);
+  std::memcpy(&b1, b + 8, 5);
+  return __builtin_bswap64(a1) < __builtin_bswap64(b1);
+}
+
+class HostDrive : public Drive {
+ public:
+  explicit HostDrive(std::string root)
+      : root_(std::move(root)), budget_(descriptor_budget()), uid_(::geteuid()), gid_(::getegid()),
+        dents_(64 * 1024) {}
+  ~HostDrive() override { drop(); }
+  bool list(const DirPath& dir, std::vector<DirEntry>& out) override {
+    uint64_t hint = 0;
+    return list_near(dir, &out, hint);
+  }
+  bool list_near(const DirPath& dir, std::vector<DirEntry>* out, uint64_t& hint) override;
+  int error() const override { return error_; }
+  bool free_space(dfree& out) override;
+  std::unique_ptr<NewFile> create_file(const DirPath& dir, const char* name) override;
+  void refresh() override { drop(); }
+
+ private:
+  struct Item {
+    DirEntry entry;
+    uint32_t host;  // offset of the host name in Listing::names
+    dev_t dev;
+    ino_t ino;
+  };
+  // One directory as read: its entries, and its host path below the root
+  // ("" for the root, else "/a/b"), which only get() fills in.
+  struct Listing {
+    std::string host;
+    DirEntry self{};
+    std::vector<Item> items;
+    std::string names;  // host names, each NUL-terminated
+  };
+  struct Level {
+    uint64_t token = 0;
+    int fd = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::string name;       // the short name ("" for the root)
+    std::string host_name;  // the name in the parent directory
+    Listing listing;
+  };
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+
+  Listing* get(const DirPath& dir, size_t depth);
+  int open_dir(const std::string& host) const;
+  size_t reach(const DirPath& dir, uint64_t hint);
+  bool open_root();
+  bool enter(size_t parent, const std::string& name);
+  bool reopen(size_t level);
+  bool read(Level& l);
+  void make_room(size_t from, size_t to);
+  void close_level(Level& l);
+  void cut(size_t depth);
+  void drop();
+
+  std::string root_;
+  std::vector<Level> chain_;  // levels 0 (the root) to depth_ - 1 are in use
+  size_t depth_ = 0;
+  size_t open_ = 0;  // descriptors held
+  size_t low_ = 1;   // no level in [1, low_) holds a descriptor
+  size_t budget_;
+  int error_ = 0;
+  uid_t uid_;
+  gid_t gid_;
+  std::vector<char> dents_;
+  // Scratch reused by read().
+  std::vector<std::string_view> views_;
+  std::vector<ShortName> shorts_;
+};
+
+// Opens a directory below the root, one component at a time, refusing
+// symbolic links at every step.
+int HostDrive::open_dir(const std::string& host) const {
+  int fd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  size_t pos = 0;
+  char part[256];
+  while (fd >= 0 && pos < host.size()) {
+    size_t start = pos + 1;  // past the "/"
+    size_t end = host.find('/', start);
+    if (end == std::string::npos) end = host.size();
+    if (end - start >= sizeof part) {
+      ::close(fd);
+      return -1;
+    }
+    std::memcpy(part, host.data() + start, end - start);
+    part[end - start] = 0;
+    int next = ::openat(fd, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(fd);
+    fd = next;
+    pos = end;
+  }
+  return fd;
+}
+
+bool HostDrive::read(Level& l) {
+  Listing& li = l.listing;
+  li.items.clear();
+  li.names.clear();
+  struct stat st;
+  for (;;) {
+    ssize_t n = ::getdents64(l.fd, dents_.data(), dents_.size());
+    if (n < 0) {
+      error_ = errno;
+      return false;
+    }
+    if (n == 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const dirent64*>(dents_.data() + at);
+      at += e->d_reclen;
+      if (e->d_name[0] == '.') continue;
+      unsigned char type = e->d_type;
+      if (type != DT_DIR && type != DT_REG && type != DT_UNKNOWN) continue;
+      if (::fstatat(l.fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) continue;  // gone since it was listed
+        error_ = errno;                 // the listing cannot be read in full
+        return false;
+      }
+      Item it{};
+      if (S_ISDIR(st.st_mode)) {
+        it.entry.attrib = FA_DIREC;
+        it.dev = st.st_dev;
+        it.ino = st.st_ino;
+      } else if (S_ISREG(st.st_mode)) {
+        mode_t w = uid_ == 0 ? 0222 : st.st_uid == uid_ ? S_IWUSR : st.st_gid == gid_ ? S_IWGRP : S_IWOTH;
+        it.entry.attrib = FA_ARCH | ((st.st_mode & w) ? 0 : FA_RDONLY);
+        it.entry.fsize = st.st_size > 2147483647 ? 2147483647 : static_cast<int32_t>(st.st_size);
+      } else {
+        continue;  // fifos, sockets, devices
+      }
+      pack_host_time(st.st_mtime, it.entry.ftime, it.entry.fdate);
+      it.host = static_cast<uint32_t>(li.names.size());
+      li.names.append(e->d_name, std::strlen(e->d_name) + 1);
+      li.items.push_back(it);
+    }
+  }
+
+  views_.clear();
+  for (const Item& it : li.items) views_.emplace_back(li.names.c_str() + it.host);
+  assign_short_names(views_, shorts_);
+  for (size_t i = 0; i < li.items.size(); ++i) std::memcpy(li.items[i].entry.name, shorts_[i].data(), 13);
+  std::sort(li.items.begin(), li.items.end(),
+            [](const Item& a, const Item& b) { return name_before(a.entry.name, b.entry.name); });
+  return true;
+}
+
+void HostDrive::close_level(Level& l) {
+  if (l.fd < 0) return;
+  ::close(l.fd);
+  l.fd = -1;
+  --open_;
+}
+
+// Levels from depth on are forgotten.
+void HostDrive::cut(size_t depth) {
+  for (size_t k = depth; k < depth_; ++k) {
+    close_level(chain_[k]);
+    chain_[k].token = 0;
+  }
+  if (depth < depth_) depth_ = depth;
+}
+
+void HostDrive::drop() {
+  cut(0);
+  low_ = 1;
+  forget_host_zone();
+}
+
+// Makes room for one more descriptor, keeping those of levels from to to:
+// the shallowest other one goes first (a walk going down needs it least),
+// else the deepest (left behind by a walk going up).
+void HostDrive::make_room(size_t from, size_t to) {
+  while (open_ >= budget_) {
+    while (low_ < from && chain_[low_].fd < 0) ++low_;
+    if (low_ < from) {
+      close_level(chain_[low_]);
+      continue;
+    }
+    size_t k = depth_;
+    while (k > to + 1 && chain_[k - 1].fd < 0) --k;
+    if (k <= to + 1) return;  // nothing else to give up
+    close_level(chain_[k - 1]);
+  }
+}
+
+// Gives a level whose descriptor was given up its descriptor again: from
+// the nearest deeper level that holds one, through "..", checking that each
+// step lands on the directory it left; else down from the nearest level
+// above that holds one, by name.
+bool HostDrive::reopen(size_t level) {
+  if (chain_[level].fd >= 0) return true;
+  // One step: level to gets a descriptor from level from, its neighbour.
+  auto step = [&](size_t from, size_t to) {
+    make_room(std::min(from, to), std::max(from, to));
+    int fd = ::openat(chain_[from].fd, to < from ? ".." : chain_[to].host_name.c_str(),
+                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_dev != chain_[to].dev || st.st_ino != chain_[to].ino) {
+      error_ = fd < 0 ? errno : ENOENT;  // moved or replaced since it was read
+      if (fd >= 0) ::close(fd);
+      return false;
+    }
+    chain_[to].fd = fd;
+    ++open_;
+    if (to > 0 && to < low_) low_ = to;
+    return true;
+  };
+  size_t j = level + 1;
+  while (j < depth_ && chain_[j].fd < 0) ++j;
+  if (j < depth_) {
+    for (size_t k = j; k > level; --k)
+      if (!step(k, k - 1)) return false;
+    return true;
+  }
+  size_t a = level;
+  while (chain_[a].fd < 0) --a;  // the root always holds one
+  for (size_t k = a; k < level; ++k)
+    if (!step(k, k + 1)) return false;
+  return true;
+}
+
+bool HostDrive::open_root() {
+  if (chain_.empty()) chain_.resize(1);
+  Level& l = chain_[0];
+  l.fd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (l.fd < 0) {
+    error_ = errno;
+    return false;
+  }
+  ++open_;
+  struct stat st;
+  l.listing.self = DirEntry{};
+  l.listing.self.attrib = FA_DIREC;
+  if (::fstat(l.fd, &st) == 0) {
+    pack_host_time(st.st_mtime, l.listing.self.ftime, l.listing.self.fdate);
+    l.dev = st.st_dev;
+    l.ino = st.st_ino;
+  }
+  l.name.clear();
+  l.host_name.clear();
+  if (!read(l)) {
+    close_level(l);
+    return false;
+  }
+  l.token = ++last_token;
+  depth_ = 1;
+  low_ = 1;
+  return true;
+}
+
+// Reads the subdirectory name (a short name) of level parent as the level
+// below it; deeper levels are forgotten.
+bool HostDrive::enter(size_t parent, const std::string& name) {
+  if (chain_.size() < parent + 2) chain_.resize(parent + 2);
+  const std::vector<Item>& items = chain_[parent].listing.items;
+  auto it = std::lower_bound(items.begin(), items.end(), name,
+                             [](const Item& i, const std::string& n) { return std::strcmp(i.entry.name, n.c_str()) < 0; });
+  if (it == items.end() || name != it->entry.name || !(it->entry.attrib & FA_DIREC)) return false;
+  if (!reopen(parent)) return false;
+  cut(parent + 1);
+  Level& l = chain_[parent + 1];
+  l.name = name;
+  l.host_name = chain_[parent].listing.names.c_str() + it->host;
+  l.dev = it->dev;
+  l.ino = it->ino;
+  l.listing.self = it->entry;
+  make_room(parent, parent + 1);
+  l.fd = ::openat(chain_[parent].fd, l.host_name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (l.fd < 0) {
+    error_ = errno;
+    return false;
+  }
+  ++open_;
+  if (parent + 1 < low_) low_ = parent + 1;
+  if (!read(l)) {
+    close_level(l);
+    return false;
+  }
+  l.token = ++last_token;
+  depth_ = parent + 2;
+  return true;
+}
+
+// The level that holds dir, read where it is not. A hint from an earlier
+// call names a level next to dir (dir itself, its parent or a child), whose
+// path is dir's but for that step; a level keeps its token only while
+// every level above it stays, so a matching token proves the path.
+size_t HostDrive::reach(const DirPath& dir, uint64_t hint) {
+  error_ = 0;
+  size_t n = dir.size();
+  if (hint) {
+    if (n < depth_ && chain_[n].token == hint) return n;
+    if (n + 1 < depth_ && chain_[n + 1].token == hint) return n;
+    if (n >= 1 && n - 1 < depth_ && chain_[n - 1].token == hint) {
+      if (n < depth_ && chain_[n].name == dir[n - 1]) return n;
+      return enter(n - 1, dir[n - 1]) ? n : kNone;
+    }
+  }
+  if (depth_ == 0 && !open_root()) return kNone;
+  size_t k = 0;
+  while (k < n && k + 1 < depth_ && chain_[k + 1].name == dir[k]) ++k;
+  for (; k < n; ++k)
+    if (!enter(k, dir[k])) return kNone;
+  return n;
+}
+
+// The listing of the first depth components of dir, with its host path.
+// The pointer holds until the next call.
+HostDrive::Listing* HostDrive::get(const DirPath& dir, size_t depth) {
+  DirPath part(dir.begin(), dir.begin() + static_cast<std::ptrdiff_t>(depth));
+  size_t at = reach(part, 0);
+  if (at == kNone) return nullptr;
+  Listing& l = chain_[at].listing;
+  l.host.clear();
+  for (size_t k = 1; k <= at; ++k) {
+    l.host += '/';
+    l.host += chain_[k].host_name;
+  }
+  return &l;
+}
+
+bool HostDrive::list_near(const DirPath& dir, std::vector<DirEntry>* out, uint64_t& hint) {
+  size_t at = reach(dir, hint);
+  if (at == kNone) {
+    hint = 0;
+    return false;
+  }
+  hint = chain_[at].token;
+  if (!out) return true;
+  const Listing& l = chain_[at].listing;
+  out->clear();
+  if (!dir.empty()) {
+    DirEntry dot = l.self;
+    std::strcpy(dot.name, ".");
+    out->push_back(dot);
+    std::strcpy(dot.name, "..");
+    out->push_back(dot);
+  }
+  for (const Item& it : l.items) out->push_back(it.entry);
+  return true;
+}
+
+bool HostDrive::free_space(dfree& out) {
+  struct statvfs vfs;
+  if (::statvfs(root_.c_str(), &vfs) != 0) return false;
+  // 32 KiB clusters; DOS counts no more than 65535 of them.
+  auto clusters = [](unsigned long long bytes) {
+    unsigned long long c = bytes / 32768;
+    return static_cast<uint16_t>(c > 65535 ? 65535 : c);
+  };
+  out.df_avail = clusters(static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize);
+  out.df_total = clusters(static_cast<unsigned long long>(vfs.f_blocks) * vfs.f_frsize);
+  out.df_bsec = 512;
+  out.df_sclus = 64;
+  return true;
+}
+
+// A file written beside its target under a hidden name (drives never list
+// names beginning with "."), renamed over the target when complete.
+class HostNewFile : public NewFile {
+ public:
+  HostNewFile(HostDrive* drive, int dir_fd, int fd, std::string temp, std::string target)
+      : drive_(drive), dir_fd_(dir_fd), fd_(fd), temp_(std::move(temp)), target_(std::move(target)) {}
+  ~HostNewFile() override {
+    if (fd_ >= 0) ::close(fd_);
+    if (!placed_) ::unlinkat(dir_fd_, temp_.c_str(), 0);
+    ::close(dir_fd_);
+  }
+  int fd() const override { return fd_; }
+  bool commit() override {
+    // Every byte on the disk before the old file goes.
+    bool ok = ::fsync(fd_) == 0 || errno == EINVAL;
+    if (::close(fd_) != 0 && errno != EINTR) ok = false;
+    fd_ = -1;
+    placed_ = ok && ::renameat(dir_fd_, temp_.c_str(), dir_fd_, target_.c_str()) == 0;
+    drive_->refresh();
+    return placed_;
+  }
+
+ private:
+  HostDrive* drive_;
+  int dir_fd_, fd_;
+  std::string temp_, target_;
+  bool placed_ = false;
+};
+
+// Read-only as the drive shows it: no write permission for this user (for
+// root, none for anybody).
+bool read_only(const struct stat& st) {
+  uid_t uid = ::geteuid();
+  mode_t w = uid == 0 ? 0222 : st.st_uid == uid ? S_IWUSR : st.st_gid == ::getegid() ? S_IWGRP : S_IWOTH;
+  return (st.st_mode & w) == 0;
+}
+
+std::unique_ptr<NewFile> HostDrive::create_file(const DirPath& dir, const char* name) {
+  Listing* l = get(dir, dir.size());
+  if (!l) return nullptr;
+  std::string host_dir = l->host;
+  std::string host_name;
+  bool exists = false;
+  for (const Item& it : l->items)
+    if (same_dos_name(it.entry.name, name)) {
+      if (it.entry.attrib & FA_DIREC) return nullptr;
+      host_name = l->names.c_str() + it.host;
+      exists = true;
+      break;
+    }
+  if (!exists) host_name = cp437_to_utf8(name);
+  refresh();
+
+  int dfd = open_dir(host_dir);
+  if (dfd < 0) return nullptr;
+  struct stat old;
+  if (::fstatat(dfd, host_name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+    // Never over a link, a fifo or a device, nor over a read-only file, which
+    // DOS does not open for writing.
+    if (!S_ISREG(old.st_mode) || read_only(old)) {
+      ::close(dfd);
+      return nullptr;
+    }
+    exists = true;
+  } else {
+    exists = false;
+  }
+  static unsigned serial = 0;
+  std::string temp;
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+    temp = ".floppyjacket-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".tmp";
+    fd = ::openat(dfd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  exists ? 0600 : 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    ::close(dfd);
+    return nullptr;
+  }
+  if (exists) {
+    // The replacement keeps the old file's owner where it may, and its mode.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      // Not allowed to give it away: it stays ours.
+    }
+    ::fchmod(fd, old.st_mode & 07777);
+  }
+  return std::make_unique<HostNewFile>(this, dfd, fd, std::move(temp), std::move(host_name));
+}
+
+}  // namespace
+
+std::unique_ptr<Drive> open_host_directory(const char* path) {
+  struct stat st;
+  if (!path || !*path || ::stat(path, &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  return std::make_unique<HostDrive>(path);
+}
+
+}  // namespace dos

@@ -1,0 +1,88 @@
+// CopyQM images rebuilt as raw disks. The geometry comes from the header,
+// which must sum to zero; the run-length blocks are expanded only as far as
+// the disk reaches, and the result must match the header's CRC.
+#include "platform/image/copyqm.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "platform/bytes.h"
+
+namespace dos::image {
+namespace {
+
+constexpr size_t kHeader = 133;
+
+// CopyQM's CRC: the reflected CRC-32 table, but indexed by only the low six
+// bits of each step, starting from zero.
+uint32_t copyqm_crc(const uint8_t* p, size_t n) {
+  static const std::array<uint32_t, 64> table = [] {
+    std::array<uint32_t, 64> t{};
+    for (uint32_t i = 0; i < 64; i++) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; k++) c = c & 1 ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  uint32_t crc = 0;
+  for (size_t k = 0; k < n; k++) crc = table[(crc ^ p[k]) & 0x3F] ^ (crc >> 8);
+  return crc;
+}
+
+}  // namespace
+
+Result decode_copyqm(const uint8_t* data, size_t n, Raw& out) {
+  if (n < 3 || memcmp(data, "CQ\x14", 3) != 0) return Result::not_mine;
+  if (n < kHeader) return Result::damaged;
+  uint8_t sum = 0;
+  for (size_t k = 0; k < kHeader; k++) sum = uint8_t(sum + data[k]);
+  uint32_t bps = le16(data + 0x03), spt = le16(data + 0x10), heads = le16(data + 0x12);
+  uint32_t cyls = std::max<uint32_t>(data[0x5A], data[0x5B]);
+  if (sum != 0 || bps < 128 || bps > 8192 || (bps & (bps - 1)) || spt == 0 || heads == 0 || heads > 2 ||
+      cyls == 0)
+    return Result::damaged;
+  uint64_t total = uint64_t(cyls) * heads * spt * bps;
+  if (total > kMaxDecoded) return Result::too_large;
+
+  size_t at = kHeader + le16(data + 0x6F);  // past the comment
+  if (at > n) return Result::damaged;
+  // The blocks are expanded into a buffer that grows with what they give,
+  // so that a small image claiming a large disk costs little.
+  std::vector<uint8_t>& b = out.bytes;
+  b.clear();
+  out.holes.clear();
+  size_t made = 0;
+  auto room = [&](size_t k) {
+    k = std::min(k, size_t(total) - made);
+    if (made + k > b.size()) b.resize(std::min<size_t>(std::max(made + k, 2 * b.size()), size_t(total)));
+    return k;
+  };
+  while (n - at >= 2 && made < total) {
+    int16_t len = int16_t(le16(data + at));
+    at += 2;
+    if (len > 0) {  // so many bytes as they are
+      size_t k = room(std::min(size_t(len), n - at));
+      if (k > 0) memcpy(b.data() + made, data + at, k);
+      at += k;
+      made += k;
+      if (k < size_t(len)) break;
+    } else if (len < 0) {  // one byte, so many times
+      if (at == n) break;
+      size_t k = room(size_t(-int32_t(len)));
+      memset(b.data() + made, data[at++], k);
+      made += k;
+    }
+  }
+  if (copyqm_crc(b.data(), made) != le32(data + 0x5C)) return Result::damaged;
+  // The image may stop short of the disk's end; but one that records less
+  // than an eighth of it records no disk.
+  if (made < total / 8) return Result::damaged;
+  b.resize(size_t(total));
+  if (made < total) out.holes.emplace_back(made, total);
+  return Result::decoded;
+}
+
+}  // namespace dos::image

@@ -1,0 +1,16 @@
+// HxC Floppy Emulator images (HFE version 1, and version 3) decoded in
+// memory into the raw disk their MFM bit cells record.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/image/disk_image.h"
+
+namespace dos::image {
+
+// not_mine unless the bytes open with an HFE signature. Every sector ID and
+// data CRC is checked: a sector whose ID is lost, whose data is missing or
+// fails its CRC is a hole.
+Result decode_hfe(const uint8_t* data, size_t n, Raw& out);
+
+}  // namespace dos::image

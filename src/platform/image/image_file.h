@@ -1,0 +1,28 @@
+// Disk image files recognised by their content, never by their names: the
+// archival formats and the containers, whose member is recognised in turn.
+// Anything else is taken for a raw image.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/image/disk_image.h"
+
+namespace dos::image {
+
+// Enough of a file's beginning for looks_decodable.
+constexpr size_t kSignatureBytes = 8;
+
+// True when a file beginning with these bytes is an archival image or a
+// container, to be read whole and decoded; false for a raw image.
+bool looks_decodable(const uint8_t* head, size_t n);
+
+// Decodes an archival image or a container into the raw disk it holds;
+// not_mine when the bytes are neither (a raw image, or no disk at all).
+// A zip or 7z archive gives its one member, or, of several, the first in
+// name order that is an archival image or that holds_disk accepts (the
+// drives pass a test for a file system; without one, no raw member of
+// several is taken).
+using DiskTest = bool (*)(const Raw& disk);
+Result decode_image(const uint8_t* data, size_t n, Raw& out, DiskTest holds_disk = nullptr);
+
+}  // namespace dos::image

@@ -1,0 +1,257 @@
+// TeleDisk images: a 12-byte header, then (LZSS and adaptive Huffman
+// compressed, for "td") an optional comment, and track records each holding
+// sector records whose data is raw, a repeated 2-byte pattern or RLE blocks.
+#include "platform/image/teledisk.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/bytes.h"
+#include "platform/image/sector_map.h"
+
+namespace dos::image {
+namespace {
+
+// TeleDisk's CRC: polynomial A097, preset 0, most significant bit first.
+uint16_t td_crc(const uint8_t* p, size_t n) {
+  uint16_t crc = 0;
+  for (size_t i = 0; i < n; i++) {
+    crc ^= uint16_t(p[i] << 8);
+    for (int b = 0; b < 8; b++) crc = uint16_t(crc & 0x8000 ? crc << 1 ^ 0xA097 : crc << 1);
+  }
+  return crc;
+}
+
+// LZSS over a 4 KiB window preset to spaces, with lengths and literals in
+// one adaptive Huffman tree and the upper bits of positions in a fixed code.
+class Lzh {
+ public:
+  Lzh(const uint8_t* p, size_t n) : in_(p), bits_(uint64_t(n) * 8) {
+    memset(window_, ' ', sizeof window_);
+    for (unsigned i = 0; i < kChars; i++) freq_[i] = 1, son_[i] = i + kT, prnt_[i + kT] = i;
+    for (unsigned i = 0, j = kChars; j <= kRoot; i += 2, j++) {
+      freq_[j] = freq_[i] + freq_[i + 1];
+      son_[j] = i;
+      prnt_[i] = prnt_[i + 1] = j;
+    }
+    freq_[kT] = 0xFFFF;
+    prnt_[kRoot] = 0;
+    // Positions: the first byte read picks the upper 6 bits and how many
+    // more bits follow (groups of 32, 16, 8, 4, 2, 1 byte values per code).
+    static constexpr struct { unsigned per, codes, len; } kGroups[] = {
+        {32, 1, 3}, {16, 3, 4}, {8, 8, 5}, {4, 12, 6}, {2, 24, 7}, {1, 16, 8}};
+    unsigned v = 0, code = 0;
+    for (auto g : kGroups)
+      for (unsigned c = 0; c < g.codes; c++, code++)
+        for (unsigned k = 0; k < g.per; k++, v++) d_code_[v] = uint8_t(code), d_len_[v] = uint8_t(g.len);
+  }
+
+  // The next byte; false once the input is spent.
+  bool next(uint8_t& b) {
+    if (copy_left_ == 0) {
+      if (pos_ >= bits_) return false;
+      unsigned c = decode_char();
+      if (c < 256) return put(b, uint8_t(c));
+      copy_from_ = (r_ - decode_position() - 1) & (kN - 1);
+      copy_left_ = c - 255 + kThreshold;
+    }
+    copy_left_--;
+    return put(b, window_[copy_from_++ & (kN - 1)]);
+  }
+
+ private:
+  static constexpr unsigned kN = 4096, kF = 60, kThreshold = 2;
+  static constexpr unsigned kChars = 256 - kThreshold + kF;  // literals and lengths
+  static constexpr unsigned kT = kChars * 2 - 1;              // tree nodes
+  static constexpr unsigned kRoot = kT - 1;
+  static constexpr unsigned kMaxFreq = 0x8000;
+
+  bool put(uint8_t& b, uint8_t v) {
+    window_[r_++ & (kN - 1)] = v;
+    b = v;
+    return true;
+  }
+  // Bits past the end read as 0, to finish the last code.
+  unsigned bit() {
+    unsigned v = pos_ < bits_ ? in_[pos_ >> 3] >> (7 - (pos_ & 7)) & 1 : 0;
+    pos_++;
+    return v;
+  }
+  unsigned byte() {
+    unsigned v = 0;
+    for (int i = 0; i < 8; i++) v = v << 1 | bit();
+    return v;
+  }
+  unsigned decode_char() {
+    unsigned c = son_[kRoot];
+    while (c < kT) c = son_[c + bit()];
+    c -= kT;
+    update(c);
+    return c;
+  }
+  unsigned decode_position() {
+    unsigned i = byte();
+    unsigned c = unsigned(d_code_[i]) << 6;
+    for (unsigned j = d_len_[i] - 2; j > 0; j--) i = i << 1 | bit();
+    return c | (i & 0x3F);
+  }
+  // Halves the counts and rebuilds the tree, before a count overflows.
+  void rebuild() {
+    unsigned j = 0;
+    for (unsigned i = 0; i < kT; i++)
+      if (son_[i] >= kT) freq_[j] = (freq_[i] + 1) / 2, son_[j] = son_[i], j++;
+    for (unsigned i = 0, j = kChars; j < kT; i += 2, j++) {
+      unsigned f = freq_[i] + freq_[i + 1], k = j;
+      while (k > 0 && f < freq_[k - 1]) k--;
+      memmove(&freq_[k + 1], &freq_[k], (j - k) * sizeof freq_[0]);
+      memmove(&son_[k + 1], &son_[k], (j - k) * sizeof son_[0]);
+      freq_[k] = f, son_[k] = i;
+    }
+    for (unsigned i = 0; i < kT; i++) {
+      unsigned k = son_[i];
+      if (k >= kT) prnt_[k] = i;
+      else prnt_[k] = prnt_[k + 1] = i;
+    }
+  }
+  // Counts symbol c and keeps the nodes ordered by count.
+  void update(unsigned c) {
+    if (freq_[kRoot] == kMaxFreq) rebuild();
+    c = prnt_[c + kT];
+    do {
+      unsigned k = ++freq_[c], l = c + 1;
+      if (k > freq_[l]) {
+        while (k > freq_[++l]) {}
+        l--;
+        freq_[c] = freq_[l];
+        freq_[l] = k;
+        unsigned i = son_[c];
+        prnt_[i] = l;
+        if (i < kT) prnt_[i + 1] = l;
+        unsigned j = son_[l];
+        son_[l] = i;
+        prnt_[j] = c;
+        if (j < kT) prnt_[j + 1] = c;
+        son_[c] = j;
+        c = l;
+      }
+    } while ((c = prnt_[c]) != 0);
+  }
+
+  const uint8_t* in_;
+  uint64_t bits_, pos_ = 0;
+  uint8_t window_[kN];
+  unsigned r_ = kN - kF, copy_from_ = 0, copy_left_ = 0;
+  unsigned freq_[kT + 1], prnt_[kT + kChars], son_[kT];
+  uint8_t d_code_[256], d_len_[256];
+};
+
+// The bytes after the header, as stored or expanded.
+class Stream {
+ public:
+  Stream(const uint8_t* p, size_t n, bool packed) : p_(p), n_(n) {
+    if (packed) lzh_ = std::make_unique<Lzh>(p, n);
+  }
+  // Reads k bytes; false when the stream ends first.
+  bool read(uint8_t* dst, size_t k) {
+    if (k == 0) return true;
+    if (!lzh_) {
+      if (k > n_ - at_) return false;
+      memcpy(dst, p_ + at_, k);
+      at_ += k;
+      return true;
+    }
+    for (size_t i = 0; i < k; i++)
+      if (!lzh_->next(dst[i])) return false;
+    return true;
+  }
+
+ private:
+  const uint8_t* p_;
+  size_t n_, at_ = 0;
+  std::unique_ptr<Lzh> lzh_;
+};
+
+// Expands a sector's data block (its encoding byte first) into size bytes;
+// false unless it fills them exactly.
+bool expand(const std::vector<uint8_t>& blk, uint8_t* out, size_t size) {
+  if (blk.empty()) return false;
+  size_t p = 1, n = blk.size(), got = 0;
+  switch (blk[0]) {
+    case 0:  // raw
+      if (n - p < size) return false;
+      memcpy(out, &blk[p], size);
+      return true;
+    case 1:  // (count, 2-byte pattern) pairs
+      while (got < size) {
+        if (n - p < 4) return false;
+        size_t count = le16(&blk[p]);
+        if (count * 2 > size - got) return false;
+        for (size_t i = 0; i < count; i++) out[got++] = blk[p + 2], out[got++] = blk[p + 3];
+        p += 4;
+      }
+      return true;
+    case 2:  // literal runs (0, length, bytes) and repeats (length / 2, count, bytes)
+      while (got < size) {
+        if (n - p < 2) return false;
+        size_t code = blk[p], len = code ? code * 2 : blk[p + 1], reps = code ? blk[p + 1] : 1;
+        p += 2;
+        if (n - p < len || len * reps > size - got) return false;
+        for (size_t r = 0; r < reps; r++, got += len) memcpy(out + got, &blk[p], len);
+        p += len;
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+Result decode_teledisk(const uint8_t* data, size_t n, Raw& out) {
+  out = Raw{};
+  if (n < 12 || !((data[0] == 'T' && data[1] == 'D') || (data[0] == 't' && data[1] == 'd')) ||
+      td_crc(data, 10) != le16(data + 10))
+    return Result::not_mine;
+  bool packed = data[0] == 't';
+  // Before version 2.0 advanced compression was another scheme (LZW).
+  if (packed && data[4] < 20) return Result::damaged;
+  Stream s(data + 12, n - 12, packed);
+  if (data[7] & 0x80) {  // a comment: its header (CRC, length, date), then the text
+    uint8_t ch[10];
+    if (!s.read(ch, sizeof ch)) return Result::damaged;
+    std::vector<uint8_t> text(le16(ch + 2));
+    if (!s.read(text.data(), text.size())) return Result::damaged;
+  }
+  SectorMap map;
+  std::vector<uint8_t> blk, sector;
+  for (;;) {
+    uint8_t th[4];  // sectors (FF ends the image), cylinder, head, CRC
+    if (!s.read(th, 1) || th[0] == 0xFF || !s.read(th + 1, 3)) break;
+    if (uint8_t(td_crc(th, 3)) != th[3]) break;  // the rest cannot be trusted
+    for (unsigned i = 0; i < th[0]; i++) {
+      uint8_t sh[6];  // cylinder, head, number, size code, flags, CRC
+      if (!s.read(sh, sizeof sh)) goto done;
+      bool has_data = !(sh[4] & 0x30);
+      blk.clear();
+      if (has_data) {
+        uint8_t len[2];
+        if (!s.read(len, 2)) goto done;
+        blk.resize(le16(len));
+        if (!s.read(blk.data(), blk.size())) goto done;
+      }
+      // Records of data found outside any sector, and sizes past 8 KiB, are
+      // no sectors of the disk.
+      if (sh[4] & 0x40 || sh[3] > 6) continue;
+      size_t size = size_t(128) << sh[3];
+      sector.resize(size);
+      bool good = has_data && !(sh[4] & 0x02) && expand(blk, sector.data(), size);
+      if (!map.add(th[1], th[2] & 1, sh[2], good ? sector.data() : nullptr, size))
+        return Result::too_large;
+    }
+  }
+done:
+  return map.build(out);
+}
+
+}  // namespace dos::image

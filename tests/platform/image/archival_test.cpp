@@ -1,0 +1,297 @@
+// Archival images and containers decoded to raw disks: images made by the
+// real tools from raw images made by mformat must give those raw images
+// back exactly; handmade ImageDisk and CopyQM images show what a missing,
+// unreadable or damaged sector becomes.
+#include <cstring>
+
+#include "platform/image/copyqm.h"
+#include "platform/drive/fat.h"
+#include "platform/image/image_file.h"
+#include "platform/image/imd.h"
+#include "support/archival.h"
+
+namespace {
+
+using namespace fjtest;
+using dos::image::Raw;
+using dos::image::Result;
+
+Result decode_file(const std::string& path, Raw& out) {
+  std::vector<uint8_t> b = load(path);
+  return dos::image::decode_image(b.data(), b.size(), out, dos::holds_fat_volume);
+}
+
+// A raw image made by mformat in the given size, holding the sample files.
+std::string raw_image(const Tree& t, int kib) {
+  return sample_image(t, "mformat -C -f " + std::to_string(kib) + " -i %s ::", "raw" + std::to_string(kib) + ".img");
+}
+
+class Made : public ::testing::TestWithParam<int> {};
+
+// Every format, from every floppy size mformat makes, decodes to exactly
+// the raw image, with nothing missing.
+TEST_P(Made, EveryFormatGivesTheRawImageBack) {
+  Tree t;
+  std::string raw = raw_image(t, GetParam());
+  std::vector<uint8_t> want = load(raw);
+  for (const Maker& m : kMakers) {
+    std::string made = t / m.name;
+    run(make_command(m.command, raw, made));
+    Raw got;
+    ASSERT_EQ(decode_file(made, got), Result::decoded) << m.name;
+    EXPECT_TRUE(got.bytes == want) << m.name << ": " << got.bytes.size() << " bytes";
+    EXPECT_TRUE(got.holes.empty()) << m.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Made, ::testing::Values(160, 180, 320, 360, 720, 1200, 1440, 2880));
+
+// The shared fixtures, made by other programs than libdsk, through the
+// recogniser: the ImageDisk and advanced TeleDisk images are the disk
+// inside the zip, sector for sector; the xz'd HFE image is the xz'd raw one.
+TEST(Archival, SharedFixturesAreTheirRawImages) {
+  Raw zipped, raw160;
+  ASSERT_EQ(decode_file(kArchivalSamples + "sector_test_360k.imz", zipped), Result::decoded);
+  ASSERT_EQ(zipped.bytes.size(), 368640u);
+  ASSERT_EQ(decode_file(kArchivalSamples + "blank_160k.raw.img.xz", raw160), Result::decoded);
+  ASSERT_EQ(raw160.bytes.size(), 163840u);
+
+  struct Case {
+    const char* file;
+    const std::vector<uint8_t>& want;
+  } cases[] = {{"sector_test_360k.imd", zipped.bytes},
+               {"sector_test_360k.td0", zipped.bytes},
+               {"blank_160k.hfe.xz", raw160.bytes}};
+  for (const Case& c : cases) {
+    Raw got;
+    ASSERT_EQ(decode_file(kArchivalSamples + c.file, got), Result::decoded) << c.file;
+    EXPECT_TRUE(got.bytes == c.want) << c.file;
+    EXPECT_TRUE(got.holes.empty()) << c.file;
+  }
+}
+
+// A handmade ImageDisk image of a raw disk: each track's sectors in the
+// given order of numbers, each one recorded as the function says (a type
+// byte 0 to 8); the cylinder and head maps are recorded too.
+std::vector<uint8_t> make_imd(const std::vector<uint8_t>& raw, int cyls, int heads, int spt,
+                              const std::vector<int>& order, int (*type)(int track, int id)) {
+  std::string head = "IMD 1.18: 01/01/2000 00:00:00\r\nmade by hand\x1a";
+  std::vector<uint8_t> b(head.begin(), head.end());
+  for (int c = 0; c < cyls; c++)
+    for (int h = 0; h < heads; h++) {
+      int track = c * heads + h;
+      b.insert(b.end(), {5, uint8_t(c), uint8_t(h | 0xC0), uint8_t(spt), 2});
+      for (int id : order) b.push_back(uint8_t(id));
+      for (int k = 0; k < spt; k++) b.push_back(uint8_t(c));
+      for (int k = 0; k < spt; k++) b.push_back(uint8_t(h));
+      for (int id : order) {
+        const uint8_t* s = raw.data() + (size_t(track) * spt + size_t(id - 1)) * 512;
+        int ty = type(track, id);
+        b.push_back(uint8_t(ty));
+        if (ty == 0) continue;
+        if (ty % 2 == 0) b.push_back(s[0]);
+        else b.insert(b.end(), s, s + 512);
+      }
+    }
+  return b;
+}
+
+const std::vector<int> kInterleaved = {1, 4, 7, 2, 5, 8, 3, 6, 9};
+
+// Sector 3 of track 1 as the case records it; every other sector whole.
+struct ImdCase {
+  const char* what;
+  int type;
+  bool hole;
+};
+
+class ImdSector : public ::testing::TestWithParam<ImdCase> {};
+
+TEST_P(ImdSector, RecordedAsTheTypeSays) {
+  Tree t;
+  std::vector<uint8_t> raw = load(raw_image(t, 360));
+  const uint64_t at = (9 + 2) * 512;  // track 1 (cylinder 0, head 1), sector 3
+  memset(raw.data() + at, 0xAB, 512);  // uniform, so a one-byte fill records it
+  static int type;
+  type = GetParam().type;
+  auto img = make_imd(raw, 40, 2, 9, kInterleaved, [](int track, int id) { return track == 1 && id == 3 ? type : 1; });
+  Raw got;
+  ASSERT_EQ(dos::image::decode_imd(img.data(), img.size(), got), Result::decoded);
+  ASSERT_EQ(got.bytes.size(), raw.size());
+  std::vector<std::pair<uint64_t, uint64_t>> holes;
+  if (GetParam().hole) holes.emplace_back(at, at + 512);
+  EXPECT_EQ(got.holes, holes);
+  if (GetParam().type != 0) {
+    EXPECT_TRUE(got.bytes == raw);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, ImdSector,
+                         ::testing::Values(ImdCase{"whole", 1, false}, ImdCase{"filled", 2, false},
+                                           ImdCase{"deleted", 3, false}, ImdCase{"deleted_filled", 4, false},
+                                           ImdCase{"unavailable", 0, true}, ImdCase{"bad_crc", 5, true},
+                                           ImdCase{"bad_crc_filled", 6, true}, ImdCase{"deleted_bad_crc", 7, true}),
+                         [](const auto& i) { return std::string(i.param.what); });
+
+// A cut-short image keeps every sector it holds in full, and the disk ends
+// with the last cylinder it records; the sectors of that cylinder it lacks
+// read as missing. Bytes that are no track end the image there.
+TEST(Archival, ImageDiskCutShortOrMalformed) {
+  Tree t;
+  std::vector<uint8_t> raw = load(raw_image(t, 360));
+  auto img = make_imd(raw, 40, 2, 9, kInterleaved, [](int, int) { return 1; });
+  size_t header = std::string("IMD 1.18: 01/01/2000 00:00:00\r\nmade by hand\x1a").size();
+  size_t track = 5 + 3 * 9 + 9 * 513;
+  // Cut inside the fourth sector recorded on track 3 (its numbers 1, 4, 7, 2).
+  std::vector<uint8_t> cut(img.begin(), img.begin() + long(header + 3 * track + 5 + 27 + 3 * 513 + 100));
+  Raw got;
+  ASSERT_EQ(dos::image::decode_imd(cut.data(), cut.size(), got), Result::decoded);
+  ASSERT_EQ(got.bytes.size(), 4 * 9 * 512u);
+  EXPECT_TRUE(std::equal(raw.begin(), raw.begin() + 3 * 9 * 512, got.bytes.begin()));
+  // On track 3, sectors 1, 4 and 7 were read; 2, 3, 5, 6, 8 and 9 are holes.
+  std::vector<std::pair<uint64_t, uint64_t>> want = {
+      {(27 + 1) * 512, (27 + 3) * 512}, {(27 + 4) * 512, (27 + 6) * 512}, {(27 + 7) * 512, 36 * 512}};
+  EXPECT_EQ(got.holes, want);
+
+  std::vector<uint8_t> bad = img;
+  bad[header + 2 * track] = 9;  // track 2's mode byte
+  ASSERT_EQ(dos::image::decode_imd(bad.data(), bad.size(), got), Result::decoded);
+  EXPECT_EQ(got.bytes.size(), 2 * 9 * 512u);
+  EXPECT_TRUE(got.holes.empty());
+
+  // One stray track far out: the image knows too little of such a disk.
+  std::vector<uint8_t> stray(img.begin(), img.begin() + long(header + 3 * track));
+  stray[header + 2 * track + 1] = 250;
+  EXPECT_EQ(dos::image::decode_imd(stray.data(), stray.size(), got), Result::damaged);
+
+  // A sector of no size, from a table of sizes, is no sector.
+  std::vector<uint8_t> sizeless(img.begin(), img.begin() + long(header));
+  sizeless.insert(sizeless.end(), {5, 0, 0, 1, 0xFF, 1, 0, 0, 2, 0xE5});
+  EXPECT_EQ(dos::image::decode_imd(sizeless.data(), sizeless.size(), got), Result::damaged);
+
+  std::vector<uint8_t> none(img.begin(), img.begin() + long(header));
+  EXPECT_EQ(dos::image::decode_imd(none.data(), none.size(), got), Result::damaged);
+  none.pop_back();  // no end to the comment
+  EXPECT_EQ(dos::image::decode_imd(none.data(), none.size(), got), Result::damaged);
+}
+
+// A sector the image lacks is a read error for the FAT drive: with the root
+// directory's first sector missing the root cannot be listed; with a
+// subdirectory's cluster missing only that directory fails.
+TEST(Archival, MissingSectorsAreReadErrors) {
+  Tree t;
+  std::string img = raw_image(t, 360);
+  std::vector<uint8_t> raw = load(img);
+  // 360K: boot sector, two FATs of 2 sectors, 7 root sectors from sector 5.
+  static int lost;
+  for (int id : {6, 1}) {  // logical sector 5 is track 0's sector 6
+    lost = id;
+    auto made = make_imd(raw, 40, 2, 9, kInterleaved, [](int track, int s) { return track == 0 && s == lost ? 0 : 1; });
+    save(t / "lost.imd", made);
+    auto drive = dos::open_fat_image((t / "lost.imd").c_str());
+    if (id == 1) {  // no boot sector: no volume at all
+      EXPECT_FALSE(drive);
+      continue;
+    }
+    ASSERT_TRUE(drive);
+    std::vector<dos::DirEntry> es;
+    EXPECT_FALSE(drive->list({}, es));
+  }
+
+  auto whole = dos::open_fat_image(img.c_str());
+  ASSERT_TRUE(whole);
+  Listing full;
+  ASSERT_TRUE(walk(*whole, {}, full));
+}
+
+// Makes a CopyQM header sum to zero again after a change.
+void reseal(std::vector<uint8_t>& b) {
+  uint8_t sum = 0;
+  for (size_t k = 0; k < 133; k++)
+    if (k != 0x84) sum = uint8_t(sum + b[k]);
+  b[0x84] = uint8_t(-sum);
+}
+
+// CopyQM: the header must sum to zero and the contents match its CRC.
+TEST(Archival, CopyQmChecksAndBounds) {
+  Tree t;
+  std::string raw = raw_image(t, 720);
+  run(make_command("dsktrans -itype raw -otype qm %i %o >/dev/null 2>&1", raw, t / "d.cqm"));
+  std::vector<uint8_t> good = load(t / "d.cqm");
+  Raw got;
+  ASSERT_EQ(dos::image::decode_copyqm(good.data(), good.size(), got), Result::decoded);
+
+  // Each change but the first keeps the header's sum at zero.
+  struct Case {
+    const char* what;
+    void (*spoil)(std::vector<uint8_t>&);
+    Result want;
+  } cases[] = {
+      {"header sum", [](std::vector<uint8_t>& b) { b[0x40] ^= 1; }, Result::damaged},
+      {"crc", [](std::vector<uint8_t>& b) { b[0x5C] ^= 1, reseal(b); }, Result::damaged},
+      {"a data byte", [](std::vector<uint8_t>& b) { b[b.size() - 1] ^= 0x10; }, Result::damaged},
+      {"cut short", [](std::vector<uint8_t>& b) { b.resize(b.size() / 2); }, Result::damaged},
+      {"header only", [](std::vector<uint8_t>& b) { b.resize(100); }, Result::damaged},
+      {"sector size", [](std::vector<uint8_t>& b) { b[0x03] = 1, reseal(b); }, Result::damaged},
+      {"no heads", [](std::vector<uint8_t>& b) { b[0x12] = 0, reseal(b); }, Result::damaged},
+      {"comment past the end", [](std::vector<uint8_t>& b) { b[0x70] = 0xFF, reseal(b); }, Result::damaged},
+      {"huge", [](std::vector<uint8_t>& b) { b[0x10] = 0xFF, b[0x11] = 0x7F, reseal(b); }, Result::too_large},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> b = good;
+    c.spoil(b);
+    EXPECT_EQ(dos::image::decode_copyqm(b.data(), b.size(), got), c.want) << c.what;
+  }
+}
+
+// A zip or 7z of several files gives its one disk image, or the first in
+// name order; none, nothing.
+TEST(Archival, ArchiveMemberChoice) {
+  Tree t;
+  std::string a = raw_image(t, 720), b = raw_image(t, 360);
+  run("cp " + q(a) + " " + q(t / "B.IMA") + " && cp " + q(b) + " " + q(t / "C.IMA") + " && echo notes > " +
+      q(t / "A.TXT"));
+  run(make_command("dsktrans -itype raw -otype imd %i %o >/dev/null 2>&1", b, t / "A2.IMD"));
+  struct Case {
+    const char* command;
+    size_t size;  // of the disk chosen; 0: none
+  } cases[] = {
+      {"zip -q -j %o A.TXT C.IMA", 368640},
+      {"zip -q -j %o C.IMA B.IMA A.TXT", 737280},
+      {"zip -q -j %o A.TXT C.IMA A2.IMD", 368640},  // A2.IMD, decoded
+      {"7z a -bd -bso0 %o C.IMA A.TXT B.IMA", 737280},
+      {"zip -q -j %o A.TXT", 6},  // a single member is the disk, such as it is
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    std::string out = t / ("m" + std::to_string(k++) + (c.command[0] == '7' ? ".7z" : ".zip"));
+    std::string cmd = c.command;
+    run("cd " + q(t.path()) + " && " + cmd.replace(cmd.find("%o"), 2, q(out)));
+    Raw got;
+    ASSERT_EQ(decode_file(out, got), Result::decoded) << c.command;
+    EXPECT_EQ(got.bytes.size(), c.size) << c.command;
+  }
+  run("cd " + q(t.path()) + " && zip -q none.zip A.TXT && echo more > B.TXT && zip -q none.zip B.TXT");
+  Raw got;
+  EXPECT_EQ(decode_file(t / "none.zip", got), Result::damaged);
+  run("cd " + q(t.path()) + " && zip -q -P secret locked.zip B.IMA C.IMA");
+  EXPECT_EQ(decode_file(t / "locked.zip", got), Result::damaged);
+}
+
+// Containers are bounded by what they unpack to, however small they are;
+// a broken stream gives no disk.
+TEST(Archival, ContainerBoundsAndDamage) {
+  Tree t;
+  run("head -c 300M /dev/zero | xz -1 -T1 > " + q(t / "big.xz"));
+  Raw got;
+  EXPECT_EQ(decode_file(t / "big.xz", got), Result::too_large);
+  std::string raw = raw_image(t, 360);
+  run("gzip -c " + q(raw) + " > " + q(t / "d.gz"));
+  std::vector<uint8_t> gz = load(t / "d.gz");
+  gz.resize(gz.size() / 2);
+  EXPECT_EQ(dos::image::decode_image(gz.data(), gz.size(), got), Result::damaged);
+  std::vector<uint8_t> plain = load(raw);
+  EXPECT_EQ(dos::image::decode_image(plain.data(), plain.size(), got), Result::not_mine);
+}
+
+}  // namespace

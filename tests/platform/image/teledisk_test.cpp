@@ -1,0 +1,298 @@
+// TeleDisk images decoded to raw disks: the image TeleDisk made with
+// advanced compression and the images dsktrans makes from mformat disks
+// give their raw images back exactly; handmade images show what a missing,
+// unreadable, duplicated or misplaced sector becomes; damaged images give a
+// shorter disk or none, never a crash.
+#include <random>
+
+#include "platform/image/teledisk.h"
+#include "support/archival.h"
+
+namespace {
+
+using namespace fjtest;
+using dos::image::Raw;
+using dos::image::Result;
+using Bytes = std::vector<uint8_t>;
+using Holes = std::vector<std::pair<uint64_t, uint64_t>>;
+
+Result decode(const Bytes& b, Raw& out) { return dos::image::decode_teledisk(b.data(), b.size(), out); }
+
+uint16_t td_crc(const uint8_t* p, size_t n) {
+  uint16_t crc = 0;
+  for (size_t i = 0; i < n; i++) {
+    crc ^= uint16_t(p[i] << 8);
+    for (int b = 0; b < 8; b++) crc = uint16_t(crc & 0x8000 ? crc << 1 ^ 0xA097 : crc << 1);
+  }
+  return crc;
+}
+
+// A handmade, uncompressed image.
+struct Td {
+  Bytes b;
+  explicit Td(const std::string& comment = "") {
+    b = {'T', 'D', 0, 0, 0x15, 0, 1, uint8_t(comment.empty() ? 0 : 0x80), 0, 2};
+    uint16_t crc = td_crc(b.data(), 10);
+    b.push_back(uint8_t(crc)), b.push_back(uint8_t(crc >> 8));
+    if (!comment.empty()) {
+      Bytes h = {0, 0, uint8_t(comment.size()), uint8_t(comment.size() >> 8), 124, 11, 24, 10, 30, 0};
+      h.insert(h.end(), comment.begin(), comment.end());
+      b.insert(b.end(), h.begin(), h.end());
+    }
+  }
+  Td& track(uint8_t sectors, uint8_t cyl, uint8_t head) {
+    uint8_t th[3] = {sectors, cyl, head};
+    b.insert(b.end(), {sectors, cyl, head, uint8_t(td_crc(th, 3))});
+    return *this;
+  }
+  // A sector record; block is the encoding byte and what it encodes.
+  Td& sector(uint8_t cyl, uint8_t head, uint8_t number, uint8_t flags, const Bytes& block,
+             uint8_t size_code = 0) {
+    b.insert(b.end(), {cyl, head, number, size_code, flags, 0});
+    if (!(flags & 0x30)) {
+      b.push_back(uint8_t(block.size())), b.push_back(uint8_t(block.size() >> 8));
+      b.insert(b.end(), block.begin(), block.end());
+    }
+    return *this;
+  }
+  Bytes end() {
+    b.push_back(0xFF);
+    return b;
+  }
+};
+
+// 128-byte sectors: raw, a repeated pair, and RLE runs.
+Bytes raw_sector(uint8_t seed) {
+  Bytes s(128);
+  for (size_t i = 0; i < s.size(); i++) s[i] = uint8_t(seed * 7 + i * 13);
+  return s;
+}
+Bytes raw_block(const Bytes& s) {
+  Bytes b{0};
+  b.insert(b.end(), s.begin(), s.end());
+  return b;
+}
+const Bytes kPairBlock = {1, 32, 0, 'A', 'B', 32, 0, 'C', 'D'};  // ABAB... then CDCD...
+Bytes pair_sector() {
+  Bytes s;
+  for (int i = 0; i < 32; i++) s.insert(s.end(), {'A', 'B'});
+  for (int i = 0; i < 32; i++) s.insert(s.end(), {'C', 'D'});
+  return s;
+}
+// Three literal bytes, then "xyzw" 30 times, then 5 literal bytes.
+const Bytes kRleBlock = {2, 0, 3, 'a', 'b', 'c', 2, 30, 'x', 'y', 'z', 'w', 0, 5, '1', '2', '3', '4', '5'};
+Bytes rle_sector() {
+  Bytes s = {'a', 'b', 'c'};
+  for (int i = 0; i < 30; i++) s.insert(s.end(), {'x', 'y', 'z', 'w'});
+  s.insert(s.end(), {'1', '2', '3', '4', '5'});
+  return s;
+}
+
+TEST(TeleDisk, TheImageTeleDiskMadeWithAdvancedCompressionGivesItsRawImage) {
+  Tree t;
+  run("unzip -p " + q(kArchivalSamples + "sector_test_360k.imz") + " > " + q(t / "raw.ima"));
+  Raw out;
+  ASSERT_EQ(decode(load(kArchivalSamples + "sector_test_360k.td0"), out), Result::decoded);
+  EXPECT_TRUE(out.holes.empty());
+  EXPECT_EQ(out.bytes.size(), 368640u);
+  EXPECT_TRUE(out.bytes == load(t / "raw.ima"));
+}
+
+// A file of bytes no run-length encoding shrinks, so dsktrans stores some
+// sectors raw besides its repeated patterns and runs.
+void add_noise(const Tree& t, const std::string& img) {
+  std::mt19937 rng(7);
+  Bytes noise(5000);
+  for (auto& c : noise) c = uint8_t(rng());
+  save(t / "NOISE.BIN", noise);
+  run("mcopy -i " + q(img) + " " + q(t / "NOISE.BIN") + " ::/");
+}
+
+TEST(TeleDisk, ImagesDsktransMakesGiveTheirRawImages) {
+  for (int kib : {160, 360, 720, 1440}) {
+    SCOPED_TRACE(kib);
+    Tree t;
+    std::string img = sample_image(t, "mformat -C -f " + std::to_string(kib) + " -i %s ::");
+    add_noise(t, img);
+    run("dsktrans -itype raw -otype tele " + q(img) + " " + q(t / "disk.td0") + " >/dev/null");
+    Bytes td = load(t / "disk.td0");
+    ASSERT_EQ(std::string(td.begin(), td.begin() + 2), "TD");
+    Raw out;
+    ASSERT_EQ(decode(td, out), Result::decoded);
+    EXPECT_TRUE(out.holes.empty());
+    EXPECT_TRUE(out.bytes == load(img));
+  }
+}
+
+TEST(TeleDisk, SectorsAreLaidOutByNumberAndWhatHasNoGoodDataIsAHole) {
+  // Two cylinders of one side, three 128-byte sectors each, recorded out of
+  // order. Cylinder 1 lacks sector 2, has sector 3 only as an ID, and holds
+  // sector 1 twice: first read with a CRC error, then good. A record of
+  // data outside any sector (numbered 100) is no sector of the disk.
+  Bytes s1 = raw_sector(1), s3 = raw_sector(3), s5 = raw_sector(5);
+  Bytes img = Td(std::string("made by hand\0for the test", 25))
+                  .track(4, 0, 0)
+                  .sector(0, 0, 3, 0, kRleBlock)
+                  .sector(0, 0, 1, 0, raw_block(s1))
+                  .sector(0, 0, 100, 0x40, raw_block(s3))
+                  .sector(0, 0, 2, 0, kPairBlock)
+                  .track(3, 1, 0)
+                  .sector(1, 0, 3, 0x20, {})
+                  .sector(1, 0, 1, 0x02, raw_block(s3))
+                  .sector(1, 0, 1, 0, raw_block(s5))
+                  .end();
+  Raw out;
+  ASSERT_EQ(decode(img, out), Result::decoded);
+  Bytes want = s1;
+  for (const Bytes& s : {pair_sector(), rle_sector(), s5}) want.insert(want.end(), s.begin(), s.end());
+  want.resize(6 * 128);
+  EXPECT_EQ(out.bytes.size(), want.size());
+  EXPECT_TRUE(Bytes(out.bytes.begin(), out.bytes.begin() + 4 * 128) == Bytes(want.begin(), want.begin() + 4 * 128));
+  EXPECT_EQ(out.holes, (Holes{{4 * 128, 6 * 128}}));
+}
+
+TEST(TeleDisk, ASectorWhoseDataDoesNotFillItIsAHole) {
+  struct Case {
+    const char* what;
+    Bytes block;
+  } cases[] = {
+      {"raw, short", Bytes(100, 0)},
+      {"pattern past the sector", {1, 65, 0, 'A', 'B'}},
+      {"pattern short of the sector", {1, 63, 0, 'A', 'B'}},
+      {"run past the sector", {2, 1, 65, 'x', 'y'}},
+      {"run cut off", {2, 2, 30, 'x'}},
+      {"literal cut off", {2, 0, 9, 'a'}},
+      {"unknown encoding", {3, 0, 0}},
+      {"no encoding byte", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes img = Td().track(2, 0, 0).sector(0, 0, 1, 0, c.block).sector(0, 0, 2, 0, kPairBlock).end();
+    Raw out;
+    ASSERT_EQ(decode(img, out), Result::decoded);
+    EXPECT_EQ(out.holes, (Holes{{0, 128}}));
+    EXPECT_TRUE(Bytes(out.bytes.begin() + 128, out.bytes.end()) == pair_sector());
+  }
+}
+
+TEST(TeleDisk, WhatIsNotATeleDiskImageIsNotMine) {
+  Bytes good = Td().track(1, 0, 0).sector(0, 0, 1, 0, kPairBlock).end();
+  Bytes bad_crc = good, lower = good, short_header(good.begin(), good.begin() + 11);
+  bad_crc[10] ^= 1;
+  lower[0] = 't', lower[1] = 'd';  // advanced compression's signature, with the CRC of "TD"
+  for (const Bytes& b : {bad_crc, lower, short_header, Bytes{}}) {
+    Raw out;
+    EXPECT_EQ(decode(b, out), Result::not_mine);
+  }
+}
+
+TEST(TeleDisk, DamagedImagesGiveAShorterDiskOrNone) {
+  Tree t;
+  std::string img = sample_image(t, "mformat -C -f 360 -i %s ::");
+  run("dsktrans -itype raw -otype tele " + q(img) + " " + q(t / "disk.td0") + " >/dev/null");
+  Bytes td = load(t / "disk.td0"), raw = load(img);
+  // The image's records: where the track header of cylinder 20 starts.
+  size_t at = 12, track20 = 0;
+  while (td[at] != 0xFF) {
+    if (td[at + 1] == 20 && td[at + 2] == 0 && !track20) track20 = at;
+    unsigned sectors = td[at];
+    at += 4;
+    for (unsigned s = 0; s < sectors; s++) {
+      bool data = !(td[at + 4] & 0x30);
+      at += 6;
+      if (data) at += 2 + (td[at] | td[at + 1] << 8);
+    }
+  }
+  ASSERT_GT(track20, 0u);
+  const size_t kept = 20 * 2 * 9 * 512;  // cylinders 0 to 19
+
+  struct Case {
+    const char* what;
+    Bytes image;
+    Result want;
+  };
+  Bytes cut = Bytes(td.begin(), td.begin() + track20 + 100);
+  Bytes bad_track = td;
+  bad_track[track20 + 3] ^= 0x55;
+  Bytes no_end(td.begin(), td.end() - 1);
+  Bytes old_advanced = td;
+  old_advanced[0] = 't', old_advanced[1] = 'd', old_advanced[4] = 0x10;
+  uint16_t crc = td_crc(old_advanced.data(), 10);
+  old_advanced[10] = uint8_t(crc), old_advanced[11] = uint8_t(crc >> 8);
+  Bytes header_only(td.begin(), td.begin() + 12);
+  Case cases[] = {
+      {"cut off inside cylinder 20", cut, Result::decoded},
+      {"track header of cylinder 20 broken", bad_track, Result::decoded},
+      {"no end mark", no_end, Result::decoded},
+      {"advanced compression of version 1", old_advanced, Result::damaged},
+      {"header only", header_only, Result::damaged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Raw out;
+    Result r = decode(c.image, out);
+    expect_sane(r, out);
+    ASSERT_EQ(r, c.want);
+    if (r != Result::decoded) continue;
+    ASSERT_GE(out.bytes.size(), kept);
+    EXPECT_TRUE(Bytes(out.bytes.begin(), out.bytes.begin() + kept) == Bytes(raw.begin(), raw.begin() + kept));
+    EXPECT_TRUE(out.holes.empty() || out.holes.front().first >= kept);
+  }
+}
+
+TEST(TeleDisk, CutOffOrGarbledImagesNeverCrash) {
+  // The compressed image at every cut, and with random bytes changed: any
+  // result, but a sane one. A handmade normal image is garbled too.
+  std::vector<Bytes> images = {load(kArchivalSamples + "sector_test_360k.td0"),
+                               Td("x").track(2, 0, 0).sector(0, 0, 1, 0, kRleBlock).sector(0, 0, 2, 0, kPairBlock).end()};
+  std::mt19937 rng(11);
+  for (const Bytes& img : images) {
+    for (size_t n = 0; n < img.size(); n += 7) {
+      Raw out;
+      expect_sane(decode(Bytes(img.begin(), img.begin() + n), out), out);
+    }
+    for (int k = 0; k < 300; k++) {
+      Bytes b = img;
+      for (int j = 0; j < 1 + k % 4; j++) b[12 + rng() % (b.size() - 12)] = uint8_t(rng());
+      Raw out;
+      expect_sane(decode(b, out), out);
+    }
+  }
+}
+
+TEST(TeleDisk, AnImageThatKnowsTooLittleOfItsDiskIsDamaged) {
+  // Cylinders 0 and 200 of 201: a stray track record, not a disk of 201
+  // cylinders with 199 of them missing. Half the cylinders known is a disk.
+  for (uint8_t far : {200, 3}) {
+    Td td;
+    for (uint8_t c : {uint8_t(0), far}) {
+      td.track(2, c, 0);
+      for (uint8_t s = 1; s <= 2; s++) td.sector(c, 0, s, 0, kPairBlock);
+    }
+    Raw out;
+    Result r = decode(td.end(), out);
+    EXPECT_EQ(r, far == 200 ? Result::damaged : Result::decoded);
+    if (far == 3) {
+      EXPECT_EQ(out.holes, (Holes{{2 * 128, 6 * 128}}));
+    }
+  }
+}
+
+TEST(TeleDisk, ADiskPastTheSizeLimitIsRefused) {
+  // Two tracks far apart with sectors 0 and 255 of 8 KiB: 256 cylinders,
+  // 2 heads, 256 sectors of 8 KiB would be 1 GiB.
+  Bytes fill = {1, 0, 16, 0, 0};  // 4096 times a zero pair
+  Bytes img = Td()
+                  .track(2, 0, 0)
+                  .sector(0, 0, 0, 0, fill, 6)
+                  .sector(0, 0, 255, 0, fill, 6)
+                  .track(2, 255, 1)
+                  .sector(255, 1, 0, 0, fill, 6)
+                  .sector(255, 1, 255, 0, fill, 6)
+                  .end();
+  Raw out;
+  EXPECT_EQ(decode(img, out), Result::too_large);
+  EXPECT_TRUE(out.bytes.empty());
+}
+
+}  // namespace
