@@ -13,7 +13,20 @@
 namespace dos::image {
 namespace {
 
-constexpr size_t kHeader = 133;
+// The header: 133 bytes summing to zero, CopyQM's own fields and a copy
+// of the disk's BPB (each at its boot-sector offset less 8). The fields
+// read here, by offset; the numbers are little-endian.
+enum Header : size_t {
+  kSignature = 0x00,       // 3 bytes: "CQ" 0x14
+  kBytesPerSector = 0x03,  // 2, of the BPB
+  kSectorsPerTrack = 0x10, // 2, of the BPB
+  kHeads = 0x12,           // 2, of the BPB
+  kUsedCylinders = 0x5A,   // 1: the cylinders the image records
+  kCylinders = 0x5B,       // 1: the cylinders the disk has
+  kCrc = 0x5C,             // 4: of the expanded data
+  kCommentLength = 0x6F,   // 2: the comment between the header and the data
+  kHeaderSize = 133,
+};
 
 // CopyQM's CRC: the reflected CRC-32 table, but indexed by only the low six
 // bits of each step, starting from zero.
@@ -35,52 +48,51 @@ uint32_t copyqm_crc(const uint8_t* p, size_t n) {
 }  // namespace
 
 Result decode_copyqm(const uint8_t* data, size_t n, Raw& out) {
-  if (n < 3 || memcmp(data, "CQ\x14", 3) != 0) return Result::not_mine;
-  if (n < kHeader) return Result::damaged;
+  out = Raw{};
+  if (n < 3 || memcmp(data + kSignature, "CQ\x14", 3) != 0) return Result::not_mine;
+  if (n < kHeaderSize) return Result::damaged;
   uint8_t sum = 0;
-  for (size_t k = 0; k < kHeader; k++) sum = uint8_t(sum + data[k]);
-  uint32_t bps = le16(data + 0x03), spt = le16(data + 0x10), heads = le16(data + 0x12);
-  uint32_t cyls = std::max<uint32_t>(data[0x5A], data[0x5B]);
+  for (size_t k = 0; k < kHeaderSize; k++) sum = uint8_t(sum + data[k]);
+  uint32_t bps = le16(data + kBytesPerSector), spt = le16(data + kSectorsPerTrack), heads = le16(data + kHeads);
+  uint32_t cyls = std::max<uint32_t>(data[kUsedCylinders], data[kCylinders]);
   if (sum != 0 || bps < 128 || bps > 8192 || (bps & (bps - 1)) || spt == 0 || heads == 0 || heads > 2 ||
       cyls == 0)
     return Result::damaged;
   uint64_t total = uint64_t(cyls) * heads * spt * bps;
   if (total > kMaxDecoded) return Result::too_large;
 
-  size_t at = kHeader + le16(data + 0x6F);  // past the comment
-  if (at > n) return Result::damaged;
+  Reader r(data + kHeaderSize, n - kHeaderSize);
+  if (!r.take(le16(data + kCommentLength))) return Result::damaged;
   // The blocks are expanded into a buffer that grows with what they give,
   // so that a small image claiming a large disk costs little.
-  std::vector<uint8_t>& b = out.bytes;
-  b.clear();
-  out.holes.clear();
+  std::vector<uint8_t> b;
   size_t made = 0;
   auto room = [&](size_t k) {
     k = std::min(k, size_t(total) - made);
     if (made + k > b.size()) b.resize(std::min<size_t>(std::max(made + k, 2 * b.size()), size_t(total)));
     return k;
   };
-  while (n - at >= 2 && made < total) {
-    int16_t len = int16_t(le16(data + at));
-    at += 2;
+  while (r.left() >= 2 && made < total) {
+    int16_t len = int16_t(r.le16());
     if (len > 0) {  // so many bytes as they are
-      size_t k = room(std::min(size_t(len), n - at));
-      if (k > 0) memcpy(b.data() + made, data + at, k);
-      at += k;
+      size_t k = room(std::min(size_t(len), r.left()));
+      if (k > 0) memcpy(b.data() + made, r.take(k), k);
       made += k;
       if (k < size_t(len)) break;
     } else if (len < 0) {  // one byte, so many times
-      if (at == n) break;
+      if (r.left() == 0) break;
+      uint8_t v = r.u8();
       size_t k = room(size_t(-int32_t(len)));
-      memset(b.data() + made, data[at++], k);
+      memset(b.data() + made, v, k);
       made += k;
     }
   }
-  if (copyqm_crc(b.data(), made) != le32(data + 0x5C)) return Result::damaged;
+  if (copyqm_crc(b.data(), made) != le32(data + kCrc)) return Result::damaged;
   // The image may stop short of the disk's end; but one that records less
   // than an eighth of it records no disk.
   if (made < total / 8) return Result::damaged;
   b.resize(size_t(total));
+  out.bytes = std::move(b);
   if (made < total) out.holes.emplace_back(made, total);
   return Result::decoded;
 }

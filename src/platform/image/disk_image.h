@@ -19,6 +19,9 @@ struct Raw {
   std::vector<std::pair<uint64_t, uint64_t>> holes;
 };
 
+// What a decoder gives. Every result but decoded leaves out empty (no
+// bytes, no holes), whatever it held before and however far the decoding
+// got.
 enum class Result {
   not_mine,   // the bytes are not in this decoder's format
   decoded,    // out holds the disk

@@ -1,155 +1,64 @@
 // ImageDisk images rebuilt as raw disks. Every length comes from the file
 // and is checked against what is left of it; a track that cannot be read
 // ends the image there, and whatever it has not recorded reads as a hole.
+// The sectors are laid out by the sector map, straight from the file.
 #include "platform/image/imd.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <cstring>
-#include <map>
-#include <vector>
 
 #include "platform/bytes.h"
+#include "platform/image/sector_map.h"
 
 namespace dos::image {
 namespace {
 
-struct Sector {
-  uint32_t id;
-  uint32_t size;
-  const uint8_t* data;  // null when filled with one byte
-  uint8_t fill;
-  bool readable;
-};
-
-struct Track {
-  uint32_t cyl, head;
-  std::vector<Sector> sectors;
-};
-
-// Reads the tracks from p onwards, up to the first that is cut short or
-// malformed; the sectors it read in full are kept.
-void read_tracks(const uint8_t* p, const uint8_t* end, std::vector<Track>& tracks) {
-  while (end - p >= 5) {
-    uint8_t mode = p[0], cyl = p[1], head = p[2], count = p[3], code = p[4];
-    p += 5;
-    if (mode > 5 || (head & 0x3F) > 1 || (code > 6 && code != 0xFF)) return;
-    size_t maps = size_t(count) * (1 + ((head & 0x80) != 0) + ((head & 0x40) != 0) + (code == 0xFF ? 2 : 0));
-    if (size_t(end - p) < maps) return;
-    const uint8_t* ids = p;
-    p += count;
-    if (head & 0x80) p += count;  // the cylinder each sector names
-    if (head & 0x40) p += count;  // the head each sector names
-    const uint8_t* sizes = code == 0xFF ? p : nullptr;
-    if (sizes) p += 2 * size_t(count);
-    Track t{cyl, uint32_t(head & 0x3F), {}};
-    for (unsigned k = 0; k < count; k++) {
-      uint32_t size = sizes ? uint32_t(le16(sizes + 2 * k)) : 128u << code;
-      if (p == end || size < 128 || size > 8192 || (size & (size - 1))) {
-        tracks.push_back(std::move(t));
-        return;
-      }
-      uint8_t type = *p++;
-      if (type > 8) {
-        tracks.push_back(std::move(t));
-        return;
-      }
-      Sector s{ids[k], size, nullptr, 0, type >= 1 && type <= 4};
-      if (type == 0) {
-        s.readable = false;
-      } else if (type % 2 == 0) {  // one byte for the whole sector
-        if (p == end) break;
-        s.fill = *p++;
-      } else {
-        if (size_t(end - p) < size) break;
-        s.data = p;
-        p += size;
-      }
-      t.sectors.push_back(s);
+// Reads the track at r into map; false when it is cut short or malformed,
+// which ends the image (the sectors it read in full are kept).
+bool read_track(Reader& r, SectorMap& map) {
+  const uint8_t* h = r.take(5);  // mode, cylinder, head and flags, sectors, size code
+  if (!h) return false;
+  unsigned cyl = h[1], head = h[2] & 0x3F, count = h[3], code = h[4];
+  if (h[0] > 5 || head > 1 || (code > 6 && code != 0xFF)) return false;
+  const uint8_t* ids = r.take(count);
+  if (h[2] & 0x80) r.take(count);  // the cylinder each sector names
+  if (h[2] & 0x40) r.take(count);  // the head each sector names
+  const uint8_t* sizes = code == 0xFF ? r.take(2 * size_t(count)) : nullptr;
+  if (!r.ok()) return false;
+  for (unsigned k = 0; k < count; k++) {
+    size_t size = sizes ? le16(sizes + 2 * k) : size_t(128) << code;
+    if (size < 128 || size > 8192 || (size & (size - 1))) return false;
+    // 0: no data; odd: the bytes, even: one byte for the whole sector;
+    // 1 to 4 read well, 5 to 8 with an error.
+    uint8_t type = r.u8();
+    if (!r.ok() || type > 8) return false;
+    bool readable = type >= 1 && type <= 4;
+    if (type == 0) {
+      map.add(cyl, head, ids[k], nullptr, size);
+    } else if (type % 2 == 0) {
+      uint8_t fill = r.u8();
+      if (!r.ok()) return false;
+      map.add_filled(cyl, head, ids[k], fill, size, readable);
+    } else {
+      const uint8_t* data = r.take(size);
+      if (!data) return false;
+      map.add_in_place(cyl, head, ids[k], data, size, readable);
     }
-    bool whole = t.sectors.size() == count;
-    tracks.push_back(std::move(t));
-    if (!whole) return;
   }
-}
-
-// The value most often counted; the larger on a tie.
-uint32_t most_common(const std::map<uint32_t, unsigned>& counts) {
-  uint32_t best = 0;
-  unsigned seen = 0;
-  for (const auto& [v, c] : counts)
-    if (c >= seen) best = v, seen = c;
-  return best;
+  return true;
 }
 
 }  // namespace
 
 Result decode_imd(const uint8_t* data, size_t n, Raw& out) {
+  out = Raw{};
   if (n < 4 || memcmp(data, "IMD ", 4) != 0) return Result::not_mine;
-  const uint8_t* end = data + n;
-  const uint8_t* p = static_cast<const uint8_t*>(memchr(data, 0x1A, n));
-  if (!p) return Result::damaged;
-  std::vector<Track> tracks;
-  read_tracks(p + 1, end, tracks);
-
-  // The disk's shape: the sector size, the count of sectors a track holds
-  // and the first sector's number that most tracks have; sectors of any
-  // other size or number (a copy-protection track) are left out.
-  std::map<uint32_t, unsigned> sizes, counts, firsts;
-  uint32_t cyls = 0, heads = 0;
-  for (const Track& t : tracks) {
-    if (t.sectors.empty()) continue;
-    cyls = std::max(cyls, t.cyl + 1);
-    heads = std::max(heads, t.head + 1);
-    for (const Sector& s : t.sectors) sizes[s.size]++;
+  const uint8_t* comment_end = static_cast<const uint8_t*>(memchr(data, 0x1A, n));
+  if (!comment_end) return Result::damaged;
+  Reader r(comment_end + 1, data + n);
+  SectorMap map;
+  while (r.left() > 0 && read_track(r, map)) {
   }
-  if (sizes.empty()) return Result::damaged;
-  uint32_t size = most_common(sizes);
-  for (const Track& t : tracks) {
-    uint32_t lo = UINT32_MAX, hi = 0;
-    for (const Sector& s : t.sectors)
-      if (s.size == size) lo = std::min(lo, s.id), hi = std::max(hi, s.id);
-    if (lo == UINT32_MAX) continue;
-    counts[hi - lo + 1]++;
-    firsts[lo]++;
-  }
-  uint32_t spt = most_common(counts), first = most_common(firsts);
-  auto slot_of = [&](const Track& t, const Sector& s) -> size_t {
-    if (s.size != size || s.id < first || s.id - first >= spt) return SIZE_MAX;
-    return (size_t(t.cyl) * heads + t.head) * spt + (s.id - first);
-  };
-
-  // An image that knows (has an ID of) less than an eighth of the disk's
-  // sectors records no disk.
-  std::vector<bool> known(size_t(cyls) * heads * spt, false);
-  size_t known_count = 0;
-  for (const Track& t : tracks)
-    for (const Sector& s : t.sectors)
-      if (size_t k = slot_of(t, s); k != SIZE_MAX && !known[k]) known[k] = true, known_count++;
-  if (known_count * 8 < known.size()) return Result::damaged;
-  uint64_t total = uint64_t(known.size()) * size;
-  if (total > kMaxDecoded) return Result::too_large;
-
-  out.bytes.assign(size_t(total), 0);
-  out.holes.clear();
-  std::vector<bool> good(known.size(), false);
-  for (const Track& t : tracks) {
-    for (const Sector& s : t.sectors) {
-      size_t slot = slot_of(t, s);
-      if (slot == SIZE_MAX || good[slot]) continue;  // not of the disk, or a copy of one read
-      uint8_t* at = out.bytes.data() + slot * size;
-      if (s.data) memcpy(at, s.data, size);
-      else memset(at, s.fill, size);
-      good[slot] = s.readable;
-    }
-  }
-  for (size_t k = 0; k < good.size(); k++) {
-    if (good[k]) continue;
-    uint64_t from = uint64_t(k) * size;
-    if (!out.holes.empty() && out.holes.back().second == from) out.holes.back().second += size;
-    else out.holes.emplace_back(from, from + size);
-  }
-  return Result::decoded;
+  return map.build(out);
 }
 
 }  // namespace dos::image

@@ -19,6 +19,9 @@ namespace {
 
 constexpr uint16_t kSync = 0x4489;  // A1 with its clock bit missing, as cells
 constexpr size_t kDataWithin = 100 * 16;  // cells from an ID to its data field's sync
+// A track holds no more than 256 sector numbers, each once and a few seen
+// twice round the index: more valid IDs than this are a forgery's.
+constexpr unsigned kMaxIds = 256;
 
 // One side of one track: its cells in the order they pass the head, read
 // round and round, as the disk turns.
@@ -35,7 +38,11 @@ class Track {
   // The byte whose 16 cells (clock, data, clock, ...) start at i.
   uint8_t byte(size_t i) const {
     uint8_t v = 0;
-    for (size_t k = 1; k < 16; k += 2) v = uint8_t(v << 1 | cell(i + k));
+    if (i + 16 <= n_) {
+      for (size_t k = 1; k < 16; k += 2) v = uint8_t(v << 1 | p_[i + k]);
+    } else {
+      for (size_t k = 1; k < 16; k += 2) v = uint8_t(v << 1 | cell(i + k));
+    }
     return v;
   }
   void bytes(size_t i, uint8_t* out, size_t n) const {
@@ -70,9 +77,14 @@ bool read_mfm_track(const std::vector<uint8_t>& cells, unsigned cyl, unsigned he
   static const uint8_t kSyncs[3] = {0xA1, 0xA1, 0xA1};
   const uint16_t preset = crc_ccitt(0xFFFF, kSyncs, 3);
   std::vector<uint8_t> data;
+  // The data fields read may come to twice the track and one sector more
+  // (a sector round the index is read twice); a track whose IDs would have
+  // more read, each one's field overlapping the next, ends there.
+  size_t budget = 2 * t.size() + 16 * ((size_t(128) << 6) + 3);
+  unsigned ids = 0;
   // Once round and a little more, for an ID whose syncs straddle the index.
   size_t end = t.size() + 64 * 16;
-  for (size_t i = 0; i < end;) {
+  for (size_t i = 0; i < end && ids < kMaxIds;) {
     size_t p = t.after_syncs(i, end - i);
     if (p == SIZE_MAX) break;
     i = p;
@@ -80,15 +92,18 @@ bool read_mfm_track(const std::vector<uint8_t>& cells, unsigned cyl, unsigned he
     t.bytes(p, id, sizeof id);
     if (id[0] != 0xFE || crc_ccitt(preset, id, 5) != (id[5] << 8 | id[6])) continue;
     i = p + 16 * sizeof id;
+    ids++;
     if (id[4] > 6) continue;  // past 8 KiB: no sector a raw image can hold
-    size_t size = size_t(128) << id[4];
+    size_t size = size_t(128) << id[4], cells = 16 * (size + 3);
     size_t d = t.after_syncs(i, kDataWithin);
     bool good = false;
-    if (d != SIZE_MAX && 16 * (size + 3) <= t.size()) {
+    uint8_t mark = d != SIZE_MAX ? t.byte(d) : 0;
+    if ((mark == 0xFB || mark == 0xF8) && cells <= t.size()) {
+      if (cells > budget) break;
+      budget -= cells;
       data.resize(size + 3);  // mark, bytes, CRC
       t.bytes(d, data.data(), data.size());
-      good = (data[0] == 0xFB || data[0] == 0xF8) &&
-             crc_ccitt(preset, data.data(), size + 1) == (data[size + 1] << 8 | data[size + 2]);
+      good = crc_ccitt(preset, data.data(), size + 1) == (data[size + 1] << 8 | data[size + 2]);
     }
     if (!map.add(cyl, head, id[3], good ? data.data() + 1 : nullptr, size)) return false;
   }

@@ -16,14 +16,31 @@ unsigned mode(const std::map<unsigned, unsigned>& counts, bool prefer_large) {
 
 }  // namespace
 
-bool SectorMap::add(unsigned cyl, unsigned head, unsigned number, const uint8_t* data,
-                    size_t size) {
-  auto [it, fresh] = sectors_.try_emplace(key(cyl, head, number), Sector{size, false, 0});
-  if (!data || (!fresh && it->second.readable)) return true;
+SectorMap::Sector* SectorMap::slot(unsigned cyl, unsigned head, unsigned number, size_t size,
+                                   bool has_data) {
+  auto [it, fresh] = sectors_.try_emplace(key(cyl, head, number), Sector{size, false, Sector::none, 0, nullptr});
+  if (!has_data || (!fresh && it->second.readable)) return nullptr;
+  return &it->second;
+}
+
+bool SectorMap::add(unsigned cyl, unsigned head, unsigned number, const uint8_t* data, size_t size) {
+  Sector* s = slot(cyl, head, number, size, data != nullptr);
+  if (!s) return true;
   if (pool_.size() + size > kMaxDecoded) return false;
-  it->second = Sector{size, true, pool_.size()};
+  *s = Sector{size, true, Sector::pooled, pool_.size(), nullptr};
   pool_.insert(pool_.end(), data, data + size);
   return true;
+}
+
+void SectorMap::add_in_place(unsigned cyl, unsigned head, unsigned number, const uint8_t* data, size_t size,
+                             bool readable) {
+  if (Sector* s = slot(cyl, head, number, size, data != nullptr))
+    *s = Sector{size, readable, Sector::in_place, 0, data};
+}
+
+void SectorMap::add_filled(unsigned cyl, unsigned head, unsigned number, uint8_t fill, size_t size,
+                           bool readable) {
+  if (Sector* s = slot(cyl, head, number, size, true)) *s = Sector{size, readable, Sector::filled, fill, nullptr};
 }
 
 Result SectorMap::build(Raw& out) const {
@@ -58,8 +75,16 @@ Result SectorMap::build(Raw& out) const {
     for (unsigned h = 0; h < heads; h++)
       for (unsigned s = first; s <= last; s++, at += size) {
         auto it = sectors_.find(key(c, h, s));
-        if (it != sectors_.end() && it->second.readable && it->second.size == size) {
-          memcpy(&out.bytes[size_t(at)], &pool_[it->second.at], size_t(size));
+        bool fits = it != sectors_.end() && it->second.size == size;
+        if (fits) {
+          const Sector& k = it->second;
+          uint8_t* to = &out.bytes[size_t(at)];
+          if (k.kind == Sector::pooled) memcpy(to, &pool_[k.at], size_t(size));
+          if (k.kind == Sector::in_place) memcpy(to, k.bytes, size_t(size));
+          if (k.kind == Sector::filled) memset(to, int(k.at), size_t(size));
+        }
+        if (fits && it->second.readable) {
+          continue;
         } else if (!out.holes.empty() && out.holes.back().second == at) {
           out.holes.back().second = at + size;
         } else {

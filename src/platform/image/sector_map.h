@@ -14,26 +14,37 @@ namespace dos::image {
 class SectorMap {
  public:
   // Records sector `number` of the track at (cyl, head), size bytes long;
-  // data null when the image has its ID but no readable data. The first
-  // readable copy of a number wins. False when the data kept would pass
-  // kMaxDecoded.
+  // data null when the image has its ID but no readable data. The data is
+  // copied. The first readable copy of a number wins. False when the data
+  // kept would pass kMaxDecoded.
   bool add(unsigned cyl, unsigned head, unsigned number, const uint8_t* data, size_t size);
+  // As add, for data that stays where it is until build (the image's own
+  // bytes), and for a sector that is one byte throughout. Either may be
+  // recorded as unreadable with its bytes: they fill its slot, a hole still,
+  // until a readable copy comes.
+  void add_in_place(unsigned cyl, unsigned head, unsigned number, const uint8_t* data, size_t size,
+                    bool readable);
+  void add_filled(unsigned cyl, unsigned head, unsigned number, uint8_t fill, size_t size, bool readable);
 
   // The disk: as many cylinders and heads as hold sectors; the sector size,
   // first and last sector number most tracks agree on. Slots with no
   // readable sector of that size are holes; damaged when the image knows
-  // (has an ID of) less than an eighth of the slots.
+  // (has an ID of) less than an eighth of the slots. out is emptied first.
   Result build(Raw& out) const;
 
  private:
   struct Sector {
     size_t size;
     bool readable;
-    size_t at;  // in pool_
+    enum { none, pooled, in_place, filled } kind;
+    size_t at;              // in pool_, when pooled; the fill byte, when filled
+    const uint8_t* bytes;   // when in place
   };
   static uint32_t key(unsigned cyl, unsigned head, unsigned number) {
     return uint32_t(cyl) << 16 | uint32_t(head & 0xFF) << 8 | (number & 0xFF);
   }
+  // The copy's place, or null when the copy kept is worth more.
+  Sector* slot(unsigned cyl, unsigned head, unsigned number, size_t size, bool has_data);
   std::map<uint32_t, Sector> sectors_;
   std::vector<uint8_t> pool_;
 };

@@ -11,10 +11,8 @@
 #include "platform/image/sector_map.h"
 
 namespace dos::image {
-namespace {
 
-// TeleDisk's CRC: polynomial A097, preset 0, most significant bit first.
-uint16_t td_crc(const uint8_t* p, size_t n) {
+uint16_t teledisk_crc(const uint8_t* p, size_t n) {
   uint16_t crc = 0;
   for (size_t i = 0; i < n; i++) {
     crc ^= uint16_t(p[i] << 8);
@@ -22,6 +20,16 @@ uint16_t td_crc(const uint8_t* p, size_t n) {
   }
   return crc;
 }
+
+namespace {
+
+// The most an expanded stream may give: the largest disk, and the headers
+// of its records with room to spare. A stream that goes on past it ends
+// there, however far its few bytes would expand.
+constexpr uint64_t kMaxExpanded = kMaxDecoded + (uint64_t(8) << 20);
+// The most track records read: a disk has no more than 256 cylinders of two
+// sides, and an image records each once.
+constexpr unsigned kMaxTracks = 4 * 256 * 2;
 
 // LZSS over a 4 KiB window preset to spaces, with lengths and literals in
 // one adaptive Huffman tree and the upper bits of positions in a fixed code.
@@ -149,34 +157,34 @@ class Lzh {
 // The bytes after the header, as stored or expanded.
 class Stream {
  public:
-  Stream(const uint8_t* p, size_t n, bool packed) : p_(p), n_(n) {
-    if (packed) lzh_ = std::make_unique<Lzh>(p, n);
+  Stream(Reader r, bool packed) : r_(r) {
+    if (packed) lzh_ = std::make_unique<Lzh>(r.p, r.left());
   }
-  // Reads k bytes; false when the stream ends first.
-  bool read(uint8_t* dst, size_t k) {
-    if (k == 0) return true;
-    if (!lzh_) {
-      if (k > n_ - at_) return false;
-      memcpy(dst, p_ + at_, k);
-      at_ += k;
-      return true;
-    }
+  bool packed() const { return lzh_ != nullptr; }
+  // The next k bytes, or null when the stream ends first. Stored, they are
+  // the image's own; expanded, they last until the next take.
+  const uint8_t* take(size_t k) {
+    if (!lzh_) return r_.take(k);
+    if (k > kMaxExpanded - given_) return nullptr;
+    given_ += k;
+    buf_.resize(k);
     for (size_t i = 0; i < k; i++)
-      if (!lzh_->next(dst[i])) return false;
-    return true;
+      if (!lzh_->next(buf_[i])) return nullptr;
+    return buf_.data();
   }
 
  private:
-  const uint8_t* p_;
-  size_t n_, at_ = 0;
+  Reader r_;
   std::unique_ptr<Lzh> lzh_;
+  std::vector<uint8_t> buf_;
+  uint64_t given_ = 0;
 };
 
-// Expands a sector's data block (its encoding byte first) into size bytes;
-// false unless it fills them exactly.
-bool expand(const std::vector<uint8_t>& blk, uint8_t* out, size_t size) {
-  if (blk.empty()) return false;
-  size_t p = 1, n = blk.size(), got = 0;
+// Expands a sector's data block of n bytes (its encoding byte first) into
+// size bytes; false unless it fills them exactly.
+bool expand(const uint8_t* blk, size_t n, uint8_t* out, size_t size) {
+  if (n == 0) return false;
+  size_t p = 1, got = 0;
   switch (blk[0]) {
     case 0:  // raw
       if (n - p < size) return false;
@@ -206,51 +214,72 @@ bool expand(const std::vector<uint8_t>& blk, uint8_t* out, size_t size) {
   }
 }
 
+// Reads the sector records of one track into map; false when the stream
+// ends inside them, or the map would pass kMaxDecoded (then *too_large).
+bool read_sectors(Stream& s, unsigned sectors, unsigned cyl, unsigned head, SectorMap& map,
+                  std::vector<uint8_t>& sector, bool* too_large) {
+  for (unsigned i = 0; i < sectors; i++) {
+    const uint8_t* p = s.take(6);  // cylinder, head, number, size code, flags, CRC
+    if (!p) return false;
+    uint8_t number = p[2], code = p[3], flags = p[4];
+    bool has_data = !(flags & 0x30);
+    const uint8_t* blk = nullptr;
+    size_t n = 0;
+    if (has_data) {
+      if (!(p = s.take(2))) return false;
+      n = le16(p);
+      if (!(blk = s.take(n))) return false;
+    }
+    // Records of data found outside any sector, and sizes past 8 KiB, are
+    // no sectors of the disk.
+    if (flags & 0x40 || code > 6) continue;
+    size_t size = size_t(128) << code;
+    bool bad = !has_data || (flags & 0x02);
+    if (!bad && !s.packed() && n > size && blk[0] == 0) {  // raw, where it lies
+      map.add_in_place(cyl, head, number, blk + 1, size, true);
+      continue;
+    }
+    sector.resize(size);
+    bool good = !bad && expand(blk, n, sector.data(), size);
+    if (!map.add(cyl, head, number, good ? sector.data() : nullptr, size)) {
+      *too_large = true;
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 Result decode_teledisk(const uint8_t* data, size_t n, Raw& out) {
   out = Raw{};
-  if (n < 12 || !((data[0] == 'T' && data[1] == 'D') || (data[0] == 't' && data[1] == 'd')) ||
-      td_crc(data, 10) != le16(data + 10))
+  Reader r(data, n);
+  // Signature, sequence, check sequence, version, data rate, drive type,
+  // stepping and comment flag, DOS allocation flag, sides, CRC.
+  const uint8_t* h = r.take(12);
+  if (!h || !((h[0] == 'T' && h[1] == 'D') || (h[0] == 't' && h[1] == 'd')) || teledisk_crc(h, 10) != le16(h + 10))
     return Result::not_mine;
-  bool packed = data[0] == 't';
+  bool packed = h[0] == 't';
   // Before version 2.0 advanced compression was another scheme (LZW).
-  if (packed && data[4] < 20) return Result::damaged;
-  Stream s(data + 12, n - 12, packed);
-  if (data[7] & 0x80) {  // a comment: its header (CRC, length, date), then the text
-    uint8_t ch[10];
-    if (!s.read(ch, sizeof ch)) return Result::damaged;
-    std::vector<uint8_t> text(le16(ch + 2));
-    if (!s.read(text.data(), text.size())) return Result::damaged;
+  if (packed && h[4] < 20) return Result::damaged;
+  Stream s(r, packed);
+  if (h[7] & 0x80) {  // a comment: its header (CRC, length, date), then the text
+    const uint8_t* ch = s.take(10);
+    if (!ch || !s.take(le16(ch + 2))) return Result::damaged;
   }
   SectorMap map;
-  std::vector<uint8_t> blk, sector;
-  for (;;) {
-    uint8_t th[4];  // sectors (FF ends the image), cylinder, head, CRC
-    if (!s.read(th, 1) || th[0] == 0xFF || !s.read(th + 1, 3)) break;
-    if (uint8_t(td_crc(th, 3)) != th[3]) break;  // the rest cannot be trusted
-    for (unsigned i = 0; i < th[0]; i++) {
-      uint8_t sh[6];  // cylinder, head, number, size code, flags, CRC
-      if (!s.read(sh, sizeof sh)) goto done;
-      bool has_data = !(sh[4] & 0x30);
-      blk.clear();
-      if (has_data) {
-        uint8_t len[2];
-        if (!s.read(len, 2)) goto done;
-        blk.resize(le16(len));
-        if (!s.read(blk.data(), blk.size())) goto done;
-      }
-      // Records of data found outside any sector, and sizes past 8 KiB, are
-      // no sectors of the disk.
-      if (sh[4] & 0x40 || sh[3] > 6) continue;
-      size_t size = size_t(128) << sh[3];
-      sector.resize(size);
-      bool good = has_data && !(sh[4] & 0x02) && expand(blk, sector.data(), size);
-      if (!map.add(th[1], th[2] & 1, sh[2], good ? sector.data() : nullptr, size))
-        return Result::too_large;
-    }
+  std::vector<uint8_t> sector;
+  bool too_large = false;
+  for (unsigned t = 0; t < kMaxTracks; t++) {
+    const uint8_t* p = s.take(1);  // sectors (FF ends the image), cylinder, head, CRC
+    if (!p || *p == 0xFF) break;
+    uint8_t th[3] = {*p};
+    if (!(p = s.take(3))) break;
+    th[1] = p[0], th[2] = p[1];
+    if (uint8_t(teledisk_crc(th, 3)) != p[2]) break;  // the rest cannot be trusted
+    if (!read_sectors(s, th[0], th[1], th[2] & 1, map, sector, &too_large)) break;
   }
-done:
+  if (too_large) return Result::too_large;
   return map.build(out);
 }
 

@@ -13,4 +13,8 @@ namespace dos::image {
 // are holes; a stream that breaks off ends the disk there.
 Result decode_teledisk(const uint8_t* data, size_t n, Raw& out);
 
+// TeleDisk's CRC-16 of n bytes (polynomial A097, preset 0, most significant
+// bit first), as its headers carry it.
+uint16_t teledisk_crc(const uint8_t* p, size_t n);
+
 }  // namespace dos::image
