@@ -1,27 +1,32 @@
 // Compressed and archived disk images: gzip, xz and bzip2 streams, and zip
-// and 7z archives, unpacked in memory.
+// and 7z archives, unpacked in memory one member at a time.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <functional>
 #include <vector>
 
 #include "platform/image/disk_image.h"
 
 namespace dos::image {
 
-struct Member {
-  std::string name;  // empty for a compressed stream, which has no names
-  std::vector<uint8_t> bytes;
-};
-
 // True when the bytes begin with the signature of one of the containers.
 bool is_container(const uint8_t* data, size_t n);
 
-// The files a container holds, sorted by name (one nameless member for a
-// compressed stream); not_mine unless is_container, too_large when they
-// hold more than kMaxDecoded bytes in all, damaged when they cannot be
-// unpacked.
-Result unpack_container(const uint8_t* data, size_t n, std::vector<Member>& out);
+// How a member's bytes (which it may take) become a disk; *wanted when the
+// disk is one to choose among several members.
+using MemberDisk = std::function<Result(std::vector<uint8_t>& bytes, Raw& disk, bool* wanted)>;
+
+// The most members of an archive looked at; the rest are passed over.
+constexpr size_t kMaxMembers = 4096;
+
+// The disk a container holds: its one member's (a compressed stream's
+// only one, or an archive's only file), or of several files the first
+// wanted one in name order. No member is unpacked past kMaxDecoded, and no
+// more than two bounds' worth is kept at once. not_mine unless
+// is_container; too_large when the one member, or every member that could
+// be wanted, is larger; damaged when none is wanted or the container cannot
+// be unpacked.
+Result unpack_container(const uint8_t* data, size_t n, Raw& out, const MemberDisk& as_disk);
 
 }  // namespace dos::image

@@ -44,11 +44,11 @@ Result decode_archival(const uint8_t* data, size_t n, Raw& out) {
 
 // A member as a disk: decoded if archival (then *archival is set), else
 // taken as raw.
-Result member_disk(Member& m, Raw& out, bool* archival = nullptr) {
-  Result r = decode_archival(m.bytes.data(), m.bytes.size(), out);
-  if (archival) *archival = r != Result::not_mine;
+Result member_disk(std::vector<uint8_t>& bytes, Raw& out, bool* archival) {
+  Result r = decode_archival(bytes.data(), bytes.size(), out);
+  *archival = r != Result::not_mine;
   if (r != Result::not_mine) return r;
-  out.bytes = std::move(m.bytes);
+  out.bytes = std::move(bytes);
   out.holes.clear();
   return Result::decoded;
 }
@@ -59,19 +59,12 @@ bool looks_decodable(const uint8_t* head, size_t n) { return is_archival(head, n
 
 Result decode_image(const uint8_t* data, size_t n, Raw& out, DiskTest holds_disk) {
   if (!is_container(data, n)) return decode_archival(data, n, out);
-  std::vector<Member> members;
-  Result r = unpack_container(data, n, members);
-  if (r != Result::decoded) return r;
-  if (members.size() == 1) return member_disk(members[0], out);
-  for (Member& m : members) {
+  return unpack_container(data, n, out, [holds_disk](std::vector<uint8_t>& bytes, Raw& disk, bool* wanted) {
     bool archival;
-    Raw disk;
-    if (member_disk(m, disk, &archival) == Result::decoded && (archival || (holds_disk && holds_disk(disk)))) {
-      out = std::move(disk);
-      return Result::decoded;
-    }
-  }
-  return Result::damaged;
+    Result r = member_disk(bytes, disk, &archival);
+    *wanted = r == Result::decoded && (archival || (holds_disk && holds_disk(disk)));
+    return r;
+  });
 }
 
 }  // namespace dos::image
