@@ -12,6 +12,11 @@ namespace dos::image {
 // No image decodes to more than this; a larger one is refused.
 constexpr uint64_t kMaxDecoded = uint64_t(256) << 20;
 
+// The most track records a decoder reads of an image: a disk has no more
+// than 256 cylinders of two sides, and an image records each once; the
+// records past these are no part of a disk.
+constexpr unsigned kMaxTrackRecords = 4 * 256 * 2;
+
 struct Raw {
   std::vector<uint8_t> bytes;
   // Byte ranges [first, second) the image lacks (sectors it did not record,

@@ -56,7 +56,7 @@ Result decode_imd(const uint8_t* data, size_t n, Raw& out) {
   if (!comment_end) return Result::damaged;
   Reader r(comment_end + 1, data + n);
   SectorMap map;
-  while (r.left() > 0 && read_track(r, map)) {
+  for (unsigned t = 0; t < kMaxTrackRecords && r.left() > 0 && read_track(r, map); t++) {
   }
   return map.build(out);
 }

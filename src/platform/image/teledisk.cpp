@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/bytes.h"
+#include "platform/image/lzh.h"
 #include "platform/image/sector_map.h"
 
 namespace dos::image {
@@ -27,132 +28,6 @@ namespace {
 // of its records with room to spare. A stream that goes on past it ends
 // there, however far its few bytes would expand.
 constexpr uint64_t kMaxExpanded = kMaxDecoded + (uint64_t(8) << 20);
-// The most track records read: a disk has no more than 256 cylinders of two
-// sides, and an image records each once.
-constexpr unsigned kMaxTracks = 4 * 256 * 2;
-
-// LZSS over a 4 KiB window preset to spaces, with lengths and literals in
-// one adaptive Huffman tree and the upper bits of positions in a fixed code.
-class Lzh {
- public:
-  Lzh(const uint8_t* p, size_t n) : in_(p), bits_(uint64_t(n) * 8) {
-    memset(window_, ' ', sizeof window_);
-    for (unsigned i = 0; i < kChars; i++) freq_[i] = 1, son_[i] = i + kT, prnt_[i + kT] = i;
-    for (unsigned i = 0, j = kChars; j <= kRoot; i += 2, j++) {
-      freq_[j] = freq_[i] + freq_[i + 1];
-      son_[j] = i;
-      prnt_[i] = prnt_[i + 1] = j;
-    }
-    freq_[kT] = 0xFFFF;
-    prnt_[kRoot] = 0;
-    // Positions: the first byte read picks the upper 6 bits and how many
-    // more bits follow (groups of 32, 16, 8, 4, 2, 1 byte values per code).
-    static constexpr struct { unsigned per, codes, len; } kGroups[] = {
-        {32, 1, 3}, {16, 3, 4}, {8, 8, 5}, {4, 12, 6}, {2, 24, 7}, {1, 16, 8}};
-    unsigned v = 0, code = 0;
-    for (auto g : kGroups)
-      for (unsigned c = 0; c < g.codes; c++, code++)
-        for (unsigned k = 0; k < g.per; k++, v++) d_code_[v] = uint8_t(code), d_len_[v] = uint8_t(g.len);
-  }
-
-  // The next byte; false once the input is spent.
-  bool next(uint8_t& b) {
-    if (copy_left_ == 0) {
-      if (pos_ >= bits_) return false;
-      unsigned c = decode_char();
-      if (c < 256) return put(b, uint8_t(c));
-      copy_from_ = (r_ - decode_position() - 1) & (kN - 1);
-      copy_left_ = c - 255 + kThreshold;
-    }
-    copy_left_--;
-    return put(b, window_[copy_from_++ & (kN - 1)]);
-  }
-
- private:
-  static constexpr unsigned kN = 4096, kF = 60, kThreshold = 2;
-  static constexpr unsigned kChars = 256 - kThreshold + kF;  // literals and lengths
-  static constexpr unsigned kT = kChars * 2 - 1;              // tree nodes
-  static constexpr unsigned kRoot = kT - 1;
-  static constexpr unsigned kMaxFreq = 0x8000;
-
-  bool put(uint8_t& b, uint8_t v) {
-    window_[r_++ & (kN - 1)] = v;
-    b = v;
-    return true;
-  }
-  // Bits past the end read as 0, to finish the last code.
-  unsigned bit() {
-    unsigned v = pos_ < bits_ ? in_[pos_ >> 3] >> (7 - (pos_ & 7)) & 1 : 0;
-    pos_++;
-    return v;
-  }
-  unsigned byte() {
-    unsigned v = 0;
-    for (int i = 0; i < 8; i++) v = v << 1 | bit();
-    return v;
-  }
-  unsigned decode_char() {
-    unsigned c = son_[kRoot];
-    while (c < kT) c = son_[c + bit()];
-    c -= kT;
-    update(c);
-    return c;
-  }
-  unsigned decode_position() {
-    unsigned i = byte();
-    unsigned c = unsigned(d_code_[i]) << 6;
-    for (unsigned j = d_len_[i] - 2; j > 0; j--) i = i << 1 | bit();
-    return c | (i & 0x3F);
-  }
-  // Halves the counts and rebuilds the tree, before a count overflows.
-  void rebuild() {
-    unsigned j = 0;
-    for (unsigned i = 0; i < kT; i++)
-      if (son_[i] >= kT) freq_[j] = (freq_[i] + 1) / 2, son_[j] = son_[i], j++;
-    for (unsigned i = 0, j = kChars; j < kT; i += 2, j++) {
-      unsigned f = freq_[i] + freq_[i + 1], k = j;
-      while (k > 0 && f < freq_[k - 1]) k--;
-      memmove(&freq_[k + 1], &freq_[k], (j - k) * sizeof freq_[0]);
-      memmove(&son_[k + 1], &son_[k], (j - k) * sizeof son_[0]);
-      freq_[k] = f, son_[k] = i;
-    }
-    for (unsigned i = 0; i < kT; i++) {
-      unsigned k = son_[i];
-      if (k >= kT) prnt_[k] = i;
-      else prnt_[k] = prnt_[k + 1] = i;
-    }
-  }
-  // Counts symbol c and keeps the nodes ordered by count.
-  void update(unsigned c) {
-    if (freq_[kRoot] == kMaxFreq) rebuild();
-    c = prnt_[c + kT];
-    do {
-      unsigned k = ++freq_[c], l = c + 1;
-      if (k > freq_[l]) {
-        while (k > freq_[++l]) {}
-        l--;
-        freq_[c] = freq_[l];
-        freq_[l] = k;
-        unsigned i = son_[c];
-        prnt_[i] = l;
-        if (i < kT) prnt_[i + 1] = l;
-        unsigned j = son_[l];
-        son_[l] = i;
-        prnt_[j] = c;
-        if (j < kT) prnt_[j + 1] = c;
-        son_[c] = j;
-        c = l;
-      }
-    } while ((c = prnt_[c]) != 0);
-  }
-
-  const uint8_t* in_;
-  uint64_t bits_, pos_ = 0;
-  uint8_t window_[kN];
-  unsigned r_ = kN - kF, copy_from_ = 0, copy_left_ = 0;
-  unsigned freq_[kT + 1], prnt_[kT + kChars], son_[kT];
-  uint8_t d_code_[256], d_len_[256];
-};
 
 // The bytes after the header, as stored or expanded.
 class Stream {
@@ -270,7 +145,7 @@ Result decode_teledisk(const uint8_t* data, size_t n, Raw& out) {
   SectorMap map;
   std::vector<uint8_t> sector;
   bool too_large = false;
-  for (unsigned t = 0; t < kMaxTracks; t++) {
+  for (unsigned t = 0; t < kMaxTrackRecords; t++) {
     const uint8_t* p = s.take(1);  // sectors (FF ends the image), cylinder, head, CRC
     if (!p || *p == 0xFF) break;
     uint8_t th[3] = {*p};
