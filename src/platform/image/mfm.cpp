@@ -78,8 +78,8 @@ bool read_mfm_track(const std::vector<uint8_t>& cells, unsigned cyl, unsigned he
   const uint16_t preset = crc_ccitt(0xFFFF, kSyncs, 3);
   std::vector<uint8_t> data;
   // The data fields read may come to twice the track and one sector more
-  // (a sector round the index is read twice); a track whose IDs would have
-  // more read, each one's field overlapping the next, ends there.
+  // (a sector round the index is read twice); past that, on a track whose
+  // fields overlap one another, the IDs that follow count without data.
   size_t budget = 2 * t.size() + 16 * ((size_t(128) << 6) + 3);
   unsigned ids = 0;
   // Once round and a little more, for an ID whose syncs straddle the index.
@@ -98,8 +98,7 @@ bool read_mfm_track(const std::vector<uint8_t>& cells, unsigned cyl, unsigned he
     size_t d = t.after_syncs(i, kDataWithin);
     bool good = false;
     uint8_t mark = d != SIZE_MAX ? t.byte(d) : 0;
-    if ((mark == 0xFB || mark == 0xF8) && cells <= t.size()) {
-      if (cells > budget) break;
+    if ((mark == 0xFB || mark == 0xF8) && cells <= t.size() && cells <= budget) {
       budget -= cells;
       data.resize(size + 3);  // mark, bytes, CRC
       t.bytes(d, data.data(), data.size());

@@ -236,6 +236,10 @@ TEST(Archival, CopyQmChecksAndBounds) {
       {"no heads", [](std::vector<uint8_t>& b) { b[0x12] = 0, reseal(b); }, Result::damaged},
       {"comment past the end", [](std::vector<uint8_t>& b) { b[0x70] = 0xFF, reseal(b); }, Result::damaged},
       {"huge", [](std::vector<uint8_t>& b) { b[0x10] = 0xFF, b[0x11] = 0x7F, reseal(b); }, Result::too_large},
+      // The 720K of sectors recorded, of a disk of 80 sectors a track
+      // (6400K): less than an eighth. Of 70 (5600K) a little more.
+      {"less than an eighth", [](std::vector<uint8_t>& b) { b[0x10] = 80, reseal(b); }, Result::damaged},
+      {"more than an eighth", [](std::vector<uint8_t>& b) { b[0x10] = 70, reseal(b); }, Result::decoded},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> b = good;
@@ -292,6 +296,69 @@ TEST(Archival, ContainerBoundsAndDamage) {
   EXPECT_EQ(dos::image::decode_image(gz.data(), gz.size(), got), Result::damaged);
   std::vector<uint8_t> plain = load(raw);
   EXPECT_EQ(dos::image::decode_image(plain.data(), plain.size(), got), Result::not_mine);
+}
+
+}  // namespace
+
+namespace {
+
+// An ImageDisk image of a 1.44M disk, every sector one filled byte,
+// recorded over and over to 250 MiB, xz'd: its first records are the disk.
+void write_endless_imd_xz(const std::string& path) {
+  FILE* xz = popen(("xz -1 -T1 > " + q(path)).c_str(), "w");
+  ASSERT_TRUE(xz);
+  std::string head = "IMD 1.18: 01/01/2000 00:00:00\r\nover and over\x1a";
+  fwrite(head.data(), 1, head.size(), xz);
+  std::vector<uint8_t> tracks;
+  for (int c = 0; c < 80; c++)
+    for (int h = 0; h < 2; h++) {
+      tracks.insert(tracks.end(), {5, uint8_t(c), uint8_t(h), 18, 2});
+      for (int s = 1; s <= 18; s++) tracks.push_back(uint8_t(s));
+      for (int s = 1; s <= 18; s++) tracks.insert(tracks.end(), {2, uint8_t(c + s)});
+    }
+  for (size_t written = 0; written < (size_t(250) << 20); written += tracks.size())
+    fwrite(tracks.data(), 1, tracks.size(), xz);
+  ASSERT_EQ(pclose(xz), 0);
+}
+
+// What a container claims or holds past reason is bounded member by member:
+// archives of many empty members, a floppy beside a file larger than any
+// disk (in either name order), a stream of an image whose records go on
+// far past its disk.
+TEST(Archival, ContainersAreBoundedMemberByMember) {
+  Tree t;
+  std::string floppy = raw_image(t, 1440);
+  std::string d = t.path();
+  run("mkdir " + q(d + "/many") + " && cd " + q(d + "/many") + " && seq -f 'e%g' 60000 | xargs touch");
+  run("head -c 300M /dev/zero > " + q(d + "/BIG.BIN") + " && cp " + q(floppy) + " " + q(d + "/DISK.IMA") +
+      " && cp " + q(floppy) + " " + q(d + "/A.IMA"));
+  run("cd " + q(d + "/many") + " && 7z a -bd -bso0 ../empty.7z . && ls | head -20000 | zip -q ../empty.zip -@");
+  run("cd " + q(d) + " && zip -q floppy_first.zip A.IMA && cd many && ls | head -20000 | zip -q ../floppy_first.zip -@");
+  run("cd " + q(d) + " && zip -q -1 big_first.zip BIG.BIN DISK.IMA && zip -q -1 big_after.zip A.IMA BIG.BIN");
+  run("cd " + q(d) + " && 7z a -bd -bso0 -mx1 big.7z BIG.BIN DISK.IMA");
+  write_endless_imd_xz(d + "/endless.imd.xz");
+
+  struct Case {
+    const char* file;
+    Result want;
+    size_t size;
+  } cases[] = {
+      {"empty.7z", Result::damaged, 0},           // 60,000 empty files
+      {"empty.zip", Result::damaged, 0},          // 20,000 empty members
+      {"floppy_first.zip", Result::decoded, 1474560},
+      {"big_first.zip", Result::decoded, 1474560},
+      {"big_after.zip", Result::decoded, 1474560},
+      {"big.7z", Result::decoded, 1474560},
+      {"endless.imd.xz", Result::decoded, 1474560},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Raw got;
+    Result r = decode_file(d + "/" + c.file, got);
+    expect_sane(r, got);
+    EXPECT_EQ(r, c.want);
+    EXPECT_EQ(got.bytes.size(), c.size);
+  }
 }
 
 }  // namespace

@@ -261,3 +261,44 @@ TEST(Hfe, CutOffOrGarbledImagesNeverCrash) {
 }
 
 }  // namespace
+
+namespace {
+
+// Forged images that would cost time: every entry of the track table
+// points at one track of back-to-back IDs whose CRCs hold (sectors 1 to 9
+// of 8 KiB, over and over), alone or each followed by a data mark whose
+// field runs over the next IDs. Every sector is an ID without data.
+TEST(Hfe, ForgedTracksOfBackToBackIdsAreBounded) {
+  for (bool marks : {false, true}) {
+    SCOPED_TRACE(marks ? "with data marks" : "IDs alone");
+    MfmTrack t;
+    const size_t side = 32767;  // the longest a track table entry gives
+    for (uint8_t k = 0; t.cells.size() + 400 < side * 8; k++) {
+      Bytes id = {0xFE, 0, 0, uint8_t(1 + k % 9), 6};
+      Bytes all = {0xA1, 0xA1, 0xA1};
+      all.insert(all.end(), id.begin(), id.end());
+      uint16_t crc = crc_ccitt(all);
+      t.syncs();
+      t.bytes(id);
+      t.bytes({uint8_t(crc >> 8), uint8_t(crc)});
+      if (marks) t.syncs(), t.byte(0xFB);
+    }
+    Bytes packed = t.packed();
+    packed.resize(side, 0x4E);
+    Bytes img(3 * 512, 0xFF);
+    memcpy(img.data(), "HXCPICFE", 8);
+    img[8] = 0, img[9] = 255, img[10] = 2;
+    img[18] = 1, img[19] = 0;  // the track table in blocks 1 and 2, the one track from block 3
+    for (size_t e = 0; e < 255; e++) img[512 + 4 * e] = 3, img[513 + 4 * e] = 0, img[514 + 4 * e] = 0xFE, img[515 + 4 * e] = 0xFF;
+    Bytes blocks(128 * 512, 0);
+    for (size_t i = 0; i < side; i++) blocks[i / 256 * 512 + i % 256] = blocks[i / 256 * 512 + 256 + i % 256] = packed[i];
+    img.insert(img.end(), blocks.begin(), blocks.end());
+    Raw out;
+    ASSERT_EQ(decode(img, out), Result::decoded);
+    const uint64_t disk = 255 * 2 * 9 * 8192;
+    EXPECT_EQ(out.bytes.size(), disk);
+    EXPECT_EQ(out.holes, (Holes{{0, disk}}));
+  }
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 // shorter disk or none, never a crash.
 #include <random>
 
+#include "platform/image/lzh.h"
 #include "platform/image/teledisk.h"
 #include "support/archival.h"
 
@@ -18,13 +19,62 @@ using Holes = std::vector<std::pair<uint64_t, uint64_t>>;
 
 Result decode(const Bytes& b, Raw& out) { return dos::image::decode_teledisk(b.data(), b.size(), out); }
 
-uint16_t td_crc(const uint8_t* p, size_t n) {
-  uint16_t crc = 0;
-  for (size_t i = 0; i < n; i++) {
-    crc ^= uint16_t(p[i] << 8);
-    for (int b = 0; b < 8; b++) crc = uint16_t(crc & 0x8000 ? crc << 1 ^ 0xA097 : crc << 1);
+uint16_t td_crc(const uint8_t* p, size_t n) { return dos::image::teledisk_crc(p, n); }
+
+// The CRC every header is checked with, against values known from outside:
+// the CRC-16 catalogue's check value for this polynomial and preset, and
+// the header of the image TeleDisk itself made.
+TEST(TeleDisk, TheHeadersCrcGivesKnownValues) {
+  const uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+  EXPECT_EQ(td_crc(check, sizeof check), 0x0FB3);
+  EXPECT_EQ(td_crc(nullptr, 0), 0);
+  Bytes made = load(kArchivalSamples + "sector_test_360k.td0");
+  EXPECT_EQ(td_crc(made.data(), 10), made[10] | made[11] << 8);
+}
+
+// An advanced-compression stream of the given bytes, as an encoder would
+// write it: literals, and runs of one byte as copies of the byte before.
+struct LzhWriter {
+  dos::image::LzhTree tree;
+  Bytes out;
+  uint64_t bits = 0;
+  void bit(unsigned b) {
+    if (bits % 8 == 0) out.push_back(0);
+    if (b) out.back() |= uint8_t(0x80 >> (bits % 8));
+    bits++;
   }
-  return crc;
+  void symbol(unsigned c) {
+    for (uint8_t b : tree.encode(c)) bit(b);
+  }
+  // len (3 to 60) bytes copied from the one just written: the length's
+  // symbol, then position 0 in the shortest position code (3 bits of 0 and 6
+  // of the position).
+  void repeat(unsigned len) {
+    symbol(253 + len);
+    for (int k = 0; k < 9; k++) bit(0);
+  }
+  LzhWriter& bytes(const Bytes& b) {
+    for (uint8_t v : b) symbol(v);
+    return *this;
+  }
+  LzhWriter& run(uint8_t v, size_t n) {
+    symbol(v);
+    for (n--; n >= 3;) {
+      unsigned k = unsigned(std::min<size_t>(n, 60));
+      repeat(k), n -= k;
+    }
+    for (; n > 0; n--) symbol(v);
+    return *this;
+  }
+};
+
+// An advanced image of the given version: a header, then the stream.
+Bytes advanced(uint8_t version, const Bytes& stream) {
+  Bytes b = {'t', 'd', 0, 0, version, 0, 1, 0, 0, 2};
+  uint16_t crc = td_crc(b.data(), 10);
+  b.push_back(uint8_t(crc)), b.push_back(uint8_t(crc >> 8));
+  b.insert(b.end(), stream.begin(), stream.end());
+  return b;
 }
 
 // A handmade, uncompressed image.
@@ -210,22 +260,26 @@ TEST(TeleDisk, DamagedImagesGiveAShorterDiskOrNone) {
     const char* what;
     Bytes image;
     Result want;
+    size_t size;  // of the disk, when decoded
   };
   Bytes cut = Bytes(td.begin(), td.begin() + track20 + 100);
   Bytes bad_track = td;
   bad_track[track20 + 3] ^= 0x55;
   Bytes no_end(td.begin(), td.end() - 1);
-  Bytes old_advanced = td;
-  old_advanced[0] = 't', old_advanced[1] = 'd', old_advanced[4] = 0x10;
-  uint16_t crc = td_crc(old_advanced.data(), 10);
-  old_advanced[10] = uint8_t(crc), old_advanced[11] = uint8_t(crc >> 8);
+  // The same records compressed as version 2 does it, in an image of
+  // version 2.1 and one of 1.0, whose advanced compression was another.
+  Bytes packed = LzhWriter().bytes(Bytes(td.begin() + 12, td.end())).out;
+  Bytes new_advanced = advanced(0x15, packed), old_advanced = advanced(0x10, packed);
   Bytes header_only(td.begin(), td.begin() + 12);
+  const size_t cylinder = 2 * 9 * 512;
   Case cases[] = {
-      {"cut off inside cylinder 20", cut, Result::decoded},
-      {"track header of cylinder 20 broken", bad_track, Result::decoded},
-      {"no end mark", no_end, Result::decoded},
-      {"advanced compression of version 1", old_advanced, Result::damaged},
-      {"header only", header_only, Result::damaged},
+      // Cylinder 20's first side is read as far as it goes; the disk ends with it.
+      {"cut off inside cylinder 20", cut, Result::decoded, kept + cylinder},
+      {"track header of cylinder 20 broken", bad_track, Result::decoded, kept},
+      {"no end mark", no_end, Result::decoded, raw.size()},
+      {"advanced compression of version 2", new_advanced, Result::decoded, raw.size()},
+      {"advanced compression of version 1", old_advanced, Result::damaged, 0},
+      {"header only", header_only, Result::damaged, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -234,7 +288,7 @@ TEST(TeleDisk, DamagedImagesGiveAShorterDiskOrNone) {
     expect_sane(r, out);
     ASSERT_EQ(r, c.want);
     if (r != Result::decoded) continue;
-    ASSERT_GE(out.bytes.size(), kept);
+    ASSERT_EQ(out.bytes.size(), c.size);
     EXPECT_TRUE(Bytes(out.bytes.begin(), out.bytes.begin() + kept) == Bytes(raw.begin(), raw.begin() + kept));
     EXPECT_TRUE(out.holes.empty() || out.holes.front().first >= kept);
   }
@@ -293,6 +347,46 @@ TEST(TeleDisk, ADiskPastTheSizeLimitIsRefused) {
   Raw out;
   EXPECT_EQ(decode(img, out), Result::too_large);
   EXPECT_TRUE(out.bytes.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Advanced streams whose few bytes expand to records without end: track
+// records of no sectors past the most a disk has, and tracks of records
+// outside the disk (flag 40) whose 60000-byte blocks go past the largest
+// disk. The track of a real disk that follows either is never reached.
+TEST(TeleDisk, EndlessRecordsOfAnAdvancedStreamAreCutShort) {
+  auto sector_track = [](LzhWriter& w, uint8_t cyl) {
+    uint8_t th[3] = {1, cyl, 0};
+    w.bytes({1, cyl, 0, uint8_t(td_crc(th, 3))});
+    w.bytes({cyl, 0, 1, 0, 0, 0, uint8_t(kPairBlock.size()), 0}).bytes(kPairBlock);
+  };
+  LzhWriter empty;
+  empty.run(0, 4 * 100000);  // a record of no sectors on cylinder 0, head 0, is 4 zeros
+  sector_track(empty, 0);
+
+  LzhWriter skipped;
+  for (int t = 0; t < 20; t++) {
+    uint8_t th[3] = {255, 0, 0};
+    skipped.bytes({255, 0, 0, uint8_t(td_crc(th, 3))});
+    for (int s = 0; s < 255; s++) skipped.bytes({0, 0, uint8_t(s), 2, 0x40, 0, 0x60, 0xEA}).run(0xE5, 60000);
+  }
+  sector_track(skipped, 0);
+
+  for (LzhWriter* w : {&empty, &skipped}) {
+    w->bytes({0xFF});
+    Raw out;
+    EXPECT_EQ(decode(advanced(0x15, w->out), out), Result::damaged);
+    EXPECT_TRUE(out.bytes.empty());
+  }
+  // The same track alone is a disk.
+  LzhWriter alone;
+  sector_track(alone, 0);
+  Raw out;
+  EXPECT_EQ(decode(advanced(0x15, alone.bytes({0xFF}).out), out), Result::decoded);
+  EXPECT_TRUE(out.bytes == pair_sector());
 }
 
 }  // namespace
