@@ -303,7 +303,8 @@ TEST(Archival, ContainerBoundsAndDamage) {
 namespace {
 
 // An ImageDisk image of a 1.44M disk, every sector one filled byte,
-// recorded over and over to 250 MiB, xz'd: its first records are the disk.
+// recorded over and over to 250 MiB, then an 81st cylinder, xz'd: its
+// first records are the disk.
 void write_endless_imd_xz(const std::string& path) {
   FILE* xz = popen(("xz -1 -T1 > " + q(path)).c_str(), "w");
   ASSERT_TRUE(xz);
@@ -318,6 +319,10 @@ void write_endless_imd_xz(const std::string& path) {
     }
   for (size_t written = 0; written < (size_t(250) << 20); written += tracks.size())
     fwrite(tracks.data(), 1, tracks.size(), xz);
+  // Cylinder 80 at the very end, after far more records than a disk has.
+  std::vector<uint8_t> more(tracks.begin(), tracks.begin() + long(tracks.size() / 80));
+  more[1] = more[1 + more.size() / 2] = 80;
+  fwrite(more.data(), 1, more.size(), xz);
   ASSERT_EQ(pclose(xz), 0);
 }
 

@@ -369,9 +369,9 @@ TEST(TeleDisk, EndlessRecordsOfAnAdvancedStreamAreCutShort) {
 
   LzhWriter skipped;
   for (int t = 0; t < 20; t++) {
-    uint8_t th[3] = {255, 0, 0};
-    skipped.bytes({255, 0, 0, uint8_t(td_crc(th, 3))});
-    for (int s = 0; s < 255; s++) skipped.bytes({0, 0, uint8_t(s), 2, 0x40, 0, 0x60, 0xEA}).run(0xE5, 60000);
+    uint8_t th[3] = {254, 0, 0};  // 255 would end the image
+    skipped.bytes({254, 0, 0, uint8_t(td_crc(th, 3))});
+    for (int s = 0; s < 254; s++) skipped.bytes({0, 0, uint8_t(s), 2, 0x40, 0, 0x60, 0xEA}).run(0xE5, 60000);
   }
   sector_track(skipped, 0);
 
