@@ -1,7 +1,10 @@
 // floppyjacket: catalogues a floppy and prints a cut-and-fold sleeve for it.
 // One pass of the loop is one sleeve.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "catalogue/rows.h"
 #include "console/errorbox.h"
@@ -57,9 +60,20 @@ void ask_another() {
   choice[0] = static_cast<char>(dos::toupper(dos::getch()));
 }
 
+// Out of memory: one line, the terminal given back, exit 1.
+void out_of_memory() {
+  std::set_new_handler(nullptr);
+  dos::stop_console();
+  static const char kLine[] = "floppyjacket: out of memory\n";
+  if (write(2, kLine, sizeof kLine - 1) < 0) {
+  }
+  std::exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::set_new_handler(out_of_memory);
   dos::start_streams();
   if (argc > 1) return command_line(argc, argv);
   dos::start_console();

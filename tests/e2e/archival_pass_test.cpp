@@ -130,3 +130,32 @@ TEST(ArchivalPass, DamagedTeleDisk) { damaged_passes("dsktrans -itype raw -otype
 TEST(ArchivalPass, DamagedCopyQm) { damaged_passes("dsktrans -itype raw -otype qm %i %o >/dev/null 2>&1", 12, 120, true); }
 
 }  // namespace
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Out of memory under a limit of the address space (a 200M disk in a
+// 150M limit): one line and exit 1. A
+// sanitized build reserves more address space than the limit leaves, and
+// ends itself when memory runs out, so only a plain build can show it.
+TEST(ArchivalPass, OutOfMemoryEndsWithOneLine) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' runtime needs the address space the limit takes away";
+  Tree t;
+  run("head -c 200M /dev/zero | xz -1 -T1 > " + q(t / "big.img.xz"));
+  fjtest::Result r = shell("ulimit -v 150000 && exec " FJ_BINARY " -o /dev/null " + q(t / "big.img.xz"));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "floppyjacket: out of memory\n");
+}
+
+}  // namespace
