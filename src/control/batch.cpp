@@ -39,24 +39,7 @@ void leave_disk(const char* d, const char* why) { throw CannotEnter{d, why}; }
 std::string to_cp437(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size();) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-    if (extra < 0 || i + static_cast<size_t>(extra) >= text.size()) {
-      ++i;
-      continue;
-    }
-    char32_t u = extra == 0 ? c : c & (0x3F >> extra);
-    bool ok = true;
-    for (int k = 1; k <= extra; ++k) {
-      unsigned char n = static_cast<unsigned char>(text[i + k]);
-      if ((n & 0xC0) != 0x80) ok = false;
-      u = (u << 6) | (n & 0x3F);
-    }
-    if (!ok) {
-      ++i;
-      continue;
-    }
-    i += static_cast<size_t>(extra) + 1;
+    char32_t u = dos::next_utf8(text, i);
     if (u < 0x80) {
       out += static_cast<char>(u);
     } else if (int b = dos::unicode_to_cp437(u); b >= 0) {

@@ -95,4 +95,17 @@ void append_utf8(std::string& out, char32_t u) {
   }
 }
 
+char32_t next_utf8(std::string_view text, size_t& i) {
+  auto c = static_cast<uint8_t>(text[i++]);
+  if (c < 0x80) return c;
+  int extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 ? 1 : -1;
+  if (extra < 0 || c >= 0xF8) return kNotUtf8;
+  char32_t u = c & (0x3F >> extra);
+  for (int k = 0; k < extra; ++k) {
+    if (i >= text.size() || (static_cast<uint8_t>(text[i]) & 0xC0) != 0x80) return kNotUtf8;
+    u = u << 6 | (static_cast<uint8_t>(text[i++]) & 0x3F);
+  }
+  return u;
+}
+
 }  // namespace dos

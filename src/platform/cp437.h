@@ -31,4 +31,11 @@ std::string cp437_to_utf8(std::string_view text);
 // Appends u, a character below U+10000 as every look-alike is, as UTF-8.
 void append_utf8(std::string& out, char32_t u);
 
+// The character of the UTF-8 sequence at text[i], with i moved past it.
+// A byte that begins no well-formed sequence (a stray continuation byte, an
+// overlong two-byte lead, a lead past F7, a sequence cut short) gives
+// kNotUtf8, with i moved past it and the continuation bytes that follow.
+constexpr char32_t kNotUtf8 = 0xFFFFFFFF;
+char32_t next_utf8(std::string_view text, size_t& i);
+
 }  // namespace dos

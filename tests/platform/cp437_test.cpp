@@ -5,6 +5,8 @@
 
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -73,6 +75,38 @@ TEST(Cp437, CharacterAsUtf8) {
     std::string out = "x";
     dos::append_utf8(out, c.u);
     EXPECT_EQ(out, "x" + c.utf8) << std::hex << static_cast<unsigned>(c.u);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// UTF-8 read a character at a time: each case's characters (kNotUtf8 for
+// a byte that begins no well-formed sequence) and where each ends.
+TEST(Cp437, Utf8ReadACharacterAtATime) {
+  using Steps = std::vector<std::pair<char32_t, size_t>>;
+  const char32_t bad = dos::kNotUtf8;
+  struct Case {
+    const char* what;
+    std::string text;
+    Steps want;
+  } cases[] = {
+      {"ascii", "A~", {{U'A', 1}, {U'~', 2}}},
+      {"two, three and four bytes", "\xC3\xA9\xE2\x96\x93\xF0\x9F\x98\x80", {{U'é', 2}, {U'▓', 5}, {0x1F600, 9}}},
+      {"a stray continuation byte", "\x80" "A", {{bad, 1}, {U'A', 2}}},
+      {"an overlong lead", "\xC1\x81", {{bad, 1}, {bad, 2}}},
+      {"a lead past F7", "\xF8\x80", {{bad, 1}, {bad, 2}}},
+      {"cut short by a plain byte", "\xE2\x96" "A", {{bad, 2}, {U'A', 3}}},
+      {"cut short by the end", "\xE2\x96", {{bad, 2}}},
+  };
+  for (const Case& c : cases) {
+    Steps got;
+    for (size_t i = 0; i < c.text.size();) {
+      char32_t u = dos::next_utf8(c.text, i);
+      got.emplace_back(u, i);
+    }
+    EXPECT_EQ(got, c.want) << c.what;
   }
 }
 

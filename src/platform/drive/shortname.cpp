@@ -36,20 +36,6 @@ constexpr std::array<bool, 256> kForbidden = [] {
 
 bool forbidden(unsigned char c) { return kForbidden[c]; }
 
-// Next code point of UTF-8 text; a malformed byte gives 0xFFFFFFFF.
-uint32_t next_code_point(std::string_view s, size_t& i) {
-  unsigned char c = static_cast<unsigned char>(s[i++]);
-  if (c < 0x80) return c;
-  int extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 ? 1 : -1;
-  if (extra < 0 || c >= 0xF8) return 0xFFFFFFFF;
-  uint32_t cp = c & (0x3F >> extra);
-  for (int k = 0; k < extra; ++k) {
-    if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFFFFFF;
-    cp = cp << 6 | (static_cast<unsigned char>(s[i++]) & 0x3F);
-  }
-  return cp;
-}
-
 // What a host name gives towards its short name.
 struct Form {
   bool direct = false;  // an 8.3 name once upper-cased
@@ -90,7 +76,7 @@ void analyse(std::string_view host, Form& f) {
   bool lossy = false;
   for (size_t i = 0; i < host.size();) {
     unsigned char c = static_cast<unsigned char>(host[i]);
-    uint32_t cp = c < 0x80 ? host[i++] : next_code_point(host, i);
+    uint32_t cp = c < 0x80 ? host[i++] : next_utf8(host, i);
     if (cp < 0x80) {
       c = static_cast<unsigned char>(ascii_upper(int(cp)));
     } else if (int up = unicode_to_cp437(unicode_upper(cp)); up >= 0) {
