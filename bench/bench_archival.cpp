@@ -1,6 +1,7 @@
 // A whole headless pass of the program over a full 1.44M floppy kept as an
 // archival image or a container, against the peer that unpacks the same
-// file to a raw image (dsktrans -otype raw, unzip -p), in the same run.
+// file to a raw image (dsktrans -otype raw, unzip -p, gzip -dc, xz -dc,
+// 7z x -so), in the same run.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -68,6 +69,11 @@ const Format kFormats[] = {
     {"td0-advanced-360k", "cp " FJ_SOURCE_DIR "/tests/fixtures/archival/sector_test_360k.td0 %o",
      "dsktrans -itype tele -otype raw %o %o.raw >/dev/null 2>&1", "dsktrans -otype raw", 1},
     {"imz", "zip -q -j %o %i", "unzip -p %o > %o.raw", "unzip -p"},
+    // The compressed streams and the other archive, each against its own
+    // decompressor unpacking the whole file.
+    {"img.gz", "gzip -c %i > %o", "gzip -dc %o > %o.raw", "gzip -dc"},
+    {"img.xz", "xz -c %i > %o", "xz -dc %o > %o.raw", "xz -dc"},
+    {"7z", "7z a -bd -bso0 %o %i", "7z x -so %o > %o.raw", "7z x -so"},
 };
 
 std::string with(std::string cmd, const std::string& in, const std::string& out) {

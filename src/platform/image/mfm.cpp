@@ -4,14 +4,21 @@
 #include "platform/image/mfm.h"
 
 #include <algorithm>
+#include <array>
 
 namespace dos::image {
 
 uint16_t crc_ccitt(uint16_t crc, const uint8_t* p, size_t n) {
-  for (size_t i = 0; i < n; i++) {
-    crc ^= uint16_t(p[i] << 8);
-    for (int b = 0; b < 8; b++) crc = uint16_t(crc & 0x8000 ? crc << 1 ^ 0x1021 : crc << 1);
-  }
+  static const auto table = [] {
+    std::array<uint16_t, 256> t{};
+    for (unsigned i = 0; i < 256; i++) {
+      uint16_t c = uint16_t(i << 8);
+      for (int b = 0; b < 8; b++) c = uint16_t(c & 0x8000 ? c << 1 ^ 0x1021 : c << 1);
+      t[i] = c;
+    }
+    return t;
+  }();
+  for (size_t i = 0; i < n; i++) crc = uint16_t(crc << 8 ^ table[(crc >> 8 ^ p[i]) & 0xFF]);
   return crc;
 }
 
