@@ -1,12 +1,14 @@
 // Sleeves for a list of disks without the form: each disk is put in drive A,
 // its answers set as the form would, and the form's own pass steps walk it
-// and write its sleeve, all into one output.
+// and write its sleeve, all into one output; or, for --list, the same walk
+// lists every entry.
 #include "control/batch.h"
 
 #include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "catalogue/listing.h"
 #include "catalogue/rows.h"
 #include "catalogue/walk.h"
 #include "console/form.h"
@@ -94,9 +96,11 @@ std::string own_title(const char* disk) {
   return to_cp437(name);
 }
 
-// One disk's pass; false, with its line on standard error, when it gave no
-// sleeve.
-bool sleeve_for(const Options& o, const char* disk) {
+// One disk put in drive A and walked, its free space read, as the form's
+// pass does (and listed as it is walked, for --list); false, with its line
+// on standard error, when it cannot be read or a directory of it cannot be
+// entered.
+bool catalogue_named(const Options& o, const char* disk) {
   empty_catalogue();
   counter = 0;
   if (!dos::mount_named(0, disk)) {
@@ -106,6 +110,7 @@ bool sleeve_for(const Options& o, const char* disk) {
   if (!o.title) set_title(own_title(disk), std::string(disk) + ": ");
   drive[0] = 'A';
   size[0] = o.size;
+  if (o.list) list_begin(o.list == 'c' ? ListFormat::csv : ListFormat::json, disk, title);
   try {
     catalogue_disk();
   } catch (const CannotEnter& e) {
@@ -119,7 +124,23 @@ bool sleeve_for(const Options& o, const char* disk) {
          " is not a directory" + why + "\n");
     return false;
   }
+  return true;
+}
+
+bool sleeve_for(const Options& o, const char* disk) {
+  if (!catalogue_named(o, disk)) return false;
   write_sleeve();
+  restore_drive();
+  return true;
+}
+
+// The disk's entries, all of them, as --list asked.
+bool list_for(const Options& o, const char* disk) {
+  if (!catalogue_named(o, disk)) return false;
+  char label[12];
+  if (!dos::drive_at(0)->volume_label(label)) label[0] = 0;
+  std::string text = list_end(label, free_space, counter - 1);
+  dos::fprintf(prn_choice, "%s", text.c_str());
   restore_drive();
   return true;
 }
@@ -151,13 +172,14 @@ int command_line(int argc, char** argv) {
       return 1;
     }
   } else {
-    if (!o.output && dos::stdout_is_terminal()) {
+    // A list may be read on the terminal; a sleeve is for a printer.
+    if (!o.output && !o.list && dos::stdout_is_terminal()) {
       print_usage_line();
       return 2;
     }
     const char* path = o.output ? o.output : "-";
     output_name = std::strcmp(path, "-") == 0 ? "standard output" : path;
-    prn_choice = dos::fopen_host(path);
+    prn_choice = dos::fopen_host(path, o.list ? "wb" : "w");
     if (!prn_choice) {
       tell("floppyjacket: cannot open " + output_name + ": " + std::strerror(errno) + "\n");
       return 1;
@@ -166,10 +188,13 @@ int command_line(int argc, char** argv) {
 
   if (o.title) set_title(to_cp437(o.title), "");
   walk_failure = leave_disk;
+  if (o.list) walk_seen = list_entry;
+  if (o.list == 'c') dos::fprintf(prn_choice, "%s", kListHeader);
   int status = 0;
   for (const char* disk : o.disks)
-    if (!sleeve_for(o, disk)) status = 1;
+    if (!(o.list ? list_for(o, disk) : sleeve_for(o, disk))) status = 1;
   walk_failure = nullptr;
+  walk_seen = nullptr;
 
   if (dos::fclose(prn_choice) != 0) {
     tell("floppyjacket: cannot write to " + output_name + "\n");

@@ -56,13 +56,13 @@ class OutputDrive final : public Drive {
 
 }  // namespace
 
-FILE* fopen_host(const char* path) {
+FILE* fopen_host(const char* path, const char* mode) {
   int fd = std::strcmp(path, "-") == 0 ? ::fcntl(1, F_DUPFD_CLOEXEC, 0)
                                        : ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
   unmount_all();
   mount(0, std::make_unique<OutputDrive>(fd));
-  FILE* f = fopen("A:\\OUT", "w");
+  FILE* f = fopen("A:\\OUT", mode);
   int saved = errno;
   unmount_all();
   ::close(fd);

@@ -8,9 +8,9 @@
 namespace dos {
 
 // Opens a host file for writing, created or emptied ("-": the standard
-// output), as a text-mode stream like fopen's. Null, with errno set, when it
-// cannot be opened.
-FILE* fopen_host(const char* path);
+// output), as a stream like fopen's in the mode given ("w" text, "wb"
+// binary). Null, with errno set, when it cannot be opened.
+FILE* fopen_host(const char* path, const char* mode = "w");
 bool stdout_is_terminal();
 
 // Puts the disk a path names (a directory, an image, a device) in the drive,

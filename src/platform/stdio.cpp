@@ -1,7 +1,7 @@
-// Output streams in text mode: every LF leaves as CR LF, nothing else is
-// changed and nothing is added at the close. A stream remembers any failed
-// write so that fclose can report it; a disk file takes the place of the old
-// one only when all of it was written.
+// Output streams in text mode: every LF leaves as CR LF (in binary mode as
+// it is), nothing else is changed and nothing is added at the close. A
+// stream remembers any failed write so that fclose can report it; a disk
+// file takes the place of the old one only when all of it was written.
 #include "platform/stdio.h"
 
 #include <unistd.h>
@@ -26,6 +26,7 @@ struct FILE {
   Port port;                      // fd -1 and no file: the NUL device
   std::unique_ptr<NewFile> file;  // a disk file
   bool failed = false;
+  bool binary = false;  // mode "wb": no CR before LF
   size_t used = 0;
   char buffer[8192];
   FILE* next = nullptr;  // the list of open streams, for fcloseall
@@ -71,6 +72,10 @@ void put_bytes(FILE* f, const char* p, size_t n) {
 
 // Puts text through the translation; returns its length.
 int put_text(FILE* f, const char* text, size_t n) {
+  if (f->binary) {
+    put_bytes(f, text, n);
+    return static_cast<int>(n);
+  }
   const char* p = text;
   const char* end = text + n;
   while (p < end) {
@@ -102,7 +107,8 @@ void start_streams() { std::signal(SIGPIPE, SIG_IGN); }
 
 FILE* fopen(const char* name, const char* mode) {
   show_screen();  // opening, writing and closing may block
-  if (name == nullptr || mode == nullptr || std::strcmp(mode, "w") != 0) return nullptr;
+  if (name == nullptr || mode == nullptr || (std::strcmp(mode, "w") != 0 && std::strcmp(mode, "wb") != 0))
+    return nullptr;
   Port port;
   std::unique_ptr<NewFile> file;
   int device = device_number(name);
@@ -115,6 +121,7 @@ FILE* fopen(const char* name, const char* mode) {
   FILE* f = new FILE;
   f->port = std::move(port);
   f->file = std::move(file);
+  f->binary = mode[1] == 'b';
   f->next = open_streams;
   open_streams = f;
   return f;

@@ -13,7 +13,8 @@ struct FILE;
 // starts with it at its default).
 void start_streams();
 
-// Mode "w" only. Null when the port or file cannot be opened.
+// Mode "w" (text), or "wb" (binary: every byte as written). Null when the
+// port or file cannot be opened.
 FILE* fopen(const char* name, const char* mode);
 int fprintf(FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // 0 when every byte was delivered and the device or file took them all; a
