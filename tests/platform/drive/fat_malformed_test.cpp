@@ -212,7 +212,7 @@ TEST_F(Malformed, Table) {
       {"size disagreeing with the chain",
        [](Bytes& b) { put32(b, F::readme_slot(b) + 28, 0xFFFFFFFF); },
        End::Catalogue,
-       [](Listing& t) { t["/"][0].size = "-1"; }},
+       [](Listing& t) { t["/"][0].size = "4294967295"; }},
       {"directory with a file's attribute",
        [](Bytes& b) { b[F::slot(b, F::kRoot, "DATA    OLD") + 11] = 0x20; },
        End::Catalogue,
