@@ -179,6 +179,21 @@ inline bool walk(dos::Drive& d, const dos::DirPath& at, Listing& out, int depth 
   return true;
 }
 
+// An image whose only entry is the directory SUB, pointing past the disk's
+// clusters: the walk cannot enter it.
+inline std::string broken_image(const Tree& t) {
+  std::string img = t / "broken.img";
+  run("mformat -C -f 1440 -i " + q(img) + " :: && mmd -i " + q(img) + " ::/SUB");
+  auto b = load(img);
+  std::string s(b.begin(), b.end());
+  size_t at = s.find("SUB        \x10");
+  EXPECT_NE(at, std::string::npos);
+  b[at + 26] = 0xFF;
+  b[at + 27] = 0x0F;
+  save(img, b);
+  return img;
+}
+
 // "1 455 616 bytes free" from mdir.
 inline long long mdir_free(const std::string& img) {
   std::string out = run("mdir -i " + q(img) + " ::");
