@@ -154,6 +154,7 @@ TEST(CommandLine, HelpVersionAndWrongCommandLines) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("Usage: floppyjacket [-s 3|5] [-t TITLE] [-o FILE | -p 1|2|3] DISK...\n", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("floppyjacket -o - *.img | floppyjacket-pdf -o shelf.pdf"), std::string::npos);
+  EXPECT_NE(r.out.find("floppyjacket --list=csv *.img > shelf.csv"), std::string::npos);
   r = batch({"--version"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("floppyjacket 2.", 0), 0u) << r.out;
