@@ -331,6 +331,10 @@ TEST(List, BadDisksAreNamedAndTheOthersStillListed) {
     EXPECT_EQ(t.read("shelf.out"), alone.out);
     EXPECT_EQ(alone.status, 0);
   }
+  // An output that takes nothing is said to fail.
+  Result full = list({"--list=csv", "-o", "/dev/full", t / "good"});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "floppyjacket: cannot write to /dev/full\n");
   // Nothing to list still gives the CSV its header.
   Result r = list({"--list=csv", junk});
   EXPECT_EQ(r.status, 1);
