@@ -212,10 +212,13 @@ TEST(CommandLine, OnATerminal) {
       << help.capture();
 
   fjtest::Tmux sleeves;
-  ASSERT_TRUE(sleeves.start({FJ_BINARY, t.path()}));
+  // (the messages kept in a file: the pane may lose its first line)
+  ASSERT_TRUE(sleeves.start_shell("'" FJ_BINARY "' '" + t.path() + "' 2>'" + t / "err" + "'"));
   EXPECT_EQ(sleeves.wait_exit(), 2);
+  EXPECT_EQ(t.read("err"), "floppyjacket: will not write a sleeve to a terminal; use -o FILE, -o - or -p N\n"
+                           "Usage: floppyjacket [-s 3|5] [-t TITLE] [-o FILE | -p 1|2|3] DISK...\n"
+                           "Try 'floppyjacket --help'.\n");
   std::string screen = sleeves.capture();
-  EXPECT_NE(screen.find("Try 'floppyjacket --help'."), std::string::npos) << screen;
   EXPECT_EQ(screen.find("Files on this disk"), std::string::npos) << screen;
 }
 
