@@ -160,7 +160,7 @@ int command_line(int argc, char** argv) {
     output_name = std::string("LPT") + o.port;
     prn_choice = dos::fopen(output_name.c_str(), "w");
     if (!prn_choice) {
-      tell("floppyjacket: cannot open " + output_name + "\n");
+      tell("floppyjacket: cannot open " + output_name + ": " + std::strerror(errno) + "\n");
       return 1;
     }
   } else {

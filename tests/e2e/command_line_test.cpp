@@ -151,7 +151,7 @@ TEST(CommandLine, PortsAndOutputsThatFail) {
       {{"-o", "/dev/full"}, {}, "floppyjacket: cannot write to /dev/full: No space left on device\n"},
       {{"-o", t / "no/such/dir/out.prn"}, {}, "floppyjacket: cannot open " + t / "no/such/dir/out.prn" + ": No such file or directory\n"},
       {{"--port=1"}, {{"FLOPPYJACKET_LPT1", "|cat >/dev/null; exit 3"}}, "floppyjacket: cannot write to LPT1: Input/output error\n"},
-      {{"-p", "3"}, {{"FLOPPYJACKET_LPT3", t / "no/such/dir/lpt3"}}, "floppyjacket: cannot open LPT3\n"},
+      {{"-p", "3"}, {{"FLOPPYJACKET_LPT3", t / "no/such/dir/lpt3"}}, "floppyjacket: cannot open LPT3: No such file or directory\n"},
   };
   for (auto& c : cases) {
     c.args.push_back("--");
