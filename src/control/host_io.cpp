@@ -14,6 +14,7 @@
 
 #include "platform/drive/drive.h"
 #include "platform/drive/host_file.h"
+#include "platform/terminal/sighandl.h"
 
 namespace dos {
 
@@ -102,6 +103,7 @@ FILE* open_output(const char* path, const std::vector<const char*>& disks, std::
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return refuse(why, status, "cannot open " + shown + ": " + std::strerror(errno), 1, errno);
   std::string reason;
+  FatalSignalsHeld held;  // till its temporary file is registered
   std::unique_ptr<NewFile> file = create_host_file(dfd, name, &reason);
   int error = errno;
   ::close(dfd);

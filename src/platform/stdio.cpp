@@ -158,6 +158,7 @@ FILE* fopen(const char* name, const char* mode) {
   if (device > 0) {
     if (!open_port(device, port)) return nullptr;
   } else if (device < 0) {
+    FatalSignalsHeld held;  // till its temporary file is registered
     file = create_dos_file(name);
     if (!file) return nullptr;
     return open_stream(std::move(file), name);

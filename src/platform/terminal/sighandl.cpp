@@ -151,6 +151,10 @@ void install(int sig, void (*handler)(int)) {
   struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
+  // A second fatal signal waits until the first one's way out (which may
+  // wait for the child group) is done.
+  if (handler == on_fatal)
+    for (int f : kFatal) sigaddset(&sa.sa_mask, f);
   sa.sa_flags = 0;  // no restart: a waiting poll() wakes up
   struct sigaction old {};
   if (sigaction(sig, &sa, &old) != 0) return;
@@ -205,6 +209,15 @@ int add_temporary_file(int dir_fd, const char* name) {
   }
   return -1;
 }
+
+FatalSignalsHeld::FatalSignalsHeld() {
+  sigset_t fatal;
+  sigemptyset(&fatal);
+  for (int f : kFatal) sigaddset(&fatal, f);
+  sigprocmask(SIG_BLOCK, &fatal, &old_);
+}
+
+FatalSignalsHeld::~FatalSignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
 
 void drop_temporary_file(int registration) {
   if (registration >= 0 && registration < kTemporaries) temporaries[registration].used = 0;

@@ -43,6 +43,18 @@ void set_child_group(pid_t group);
 // most four at once) or the name is too long.
 int add_temporary_file(int dir_fd, const char* name);
 void drop_temporary_file(int registration);
+// Holds the fatal signals back while it lives: for making a temporary file
+// and registering it, so that no signal can come between.
+class FatalSignalsHeld {
+ public:
+  FatalSignalsHeld();
+  ~FatalSignalsHeld();
+  FatalSignalsHeld(const FatalSignalsHeld&) = delete;
+  FatalSignalsHeld& operator=(const FatalSignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
 
 // Installs the handlers; with `terminal`, those of the terminal as well.
 // Once is enough: installed again, they stay as they are.
