@@ -153,7 +153,7 @@ TEST(Output, PermissionsAsTheSystemDecidesThem) {
       {"group-writable, another's", 0777, 0, 1002, 2000, 0664, false, in_place, "would not keep its owner"},
       // The group's bits rule a member, though the others may write.
       {"0606 for a member", 0777, 0, 1002, 2000, 0606, false, refused, "is read-only"},
-      {"another's in a sticky directory", 01777, 0, 1002, 1002, 0666, false, in_place, "sticky"},
+      {"another's in a sticky directory", 01777, 0, 1002, 1002, 0666, false, in_place, "would not keep its owner"},
       {"own file, directory not writable", 0755, 0, 1001, 1001, 0644, false, in_place, "directory may not be written"},
       {"own file, group not ours", 0755, 1001, 1001, 3000, 0664, false, in_place, "would not keep its group"},
       {"own file with a second link", 0755, 1001, 1001, 1001, 0644, true, in_place, "other hard links"},

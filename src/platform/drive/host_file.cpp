@@ -154,13 +154,12 @@ bool in_my_groups(gid_t g) {
 // Why the old file cannot be replaced by a new one that keeps it as it was;
 // null when it can.
 const char* cannot_replace(int dir_fd, const struct stat& old) {
-  struct stat dir;
-  if (::fstat(dir_fd, &dir) != 0 || ::faccessat(dir_fd, ".", W_OK | X_OK, AT_EACCESS) != 0)
+  if (::faccessat(dir_fd, ".", W_OK | X_OK, AT_EACCESS) != 0)
     return "its directory may not be written";
+  // Another user's file (which a sticky directory would not even let us
+  // replace) stays theirs only when written in place.
   uid_t me = ::geteuid();
   if (me != 0) {
-    if ((dir.st_mode & S_ISVTX) && old.st_uid != me && dir.st_uid != me)
-      return "the sticky directory keeps it for its owner";
     if (old.st_uid != me) return "a new file would not keep its owner";
     if (!in_my_groups(old.st_gid)) return "a new file would not keep its group";
   }

@@ -17,9 +17,10 @@ namespace dos {
 //     none for us as the system decides it, faccessat with AT_EACCESS) is
 //     refused, also for root;
 //   - an existing file is replaced (a new file renamed over it) when the
-//     directory lets us create and rename there, the sticky bit does not
-//     forbid it, the replacement keeps the old owner and group, and the file
-//     has no other hard links; its mode is kept;
+//     directory lets us create and rename there, the replacement keeps the
+//     old owner and group (the file is ours, or we are root, and its group
+//     is one of ours), and the file has no other hard links; its mode is
+//     kept;
 //   - otherwise it is written in place: the bytes are kept in memory and,
 //     at the commit, written over the old file, which is cut to their length;
 //     in_place() then says why;
