@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,6 +115,25 @@ TEST(Output, NeverDestroysADiskOrAnOldFile) {
   Result fd = batch({"-o", "/dev/fd/2", "a1.img"}, t.path());
   EXPECT_EQ(fd.status, 0);
   EXPECT_EQ(fd.err, direct.out);
+  // A socket cannot be opened by name: /dev/stdout is our own descriptor.
+  int sv[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(sv[1], 1);
+    ::close(sv[0]), ::close(sv[1]);
+    ::execl(FJ_BINARY, FJ_BINARY, "-o", "/dev/stdout", a1.c_str(), nullptr);
+    ::_exit(127);
+  }
+  ::close(sv[1]);
+  std::string got;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(sv[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+  ::close(sv[0]);
+  int ws;
+  ::waitpid(pid, &ws, 0);
+  EXPECT_TRUE(WIFEXITED(ws) && WEXITSTATUS(ws) == 0);
+  EXPECT_EQ(got, direct.out);
 }
 
 // The binary run as user 1001 (primary group 1001, supplementary group
