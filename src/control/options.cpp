@@ -16,8 +16,7 @@
 
 namespace {
 
-const char kUsage[] = "Usage: floppyjacket [-s 3|5] [-t TITLE] [-o FILE | -p 1|2|3] DISK...\n"
-                      "   or: floppyjacket --list=csv|json [-t TITLE] [-o FILE] DISK...\n";
+const char kUsage[] = "Usage: floppyjacket [-s 3|5] [-t TITLE] [-o FILE | -p 1|2|3] DISK...\n";
 
 void tell(const std::string& text) { dos::tell_after_screen(text.data(), text.size()); }
 
@@ -35,6 +34,7 @@ void print_usage_line() {
 void print_help() {
   static const char* const kLines[] = {
       kUsage,
+      "   or: floppyjacket --list=csv|json [-t TITLE] [-o FILE] DISK...\n",
       "   or: floppyjacket              (the entry form)\n",
       "\n",
       "Without arguments, the entry form asks for a title, a drive, a sleeve size\n",

@@ -334,7 +334,7 @@ TEST(List, BadDisksAreNamedAndTheOthersStillListed) {
   // An output that takes nothing is said to fail.
   Result full = list({"--list=csv", "-o", "/dev/full", t / "good"});
   EXPECT_EQ(full.status, 1);
-  EXPECT_EQ(full.err, "floppyjacket: cannot write to /dev/full\n");
+  EXPECT_EQ(full.err, "floppyjacket: cannot write to /dev/full: No space left on device\n");
   // Nothing to list still gives the CSV its header.
   Result r = list({"--list=csv", junk});
   EXPECT_EQ(r.status, 1);
