@@ -15,6 +15,7 @@
 #include "control/pass.h"
 #include "platform/conio.h"
 #include "platform/cp437.h"
+#include "platform/dir.h"
 #include "platform/drive/drive.h"
 #include "control/host_io.h"
 #include "platform/session.h"
@@ -99,8 +100,9 @@ std::string own_title(const char* disk) {
 bool sleeve_for(const Options& o, const char* disk) {
   empty_catalogue();
   counter = 0;
-  if (!dos::mount_named(0, disk)) {
-    tell(std::string("floppyjacket: ") + disk + ": " + dos::why_no_disk(disk) + "\n");
+  std::string why;
+  if (!dos::mount_named(0, disk, &why)) {
+    tell(std::string("floppyjacket: ") + disk + ": " + why + "\n");
     return false;
   }
   if (!o.title) set_title(own_title(disk), std::string(disk) + ": ");
@@ -165,6 +167,8 @@ int command_line(int argc, char** argv) {
   }
 
   if (o.title) set_title(to_cp437(o.title), "");
+  // The other drives as the form has them, each opened only if a pass uses it.
+  dos::mount_from_environment();
   walk_failure = leave_disk;
   int status = 0;
   for (const char* disk : o.disks)

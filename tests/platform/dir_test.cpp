@@ -167,10 +167,13 @@ TEST_F(DiskTest, EachDriveKeepsItsCurrentDirectory) {
 
 TEST_F(DiskTest, ChdirRefusesWhatIsNotADirectoryOnTheDisk) {
   dos::setdisk(0);
-  for (const char* bad : {"OUTDIR", "README.TXT", "NOSUCH", "PIPE", ".git", "..", "\\..", "B:\\", "Z:\\", ""}) {
+  for (const char* bad : {"OUTDIR", "README.TXT", "NOSUCH", "PIPE", ".git", "..", "\\..", "Z:\\", ""}) {
     EXPECT_NE(dos::chdir(bad), 0) << bad;
     EXPECT_STREQ(dos::chdir_failure(), "") << bad;  // nothing the host refused
   }
+  // An empty B: that no variable maps says how to give it a disk.
+  EXPECT_NE(dos::chdir("B:\\"), 0);
+  EXPECT_STREQ(dos::chdir_failure(), "floppyjacket: drive B: has no disk; name one with FLOPPYJACKET_B=DIR|IMAGE|DEVICE\n");
   EXPECT_EQ(curdir(0), "");
   // Setting a drive that does not exist leaves the current one.
   dos::setdisk(25);
