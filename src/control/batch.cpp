@@ -111,6 +111,7 @@ bool sleeve_for(const Options& o, const char* disk) {
   try {
     catalogue_disk();
   } catch (const CannotEnter& e) {
+    dos::end_searches();  // the ones the walk left open on its way out
     // The host's reason comes as a line of its own, "floppyjacket: A:\X:
     // cause"; only its cause is added here.
     std::string why = e.why;

@@ -295,6 +295,16 @@ int findnext(ffblk* ff) {
   return 0;
 }
 
+void end_searches() {
+  Searches& all = searches();
+  all.spare.clear();
+  for (uint32_t i = 0; i < all.slots.size(); ++i) {
+    all.slots[i].live = false;
+    all.slots[i].entries = {};
+    all.spare.push_back(i);
+  }
+}
+
 void getdfree(unsigned char drive, dfree* df) {
   DriveSlot* s = numbered(drive);
   Drive* d = s ? slot_drive(*s) : nullptr;

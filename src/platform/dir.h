@@ -39,6 +39,10 @@ int chdir(const char* path);
 const char* chdir_failure();
 int findfirst(const char* pattern, ffblk* ff, int attrib);
 int findnext(ffblk* ff);
+// Ends every search still running, as one that a walk leaves midway (the
+// command line's batch, after a disk's walk failed) is never finished; a
+// findnext on one of them then fails.
+void end_searches();
 void getdfree(unsigned char drive, dfree* df);
 
 // Maps every drive from the environment, read once: FLOPPYJACKET_<letter>

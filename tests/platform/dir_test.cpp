@@ -196,6 +196,19 @@ TEST_F(DiskTest, DirectoryRemovedSinceItWasListedCannotBeEntered) {
   ASSERT_EQ(dos::chdir("SAVE"), 0);  // the rest of the listing still holds
 }
 
+// A walk left midway leaves its searches running; ending them frees them
+// all, and the searches after go on as before.
+TEST_F(DiskTest, SearchesLeftMidwayAreEnded) {
+  dos::setdisk(0);
+  std::vector<std::string> all = names(search("*.*", 0x16));
+  ASSERT_GE(all.size(), 2u);
+  dos::ffblk left[3];
+  for (dos::ffblk& ff : left) ASSERT_EQ(dos::findfirst("*.*", &ff, 0x16), 0);
+  dos::end_searches();
+  for (dos::ffblk& ff : left) EXPECT_NE(dos::findnext(&ff), 0);
+  EXPECT_EQ(names(search("*.*", 0x16)), all);
+}
+
 TEST_F(DiskTest, CurdirKeepsToSixtyFourCharacters) {
   std::string deep = "DIRNAME1/DIRNAME2/DIRNAME3/DIRNAME4/DIRNAME5/DIRNAME6/DIRNAME7/DIRNAME8";
   a.dir(deep);
