@@ -302,6 +302,23 @@ TEST_F(DiskTest, CreateDosFile) {
   EXPECT_TRUE(std::filesystem::exists(a.path("docs/HERE.PCL")));
 }
 
+// Without their variables A: and B: are the host's floppy drives, where
+// their devices exist and may be read.
+TEST(DriveTable, FloppyDevicesByDefault) {
+  fjtest::Tree dev;
+  dev.file("fd0");
+  EXPECT_EQ(dos::default_floppy(0, dev.root()), dev.path("fd0"));
+  EXPECT_EQ(dos::default_floppy(1, dev.root()), "");  // no fd1
+  dev.file("fd1");
+  EXPECT_EQ(dos::default_floppy(1, dev.root()), dev.path("fd1"));
+  dev.file("fd2");
+  EXPECT_EQ(dos::default_floppy(2, dev.root()), "");  // only A: and B:
+  if (::geteuid() != 0) {  // root reads everything
+    ASSERT_EQ(::chmod(dev.path("fd0").c_str(), 0), 0);
+    EXPECT_EQ(dos::default_floppy(0, dev.root()), "");
+  }
+}
+
 TEST(DriveTable, MountsFromTheEnvironment) {
   fjtest::Tree a, c, image;
   image.file("floppy.img", 1474560);
