@@ -91,13 +91,14 @@ std::string default_floppy(int drive, const std::string& dev = "/dev");
 void mount(int drive, std::unique_ptr<Drive> d);  // null: no disk in it
 // Maps a drive to the disk at a host path, opened when the drive is first
 // used, and opened again whenever what lies at the path has changed (another
-// file, size or modification time) by the next use after a setdisk. named:
-// a variable named it, and a refusal is told through the handler below.
+// file, size or modification time) by the next use after a setdisk, or when
+// it is a device that held no disk. named: a variable named it, and a
+// refusal is told through the handler below.
 void mount_path(int drive, const std::string& path, bool named);
 // True when the drive was mapped by a variable (mount_path with named).
 bool named_drive(int drive);
-// Told once for each refusal of a named path: the path and open_drive's
-// reason. The disk calls set it, to say so after the screen is given back.
+// Told for a refusal of a named path, once while the reason stays the same:
+// the path and open_drive's reason. The disk calls set it, to say so after the screen is given back.
 using DriveRefused = void (*)(const std::string& path, const std::string& why);
 void on_drive_refused(DriveRefused tell);
 void unmount_all();

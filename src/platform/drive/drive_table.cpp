@@ -59,7 +59,9 @@ void open_slot(DriveSlot& s) {
   s.drive = open_drive(s.path.c_str(), &why);
   s.cwd.clear();
   s.opened = true;
-  if (!s.drive && s.named && table().tell) table().tell(s.path, why);
+  // A refusal is told once, not again while the same reason holds.
+  if (!s.drive && s.named && why != s.why && table().tell) table().tell(s.path, why);
+  s.why = s.drive ? "" : why;
 }
 
 }  // namespace
@@ -96,7 +98,8 @@ Drive* slot_drive(DriveSlot& s) {
     s.stale = false;
   } else if (s.stale) {
     s.stale = false;
-    if (!s.path.empty() && !(look(s.path) == s.seen)) {
+    // A device without a disk is tried again: one may have been put in.
+    if (!s.path.empty() && (!(look(s.path) == s.seen) || (!s.drive && s.seen.rdev))) {
       open_slot(s);
     } else if (s.drive) {
       s.drive->refresh();

@@ -32,6 +32,7 @@ struct DriveSlot {
   bool opened = true;   // the path has been opened
   bool stale = false;   // refreshed before its next use
   HostSeen seen;        // what lay at the path when it was opened
+  std::string why;      // why it holds no disk, as last told
 };
 
 DriveSlot* slot_at(int drive);  // null for a letter that does not exist
