@@ -18,6 +18,7 @@
 #include "control/pass.h"
 #include "platform/conio.h"
 #include "platform/cp437.h"
+#include "platform/dir.h"
 #include "platform/drive/drive.h"
 #include "control/host_io.h"
 #include "platform/session.h"
@@ -105,8 +106,9 @@ bool catalogue_named(const Options& o, const char* disk) {
   empty_catalogue();
   counter = 0;
   std::string shown = dos::quoted_name(disk);
-  if (!dos::mount_named(0, disk)) {
-    tell("floppyjacket: " + shown + ": " + dos::why_no_disk(disk) + "\n");
+  std::string no_disk;
+  if (!dos::mount_named(0, disk, &no_disk)) {
+    tell("floppyjacket: " + shown + ": " + no_disk + "\n");
     return false;
   }
   if (!o.title) set_title(own_title(disk), shown + ": ");
@@ -116,6 +118,7 @@ bool catalogue_named(const Options& o, const char* disk) {
   try {
     catalogue_disk();
   } catch (const CannotEnter& e) {
+    dos::end_searches();  // the ones the walk left open on its way out
     // The host's reason comes as a line of its own, "floppyjacket: A:\X:
     // cause"; only its cause is added here.
     std::string why = e.why;
@@ -203,6 +206,8 @@ int command_line(int argc, char** argv) {
   }
 
   if (o.title) set_title(to_cp437(o.title), "");
+  // The other drives as the form has them, each opened only if a pass uses it.
+  dos::mount_from_environment();
   walk_failure = leave_disk;
   if (o.list) walk_seen = list_entry;
   if (o.list) dos::set_binary(prn_choice);

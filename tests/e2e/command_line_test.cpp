@@ -120,6 +120,21 @@ TEST(CommandLine, BadDisksAreNamedAndTheOthersStillPrinted) {
   EXPECT_EQ(titles(t.read("out.prn")).size(), 2u);
 }
 
+// A disk too large to decode has one line, its reason; a drive variable is
+// opened only when a pass uses its drive, which the batch's never do for B:.
+TEST(CommandLine, OneReasonForADiskAndOtherDrivesLeftAlone) {
+  Tree t;
+  std::string huge = t / "huge.img.xz";
+  fjtest::run("head -c 300M /dev/zero | xz -1 -T1 > " + fjtest::q(huge));
+  std::string img = fjtest::sample_image(t);
+  std::map<std::string, std::string> env = kZone;
+  env["FLOPPYJACKET_B"] = huge;
+  Result r = batch({"-t", "T", "-o", t / "out.prn", huge, img, img, img}, env);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "floppyjacket: " + huge + ": the disk would be larger than 256 MiB\n");
+  EXPECT_EQ(titles(t.read("out.prn")).size(), 3u);
+}
+
 TEST(CommandLine, PortsAndOutputsThatFail) {
   Tree t;
   std::string img = fjtest::sample_image(t, "mformat -C -f 1440 -i %s ::", "-odd.img");
