@@ -6,6 +6,8 @@
 # - teledisk_fuzz, hfe_fuzz: the compressed TeleDisk test image cut off
 #   after its first tracks, a 32K disk as dsktrans makes it, and the blank
 #   HFE floppy cut down to two short tracks, also as version 3.
+# The image target's empty60k.7z (60,000 empty files, made by 7z a) is kept
+# as it is: it shows an archive of many members costs little.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 fx=$here/../tests/fixtures/archival
