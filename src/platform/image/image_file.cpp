@@ -7,6 +7,9 @@
 #include "platform/image/copyqm.h"
 #include "platform/image/hfe.h"
 #include "platform/image/imd.h"
+#include "platform/image/kryoflux.h"
+#include "platform/image/mfi.h"
+#include "platform/image/scp.h"
 #include "platform/image/teledisk.h"
 
 namespace dos::image {
@@ -27,6 +30,9 @@ const Format kFormats[] = {
     {"CQ\x14", 3, decode_copyqm},
     {"HXCPICFE", 8, decode_hfe},  // version 1
     {"HXCHFEV3", 8, decode_hfe},
+    {"SCP", 3, decode_scp},
+    {"MAMEFLOP", 8, decode_mfi},  // the rest of the signature is the decoder's to check
+    {"MESSFLOP", 8, decode_mfi},
 };
 
 bool is_archival(const uint8_t* data, size_t n) {
@@ -62,6 +68,7 @@ Result decode_image(const uint8_t* data, size_t n, Raw& out, DiskTest holds_disk
   std::vector<Member> members;
   Result r = unpack_container(data, n, members);
   if (r != Result::decoded) return r;
+  if ((r = decode_kryoflux_members(members, out)) != Result::not_mine) return r;
   if (members.size() == 1) return member_disk(members[0], out);
   for (Member& m : members) {
     bool archival;

@@ -26,6 +26,13 @@ bool SectorMap::add(unsigned cyl, unsigned head, unsigned number, const uint8_t*
   return true;
 }
 
+void SectorMap::count(unsigned cyl, unsigned head, unsigned& known, unsigned& readable) const {
+  known = readable = 0;
+  for (auto it = sectors_.lower_bound(key(cyl, head, 0)); it != sectors_.end() && it->first <= key(cyl, head, 0xFF);
+       ++it)
+    known++, readable += it->second.readable;
+}
+
 Result SectorMap::build(Raw& out) const {
   out = Raw{};
   if (sectors_.empty()) return Result::damaged;

@@ -25,6 +25,10 @@ class SectorMap {
   // (has an ID of) less than an eighth of the slots.
   Result build(Raw& out) const;
 
+  // How many sector IDs the track at (cyl, head) holds, and how many of
+  // them with readable data.
+  void count(unsigned cyl, unsigned head, unsigned& known, unsigned& readable) const;
+
  private:
   struct Sector {
     size_t size;

@@ -1,0 +1,235 @@
+// The flux readers: the shared test floppy as MFI and as KryoFlux streams
+// gives its raw image exactly; disks made here as SCP files and KryoFlux
+// streams, at each usual rate and drive speed, with jitter, a drifting
+// drive and a damaged first revolution, give theirs; one damaged revolution
+// alone leaves exactly the damaged sectors as holes; damaged and hostile
+// files give a shorter disk or none, never a crash.
+#include <random>
+
+#include "platform/bytes.h"
+#include "platform/image/image_file.h"
+#include "platform/image/kryoflux.h"
+#include "platform/image/mfi.h"
+#include "platform/image/pll.h"
+#include "platform/image/scp.h"
+#include "support/archival.h"
+#include "support/flux.h"
+
+namespace {
+
+using namespace fjtest;
+using dos::image::Raw;
+using dos::image::Result;
+using Bytes = std::vector<uint8_t>;
+
+const std::string kBitstream = FJ_SHARED_FIXTURES "/bitstream/";
+
+Bytes unxz(const Tree& t, const std::string& file) {
+  run("xz -dc " + q(kBitstream + file) + " > " + q(t / "unxz"));
+  return load(t / "unxz");
+}
+
+Bytes raw_disk(const FluxShape& s) {
+  Bytes raw(size_t(s.cylinders) * s.heads * s.sectors * 512);
+  std::mt19937 rng(7);
+  for (uint8_t& b : raw) b = uint8_t(rng());
+  return raw;
+}
+
+Result decode(const Bytes& b, Raw& out) { return dos::image::decode_image(b.data(), b.size(), out); }
+
+// A zip of one stream a side, as imaging software names them.
+Bytes kryoflux_zip(const Tree& t, const std::vector<FluxSide>& sides, unsigned heads, unsigned step = 1) {
+  run("rm -rf " + q(t / "kf") + " && mkdir " + q(t / "kf"));
+  for (size_t i = 0; i < sides.size(); i++) {
+    char name[32];
+    snprintf(name, sizeof name, "track%02u.%u.raw", unsigned(i / heads) * step, unsigned(i % heads));
+    save(t / "kf" + "/" + name, kryoflux_stream(sides[i]));
+  }
+  run("cd " + q(t / "kf") + " && zip -q -r ../kf.zip . && cd .. && rm -rf kf");
+  Bytes z = load(t / "kf.zip");
+  run("rm -f " + q(t / "kf.zip"));
+  return z;
+}
+
+TEST(Flux, TheSharedFloppyAsMfiAndKryoFluxGivesItsRawImage) {
+  Tree t;
+  Bytes img = unxz(t, "sector_test_360k.img.xz");
+  ASSERT_EQ(img.size(), 368640u);
+  Bytes mfi = unxz(t, "sector_test_360k.mfi.xz");
+  Bytes kf = load(kBitstream + "sector_test_kryoflux_360k.zip");
+  Bytes mfi_xz = load(kBitstream + "sector_test_360k.mfi.xz");
+  for (const Bytes* file : {&mfi, &mfi_xz, &kf}) {
+    Raw out;
+    ASSERT_EQ(decode(*file, out), Result::decoded);
+    EXPECT_TRUE(out.holes.empty());
+    EXPECT_TRUE(out.bytes == img);
+  }
+}
+
+// Every rate and drive speed, 3 revolutions, the first damaged on every
+// side: each sector comes from a revolution whose CRCs hold.
+TEST(Flux, ScpAndKryoFluxDisksOfEveryRateGiveTheirRawImage) {
+  struct Case {
+    const char* name;
+    FluxShape shape;
+  } cases[] = {
+      {"360K", kFlux360K},
+      {"1.44M", kFlux1440K},
+      {"1.2M at 360 rpm", kFlux1200K},
+      {"360K in a 360 rpm drive", kFlux360KIn1200KDrive},
+  };
+  Tree t;
+  for (Case c : cases) {
+    c.shape.cylinders = 12;  // the rest of a disk only repeats them
+    Bytes raw = raw_disk(c.shape);
+    Raw out;
+    ASSERT_EQ(decode(scp_file(disk_flux(raw, c.shape, 25, 3, true)), out), Result::decoded) << c.name;
+    EXPECT_TRUE(out.holes.empty()) << c.name;
+    EXPECT_TRUE(out.bytes == raw) << c.name;
+    if (c.shape.sectors != 9) continue;
+    ASSERT_EQ(decode(kryoflux_zip(t, disk_flux(raw, c.shape, kKryoFluxTickNs, 3, true), 2), out), Result::decoded)
+        << c.name;
+    EXPECT_TRUE(out.holes.empty()) << c.name;
+    EXPECT_TRUE(out.bytes == raw) << c.name;
+  }
+}
+
+// With the damaged revolution alone, exactly the sector whose data fails
+// its CRC and the one whose ID is lost are holes, on every side.
+TEST(Flux, OneDamagedRevolutionLeavesItsSectorsAsHoles) {
+  FluxShape s = kFlux360K;
+  s.cylinders = 3;
+  Bytes raw = raw_disk(s);
+  Raw out;
+  ASSERT_EQ(decode(scp_file(disk_flux(raw, s, 25, 1, true)), out), Result::decoded);
+  std::vector<std::pair<uint64_t, uint64_t>> want;
+  for (unsigned c = 0; c < s.cylinders; c++)
+    for (unsigned h = 0; h < s.heads; h++) {
+      unsigned a = (c + h) % s.sectors, b = (a + 3) % s.sectors;
+      for (unsigned r : {std::min(a, b), std::max(a, b)}) {
+        uint64_t at = ((uint64_t(c) * s.heads + h) * s.sectors + r) * 512;
+        want.emplace_back(at, at + 512);
+      }
+    }
+  EXPECT_EQ(out.holes, want);
+  ASSERT_EQ(out.bytes.size(), raw.size());
+  for (auto [from, to] : want) std::fill(raw.begin() + ptrdiff_t(from), raw.begin() + ptrdiff_t(to), 0);
+  EXPECT_TRUE(out.bytes == raw);
+}
+
+// The loop follows a drive whose speed drifts by up to 8 per cent in a
+// turn.
+TEST(Flux, ThePhaseLockedLoopFollowsTheDrive) {
+  FluxShape s = kFlux1440K;
+  s.cylinders = 1, s.heads = 1;
+  Bytes raw = raw_disk(s);
+  std::vector<uint8_t> cells = format_track(raw, s, 0, 0);
+  for (double drift : {0.0, 0.03, 0.08, -0.08}) {
+    std::mt19937 rng(1);
+    double ticks;
+    std::vector<uint32_t> flux = to_flux(cells, s.cell_ns, 25, drift, rng, &ticks);
+    dos::image::FluxDisk disk;
+    disk.begin(0, 0);
+    ASSERT_TRUE(disk.revolution(flux.data(), flux.size(), ticks));
+    Raw out;
+    ASSERT_EQ(disk.build(out), Result::decoded) << drift;
+    EXPECT_TRUE(out.holes.empty()) << drift;
+    EXPECT_TRUE(out.bytes == raw) << drift;
+  }
+}
+
+// A KryoFlux set read in an 80-track drive stepping twice a cylinder names
+// its tracks 00, 02, ...: track 2n is cylinder n. Members named otherwise
+// are no streams.
+TEST(Flux, KryoFluxTracksAreCylindersOrDoubleSteps) {
+  FluxShape s = kFlux360K;
+  s.cylinders = 4;
+  Bytes raw = raw_disk(s);
+  Tree t;
+  Raw out;
+  ASSERT_EQ(decode(kryoflux_zip(t, disk_flux(raw, s, kKryoFluxTickNs, 1, false), 2, 2), out), Result::decoded);
+  EXPECT_TRUE(out.holes.empty());
+  EXPECT_TRUE(out.bytes == raw);
+  std::vector<dos::image::Member> members = {{"track00.0.txt", {0x0D, 4, 0, 0}}, {"track0.0.raw", {0x0D, 4, 0, 0}},
+                                             {"track00.2.raw", {0x0D, 4, 0, 0}}, {"track00.0.raw", {0x20, 0x20}}};
+  EXPECT_EQ(dos::image::decode_kryoflux_members(members, out), Result::not_mine);
+}
+
+// Headers that give no disk, and files cut anywhere or with bytes spoilt:
+// the answer is a disk with its holes inside it, or none.
+TEST(Flux, DamagedAndHostileFilesNeverCrash) {
+  FluxShape s = kFlux360K;
+  s.cylinders = 2;
+  Bytes raw = raw_disk(s);
+  std::vector<FluxSide> sides = disk_flux(raw, s, 25, 2, false);
+  Bytes scp = scp_file(sides);
+  Raw out;
+  struct Header {
+    const char* what;
+    size_t at;
+    uint8_t value;
+    Result want;
+  } headers[] = {
+      {"no revolutions", 5, 0, Result::damaged},
+      {"8-bit flux", 9, 8, Result::damaged},
+      {"last track before the first", 6, 9, Result::damaged},
+      {"no SCP", 0, 'X', Result::not_mine},
+  };
+  for (const Header& h : headers) {
+    Bytes b = scp;
+    b[h.at] = h.value;
+    EXPECT_EQ(dos::image::decode_scp(b.data(), b.size(), out), h.want) << h.what;
+    expect_sane(dos::image::decode_scp(b.data(), b.size(), out), out);
+  }
+  std::mt19937 rng(3);
+  for (int i = 0; i < 200; i++) {
+    Bytes b(scp.begin(), scp.begin() + ptrdiff_t(rng() % scp.size()));
+    for (int k = 0; k < 8 && !b.empty(); k++) b[rng() % b.size()] = uint8_t(rng());
+    expect_sane(dos::image::decode_scp(b.data(), b.size(), out), out);
+  }
+  // Both revolutions on the same flux: still the disk.
+  Bytes shared = scp;
+  memcpy(&shared[0x10 + 4 * 168 + 4 + 12], &scp[0x10 + 4 * 168 + 4], 12);
+  ASSERT_EQ(dos::image::decode_scp(shared.data(), shared.size(), out), Result::decoded);
+  EXPECT_TRUE(out.bytes == raw);
+
+  Tree t;
+  Bytes mfi = unxz(t, "sector_test_360k.mfi.xz");
+  struct MfiHeader {
+    const char* what;
+    size_t at;
+    uint8_t value;
+    Result want;
+  } mfis[] = {
+      {"85 cylinders", 16, 85, Result::damaged},
+      {"3 heads", 20, 3, Result::damaged},
+      {"eighth tracks", 19, 0xC0, Result::damaged},
+      {"no signature", 0, 'X', Result::not_mine},
+  };
+  for (const MfiHeader& h : mfis) {
+    Bytes b = mfi;
+    b[h.at] = h.value;
+    EXPECT_EQ(dos::image::decode_mfi(b.data(), b.size(), out), h.want) << h.what;
+  }
+  // A track that does not inflate is a hole; the others are read.
+  Bytes b = mfi;
+  b[dos::le32(&b[32]) + 10] ^= 0xFF;
+  ASSERT_EQ(dos::image::decode_mfi(b.data(), b.size(), out), Result::decoded);
+  ASSERT_FALSE(out.holes.empty());
+  EXPECT_EQ(out.holes[0], std::make_pair(uint64_t(0), uint64_t(9 * 512)));
+  for (int i = 0; i < 10; i++) {
+    Bytes c(mfi.begin(), mfi.begin() + ptrdiff_t(rng() % mfi.size()));
+    for (int k = 0; k < 8 && !c.empty(); k++) c[rng() % c.size()] = uint8_t(rng());
+    expect_sane(dos::image::decode_mfi(c.data(), c.size(), out), out);
+  }
+  std::vector<uint8_t> stream = kryoflux_stream(sides[0]);
+  for (int i = 0; i < 100; i++) {
+    Bytes c(stream.begin(), stream.begin() + ptrdiff_t(rng() % stream.size()));
+    for (int k = 0; k < 8 && c.size() > 1; k++) c[1 + rng() % (c.size() - 1)] = uint8_t(rng());
+    std::vector<dos::image::Member> m = {{"track00.0.raw", c}};
+    expect_sane(dos::image::decode_kryoflux_members(m, out), out);
+  }
+}
+
+}  // namespace
