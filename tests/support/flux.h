@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/fat_images.h"
 #include "support/mfm_cells.h"
 
 namespace fjtest {
@@ -169,5 +170,19 @@ inline std::vector<uint8_t> kryoflux_stream(const FluxSide& side) {
 
 // A KryoFlux tick in nanoseconds.
 constexpr double kKryoFluxTickNs = 1e9 / 24027428.5714285;
+
+// A zip of one stream a side, as imaging software names them.
+inline std::vector<uint8_t> kryoflux_zip(const Tree& t, const std::vector<FluxSide>& sides, unsigned heads, unsigned step = 1) {
+  run("rm -rf " + q(t / "kf") + " && mkdir " + q(t / "kf"));
+  for (size_t i = 0; i < sides.size(); i++) {
+    char name[32];
+    snprintf(name, sizeof name, "track%02u.%u.raw", unsigned(i / heads) * step, unsigned(i % heads));
+    save(t / "kf" + "/" + name, kryoflux_stream(sides[i]));
+  }
+  run("cd " + q(t / "kf") + " && zip -q -r ../kf.zip . && cd .. && rm -rf kf");
+  std::vector<uint8_t> z = load(t / "kf.zip");
+  run("rm -f " + q(t / "kf.zip"));
+  return z;
+}
 
 }  // namespace fjtest

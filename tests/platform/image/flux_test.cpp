@@ -38,20 +38,6 @@ Bytes raw_disk(const FluxShape& s) {
 
 Result decode(const Bytes& b, Raw& out) { return dos::image::decode_image(b.data(), b.size(), out); }
 
-// A zip of one stream a side, as imaging software names them.
-Bytes kryoflux_zip(const Tree& t, const std::vector<FluxSide>& sides, unsigned heads, unsigned step = 1) {
-  run("rm -rf " + q(t / "kf") + " && mkdir " + q(t / "kf"));
-  for (size_t i = 0; i < sides.size(); i++) {
-    char name[32];
-    snprintf(name, sizeof name, "track%02u.%u.raw", unsigned(i / heads) * step, unsigned(i % heads));
-    save(t / "kf" + "/" + name, kryoflux_stream(sides[i]));
-  }
-  run("cd " + q(t / "kf") + " && zip -q -r ../kf.zip . && cd .. && rm -rf kf");
-  Bytes z = load(t / "kf.zip");
-  run("rm -f " + q(t / "kf.zip"));
-  return z;
-}
-
 TEST(Flux, TheSharedFloppyAsMfiAndKryoFluxGivesItsRawImage) {
   Tree t;
   Bytes img = unxz(t, "sector_test_360k.img.xz");
@@ -118,14 +104,14 @@ TEST(Flux, OneDamagedRevolutionLeavesItsSectorsAsHoles) {
   EXPECT_TRUE(out.bytes == raw);
 }
 
-// The loop follows a drive whose speed drifts by up to 8 per cent in a
-// turn.
+// The loop follows a drive whose speed drifts by up to 12 per cent in a
+// turn, where rounding each interval to the nominal cell would not.
 TEST(Flux, ThePhaseLockedLoopFollowsTheDrive) {
   FluxShape s = kFlux1440K;
   s.cylinders = 1, s.heads = 1;
   Bytes raw = raw_disk(s);
   std::vector<uint8_t> cells = format_track(raw, s, 0, 0);
-  for (double drift : {0.0, 0.03, 0.08, -0.08}) {
+  for (double drift : {0.0, 0.03, 0.12, -0.12}) {
     std::mt19937 rng(1);
     double ticks;
     std::vector<uint32_t> flux = to_flux(cells, s.cell_ns, 25, drift, rng, &ticks);
