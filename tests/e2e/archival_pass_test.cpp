@@ -86,7 +86,7 @@ TEST(ArchivalPass, FluxImagesGiveTheRawImagesSleeve) {
   ASSERT_EQ(want.r.status, 0) << want.r.err;
   std::vector<uint8_t> disk = load(raw);
   save(made / "disk.scp", scp_file(disk_flux(disk, kFlux1440K, 25, 3, true)));
-  save(made / "disk.zip", kryoflux_zip(made, disk_flux(disk, kFlux1440K, kKryoFluxTickNs, 3, true), 2));
+  save(made / "disk.zip", kryoflux_zip(made.path(), disk_flux(disk, kFlux1440K, kKryoFluxTickNs, 3, true), 2));
   for (const char* name : {"disk.scp", "disk.zip"}) {
     Pass got = pass(made / name);
     EXPECT_EQ(got.r.status, 0) << name << "\n" << got.r.err;

@@ -5,13 +5,16 @@
 // as an SCP file or as KryoFlux stream files.
 #pragma once
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "support/fat_images.h"
 #include "support/mfm_cells.h"
 
 namespace fjtest {
@@ -171,17 +174,22 @@ inline std::vector<uint8_t> kryoflux_stream(const FluxSide& side) {
 // A KryoFlux tick in nanoseconds.
 constexpr double kKryoFluxTickNs = 1e9 / 24027428.5714285;
 
-// A zip of one stream a side, as imaging software names them.
-inline std::vector<uint8_t> kryoflux_zip(const Tree& t, const std::vector<FluxSide>& sides, unsigned heads, unsigned step = 1) {
-  run("rm -rf " + q(t / "kf") + " && mkdir " + q(t / "kf"));
+// A zip of one stream a side, as imaging software names them, made with
+// zip in a scratch folder `dir`/kf.
+inline std::vector<uint8_t> kryoflux_zip(const std::string& dir, const std::vector<FluxSide>& sides, unsigned heads,
+                                         unsigned step = 1) {
+  std::string kf = dir + "/kf";
+  if (std::system(("rm -rf '" + kf + "' && mkdir '" + kf + "'").c_str()) != 0) return {};
   for (size_t i = 0; i < sides.size(); i++) {
     char name[32];
-    snprintf(name, sizeof name, "track%02u.%u.raw", unsigned(i / heads) * step, unsigned(i % heads));
-    save(t / "kf" + "/" + name, kryoflux_stream(sides[i]));
+    snprintf(name, sizeof name, "/track%02u.%u.raw", unsigned(i / heads) * step, unsigned(i % heads));
+    std::vector<uint8_t> s = kryoflux_stream(sides[i]);
+    std::ofstream(kf + name, std::ios::binary).write(reinterpret_cast<const char*>(s.data()), std::streamsize(s.size()));
   }
-  run("cd " + q(t / "kf") + " && zip -q -r ../kf.zip . && cd .. && rm -rf kf");
-  std::vector<uint8_t> z = load(t / "kf.zip");
-  run("rm -f " + q(t / "kf.zip"));
+  if (std::system(("cd '" + kf + "' && zip -q -r ../kf.zip . && cd .. && rm -rf kf").c_str()) != 0) return {};
+  std::ifstream in(dir + "/kf.zip", std::ios::binary);
+  std::vector<uint8_t> z((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove((dir + "/kf.zip").c_str());
   return z;
 }
 

@@ -2,6 +2,7 @@
 // byte as a controller formats a track, with CRCs computed here and not by
 // the code under test.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -54,8 +55,8 @@ struct MfmTrack {
               bool bad_data = false, bool no_data = false, uint8_t mark = 0xFB) {
     field({0xFE, cyl, head, number, 2}, bad_id);
     if (no_data) return;
-    Bytes d = {mark};
-    d.insert(d.end(), data.begin(), data.end());
+    Bytes d(data.size() + 1, mark);
+    std::copy(data.begin(), data.end(), d.begin() + 1);
     field(d, bad_data);
   }
   Bytes packed() const {

@@ -23,12 +23,18 @@ constexpr double kRange = 0.15;      // the period stays this close to its nomin
 // most 3, and a longer stretch without flux is unformatted, however long.
 constexpr double kMostZeros = 63;
 
+// 1/k for the short intervals, which are nearly all of them: no division
+// in the loop's chain of dependencies.
+constexpr unsigned kShort = 8;
+constexpr double kInverse[kShort] = {0, 1, 1 / 2.0, 1 / 3.0, 1 / 4.0, 1 / 5.0, 1 / 6.0, 1 / 7.0};
+
 // How many of the first intervals fall near 2, 3 or 4 cells of `cell`,
 // as MFM's do.
 size_t fit(const uint32_t* flux, size_t n, double cell) {
   size_t good = 0;
+  const double per = 1 / cell;
   for (size_t i = 0; i < n; i++) {
-    double r = flux[i] / cell, m = std::floor(r + 0.5);
+    double r = flux[i] * per, m = std::floor(r + 0.5);
     good += m >= 2 && m <= 4 && std::fabs(r - m) < 0.25;
   }
   return good;
@@ -44,7 +50,7 @@ void flux_to_cells(const uint32_t* flux, size_t n, double ticks, std::vector<uin
     for (size_t i = 0; i < n; i++) ticks += flux[i];
   }
   double nominal = 0;
-  size_t best = 0, sample = std::min<size_t>(n, 4096);
+  size_t best = 0, sample = std::min<size_t>(n, 1024);
   for (double per : kCellsPerRevolution) {
     size_t f = fit(flux, sample, ticks / per);
     if (f > best || nominal == 0) best = f, nominal = ticks / per;
@@ -52,16 +58,24 @@ void flux_to_cells(const uint32_t* flux, size_t n, double ticks, std::vector<uin
   if (!(nominal > 0)) return;
   const double lo = nominal * (1 - kRange), hi = nominal * (1 + kRange);
   double period = nominal, carry = 0;
-  cells.resize(kMaxCells);
+  // Room for every cell the intervals can give, a period being at least lo.
+  double total = 0;
+  for (size_t i = 0; i < n; i++) total += flux[i];
+  cells.resize(size_t(std::min<double>(double(kMaxCells), total / lo + double(n) + 2)));
+  const size_t room = cells.size();
   size_t got = 0;
-  for (size_t i = 0; i < n && got < kMaxCells; i++) {
+  for (size_t i = 0; i < n && got < room; i++) {
     double t = flux[i] + carry;
-    double k = std::floor(t / period + 0.5);
-    if (k < 1) k = 1;
+    // Rounded to whole periods: MFM's intervals are 2 to 4, so counting up
+    // is quicker than dividing.
+    unsigned c = 1;
+    double edge = 1.5 * period;
+    while (t >= edge && c < kShort) c++, edge += period;
+    double k = t >= edge ? std::floor(t / period + 0.5) : c;
     double err = t - k * period;
     carry = kPhaseKept * err;
-    period = std::clamp(period + kFollow * err / k, lo, hi);
-    size_t zeros = size_t(std::min<double>({k - 1, kMostZeros, double(kMaxCells - got - 1)}));
+    period = std::clamp(period + kFollow * err * (k < kShort ? kInverse[c] : 1 / k), lo, hi);
+    size_t zeros = size_t(std::min<double>({k - 1, kMostZeros, double(room - got - 1)}));
     std::fill_n(cells.begin() + ptrdiff_t(got), zeros, uint8_t(0));
     got += zeros;
     cells[got++] = 1;

@@ -74,7 +74,7 @@ TEST(Flux, ScpAndKryoFluxDisksOfEveryRateGiveTheirRawImage) {
     EXPECT_TRUE(out.holes.empty()) << c.name;
     EXPECT_TRUE(out.bytes == raw) << c.name;
     if (c.shape.sectors != 9) continue;
-    ASSERT_EQ(decode(kryoflux_zip(t, disk_flux(raw, c.shape, kKryoFluxTickNs, 3, true), 2), out), Result::decoded)
+    ASSERT_EQ(decode(kryoflux_zip(t.path(), disk_flux(raw, c.shape, kKryoFluxTickNs, 3, true), 2), out), Result::decoded)
         << c.name;
     EXPECT_TRUE(out.holes.empty()) << c.name;
     EXPECT_TRUE(out.bytes == raw) << c.name;
@@ -134,7 +134,7 @@ TEST(Flux, KryoFluxTracksAreCylindersOrDoubleSteps) {
   Bytes raw = raw_disk(s);
   Tree t;
   Raw out;
-  ASSERT_EQ(decode(kryoflux_zip(t, disk_flux(raw, s, kKryoFluxTickNs, 1, false), 2, 2), out), Result::decoded);
+  ASSERT_EQ(decode(kryoflux_zip(t.path(), disk_flux(raw, s, kKryoFluxTickNs, 1, false), 2, 2), out), Result::decoded);
   EXPECT_TRUE(out.holes.empty());
   EXPECT_TRUE(out.bytes == raw);
   std::vector<dos::image::Member> members = {{"track00.0.txt", {0x0D, 4, 0, 0}}, {"track0.0.raw", {0x0D, 4, 0, 0}},
