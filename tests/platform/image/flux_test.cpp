@@ -142,6 +142,12 @@ TEST(Flux, KryoFluxTracksAreCylindersOrDoubleSteps) {
   EXPECT_EQ(dos::image::decode_kryoflux_members(members, out), Result::not_mine);
 }
 
+// A stream as the one member of a container.
+Result decode_stream(const uint8_t* p, size_t n, Raw& out) {
+  std::vector<dos::image::Member> m = {{"track00.0.raw", Bytes(p, p + n)}};
+  return dos::image::decode_kryoflux_members(m, out);
+}
+
 // Headers that give no disk, and files cut anywhere or with bytes spoilt:
 // the answer is a disk with its holes inside it, or none.
 TEST(Flux, DamagedAndHostileFilesNeverCrash) {
@@ -149,73 +155,59 @@ TEST(Flux, DamagedAndHostileFilesNeverCrash) {
   s.cylinders = 2;
   Bytes raw = raw_disk(s);
   std::vector<FluxSide> sides = disk_flux(raw, s, 25, 2, false);
-  Bytes scp = scp_file(sides);
+  Bytes scp = scp_file(sides), stream = kryoflux_stream(sides[0]);
+  Tree t;
+  Bytes mfi = unxz(t, "sector_test_360k.mfi.xz");
+  using Decoder = Result (*)(const uint8_t*, size_t, Raw&);
   Raw out;
   struct Header {
     const char* what;
+    Decoder decode;
+    const Bytes* file;
     size_t at;
     uint8_t value;
     Result want;
   } headers[] = {
-      {"no revolutions", 5, 0, Result::damaged},
-      {"8-bit flux", 9, 8, Result::damaged},
-      {"last track before the first", 6, 9, Result::damaged},
-      {"no SCP", 0, 'X', Result::not_mine},
+      {"SCP of no revolutions", dos::image::decode_scp, &scp, 5, 0, Result::damaged},
+      {"SCP of 8-bit flux", dos::image::decode_scp, &scp, 9, 8, Result::damaged},
+      {"SCP's last track before its first", dos::image::decode_scp, &scp, 6, 9, Result::damaged},
+      {"no SCP", dos::image::decode_scp, &scp, 0, 'X', Result::not_mine},
+      {"MFI of 85 cylinders", dos::image::decode_mfi, &mfi, 16, 85, Result::damaged},
+      {"MFI of 3 heads", dos::image::decode_mfi, &mfi, 20, 3, Result::damaged},
+      {"MFI of eighth tracks", dos::image::decode_mfi, &mfi, 19, 0xC0, Result::damaged},
+      {"no MFI", dos::image::decode_mfi, &mfi, 0, 'X', Result::not_mine},
+      {"no stream", decode_stream, &stream, 0, 'X', Result::not_mine},
   };
   for (const Header& h : headers) {
-    Bytes b = scp;
+    Bytes b = *h.file;
     b[h.at] = h.value;
-    EXPECT_EQ(dos::image::decode_scp(b.data(), b.size(), out), h.want) << h.what;
-    expect_sane(dos::image::decode_scp(b.data(), b.size(), out), out);
+    EXPECT_EQ(h.decode(b.data(), b.size(), out), h.want) << h.what;
+    expect_sane(h.decode(b.data(), b.size(), out), out);
   }
   std::mt19937 rng(3);
-  for (int i = 0; i < 200; i++) {
-    Bytes b(scp.begin(), scp.begin() + ptrdiff_t(rng() % scp.size()));
-    for (int k = 0; k < 8 && !b.empty(); k++) b[rng() % b.size()] = uint8_t(rng());
-    expect_sane(dos::image::decode_scp(b.data(), b.size(), out), out);
-  }
+  struct Spoilt {
+    Decoder decode;
+    const Bytes* file;
+    int count;
+  } spoilt[] = {{dos::image::decode_scp, &scp, 200}, {dos::image::decode_mfi, &mfi, 10}, {decode_stream, &stream, 100}};
+  for (const Spoilt& sp : spoilt)
+    for (int i = 0; i < sp.count; i++) {
+      Bytes b(sp.file->begin(), sp.file->begin() + ptrdiff_t(rng() % sp.file->size()));
+      for (int k = 0; k < 8 && b.size() > 1; k++) b[1 + rng() % (b.size() - 1)] = uint8_t(rng());
+      expect_sane(sp.decode(b.data(), b.size(), out), out);
+    }
+
   // Both revolutions on the same flux: still the disk.
   Bytes shared = scp;
   memcpy(&shared[0x10 + 4 * 168 + 4 + 12], &scp[0x10 + 4 * 168 + 4], 12);
   ASSERT_EQ(dos::image::decode_scp(shared.data(), shared.size(), out), Result::decoded);
   EXPECT_TRUE(out.bytes == raw);
-
-  Tree t;
-  Bytes mfi = unxz(t, "sector_test_360k.mfi.xz");
-  struct MfiHeader {
-    const char* what;
-    size_t at;
-    uint8_t value;
-    Result want;
-  } mfis[] = {
-      {"85 cylinders", 16, 85, Result::damaged},
-      {"3 heads", 20, 3, Result::damaged},
-      {"eighth tracks", 19, 0xC0, Result::damaged},
-      {"no signature", 0, 'X', Result::not_mine},
-  };
-  for (const MfiHeader& h : mfis) {
-    Bytes b = mfi;
-    b[h.at] = h.value;
-    EXPECT_EQ(dos::image::decode_mfi(b.data(), b.size(), out), h.want) << h.what;
-  }
-  // A track that does not inflate is a hole; the others are read.
+  // An MFI track that does not inflate is a hole; the others are read.
   Bytes b = mfi;
   b[dos::le32(&b[32]) + 10] ^= 0xFF;
   ASSERT_EQ(dos::image::decode_mfi(b.data(), b.size(), out), Result::decoded);
   ASSERT_FALSE(out.holes.empty());
   EXPECT_EQ(out.holes[0], std::make_pair(uint64_t(0), uint64_t(9 * 512)));
-  for (int i = 0; i < 10; i++) {
-    Bytes c(mfi.begin(), mfi.begin() + ptrdiff_t(rng() % mfi.size()));
-    for (int k = 0; k < 8 && !c.empty(); k++) c[rng() % c.size()] = uint8_t(rng());
-    expect_sane(dos::image::decode_mfi(c.data(), c.size(), out), out);
-  }
-  std::vector<uint8_t> stream = kryoflux_stream(sides[0]);
-  for (int i = 0; i < 100; i++) {
-    Bytes c(stream.begin(), stream.begin() + ptrdiff_t(rng() % stream.size()));
-    for (int k = 0; k < 8 && c.size() > 1; k++) c[1 + rng() % (c.size() - 1)] = uint8_t(rng());
-    std::vector<dos::image::Member> m = {{"track00.0.raw", c}};
-    expect_sane(dos::image::decode_kryoflux_members(m, out), out);
-  }
 }
 
 }  // namespace
