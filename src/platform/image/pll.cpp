@@ -34,7 +34,7 @@ size_t fit(const uint32_t* flux, size_t n, double cell) {
   size_t good = 0;
   const double per = 1 / cell;
   for (size_t i = 0; i < n; i++) {
-    double r = flux[i] * per, m = std::floor(r + 0.5);
+    double r = flux[i] * per, m = double(int64_t(std::min(r, 1e9) + 0.5));  // r >= 0: no call to floor
     good += m >= 2 && m <= 4 && std::fabs(r - m) < 0.25;
   }
   return good;
@@ -58,7 +58,8 @@ void flux_to_cells(const uint32_t* flux, size_t n, double ticks, std::vector<uin
   if (!(nominal > 0)) return;
   const double lo = nominal * (1 - kRange), hi = nominal * (1 + kRange);
   double period = nominal, carry = 0;
-  // Room for every cell the intervals can give, a period being at least lo.
+  // Room for every cell the intervals can give, a period being at least lo;
+  // it starts all 0, so only the transitions are written.
   double total = 0;
   for (size_t i = 0; i < n; i++) total += flux[i];
   cells.resize(size_t(std::min<double>(double(kMaxCells), total / lo + double(n) + 2)));
@@ -75,9 +76,7 @@ void flux_to_cells(const uint32_t* flux, size_t n, double ticks, std::vector<uin
     double err = t - k * period;
     carry = kPhaseKept * err;
     period = std::clamp(period + kFollow * err * (k < kShort ? kInverse[c] : 1 / k), lo, hi);
-    size_t zeros = size_t(std::min<double>({k - 1, kMostZeros, double(room - got - 1)}));
-    std::fill_n(cells.begin() + ptrdiff_t(got), zeros, uint8_t(0));
-    got += zeros;
+    got += size_t(std::min<double>({k - 1, kMostZeros, double(room - got - 1)}));
     cells[got++] = 1;
   }
   cells.resize(got);
