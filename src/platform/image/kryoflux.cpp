@@ -34,13 +34,17 @@ bool track_of(const std::string& name, unsigned& track, unsigned& head) {
   return track <= kMaxTrack;
 }
 
-// The flux of one stream, and where in it each index pulse fell (as the
-// number of the flux it fell in).
-void read_stream(const std::vector<uint8_t>& s, std::vector<uint32_t>& flux, std::vector<size_t>& index) {
+// The flux of one stream, each one's stream position in at, and where in
+// it each index pulse fell (as the number of the flux it fell in).
+void read_stream(const std::vector<uint8_t>& s, std::vector<uint32_t>& flux, std::vector<uint32_t>& at,
+                 std::vector<size_t>& index) {
   flux.clear();
+  at.clear();
   index.clear();
-  std::vector<uint32_t> at;       // each flux's stream position
-  std::vector<uint32_t> pulses;   // each index pulse's
+  std::vector<uint32_t> pulses;  // each index pulse's stream position
+  // Every flux takes a byte at least.
+  flux.reserve(s.size());
+  at.reserve(s.size());
   const uint8_t* p = s.data();
   size_t n = s.size(), i = 0;
   uint32_t pos = 0, over = 0;
@@ -103,13 +107,13 @@ Result decode_kryoflux_members(const std::vector<Member>& members, Raw& out) {
   }
   if (!any) return Result::not_mine;
   FluxDisk disk;
-  std::vector<uint32_t> flux;
+  std::vector<uint32_t> flux, at;
   std::vector<size_t> index;
   for (const Member& m : members) {
     unsigned track, head;
     if (!is_kryoflux_member(m)) continue;
     track_of(m.name, track, head);
-    read_stream(m.bytes, flux, index);
+    read_stream(m.bytes, flux, at, index);
     disk.begin(odd ? track : track / 2, head);
     if (index.size() < 2) {  // no whole revolution: all of it as one
       if (!disk.revolution(flux.data(), flux.size(), 0)) return Result::too_large;
