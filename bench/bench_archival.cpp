@@ -73,9 +73,10 @@ const Format kFormats[] = {
     {"td0-advanced-360k", "cp " FJ_SOURCE_DIR "/tests/fixtures/archival/sector_test_360k.td0 %o",
      "dsktrans -itype tele -otype raw %o %o.raw >/dev/null 2>&1", "dsktrans -otype raw", 1},
     {"imz", "zip -q -j %o %i", "unzip -p %o > %o.raw", "unzip -p"},
-    // Made here (no make command): their peer is the raw image's pass.
-    {"scp", nullptr, nullptr, "the raw image's pass"},
-    {"kf.zip", nullptr, nullptr, "the raw image's pass"},
+    // Made here (no make command): measured against the raw image's pass
+    // too, and the zip against merely unpacking it.
+    {"scp", nullptr, nullptr, nullptr},
+    {"kf.zip", nullptr, "unzip -p %o > %o.raw", "unzip -p"},
 };
 
 void make_flux(const Format& f) {
@@ -143,11 +144,12 @@ int main(int argc, char** argv) {
   Ratio r;
   benchmark::RunSpecifiedBenchmarks(&r);
   for (const Format& f : kFormats) {
-    double ours = r.times[std::string("BM_Pass/") + f.name];
-    double theirs = r.times[f.peer ? std::string("BM_Peer/") + f.name : std::string("BM_Pass/img")];
-    if (ours > 0 && theirs > 0)
-      std::printf("headless pass over %s as %s / %s: %.3fx\n", f.status ? "the test floppy" : "a full 1.44M disk",
-                  f.name, f.peer_name, ours / theirs);
+    double ours = r.times[std::string("BM_Pass/") + f.name], raw = r.times["BM_Pass/img"];
+    const char* disk = f.status ? "the test floppy" : "a full 1.44M disk";
+    if (double theirs = f.peer ? r.times[std::string("BM_Peer/") + f.name] : 0; ours > 0 && theirs > 0)
+      std::printf("headless pass over %s as %s / %s: %.3fx\n", disk, f.name, f.peer_name, ours / theirs);
+    if (!f.make && ours > 0 && raw > 0)
+      std::printf("headless pass over %s as %s / the pass over its raw image: %.3fx\n", disk, f.name, ours / raw);
   }
   if (const char* keep = getenv("FJ_BENCH_KEEP")) sh("cp " + dir + "/disk.* " + keep);
   sh("rm -rf " + dir);
