@@ -18,7 +18,8 @@ bool looks_decodable(const uint8_t* head, size_t n);
 
 // Decodes an archival image or a container into the raw disk it holds;
 // not_mine when the bytes are neither (a raw image, or no disk at all).
-// A zip or 7z archive gives its one member, or, of several, the first in
+// A zip or 7z archive of KryoFlux streams gives the disk they record; any
+// other gives its one member, or, of several, the first in
 // name order that is an archival image or that holds_disk accepts (the
 // drives pass a test for a file system; without one, no raw member of
 // several is taken).
