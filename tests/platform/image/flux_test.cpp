@@ -38,6 +38,7 @@ Bytes raw_disk(const FluxShape& s) {
 
 Result decode(const Bytes& b, Raw& out) { return dos::image::decode_image(b.data(), b.size(), out); }
 
+// As MFI, bare and xz'd, and as KryoFlux streams in a zip and in a 7z.
 TEST(Flux, TheSharedFloppyAsMfiAndKryoFluxGivesItsRawImage) {
   Tree t;
   Bytes img = unxz(t, "sector_test_360k.img.xz");
@@ -45,7 +46,12 @@ TEST(Flux, TheSharedFloppyAsMfiAndKryoFluxGivesItsRawImage) {
   Bytes mfi = unxz(t, "sector_test_360k.mfi.xz");
   Bytes kf = load(kBitstream + "sector_test_kryoflux_360k.zip");
   Bytes mfi_xz = load(kBitstream + "sector_test_360k.mfi.xz");
-  for (const Bytes* file : {&mfi, &mfi_xz, &kf}) {
+  // The streams in a folder of a 7z archive, beside a note.
+  run("mkdir -p " + q(t / "d/disk") + " && cd " + q(t / "d/disk") + " && unzip -q " +
+      q(kBitstream + "sector_test_kryoflux_360k.zip") + " && echo imaged > ../notes.txt && cd .. && 7z a -bd -bso0 " +
+      q(t / "kf.7z") + " disk notes.txt");
+  Bytes kf7z = load(t / "kf.7z");
+  for (const Bytes* file : {&mfi, &mfi_xz, &kf, &kf7z}) {
     Raw out;
     ASSERT_EQ(decode(*file, out), Result::decoded);
     EXPECT_TRUE(out.holes.empty());
