@@ -86,6 +86,18 @@ std::unique_ptr<Drive> open_source(std::unique_ptr<fat::Source> src) {
   return fat::make_drive(std::move(src), l);
 }
 
+// A decoded disk with no BPB whose tracks carry more sectors, or which has
+// more tracks, than its FAT ID's geometry: the disk that geometry lays out,
+// as DOS reads it. False when the disk is no such one.
+bool cut_to_fat_id(const image::Raw& disk, image::Raw& out) {
+  if (disk.bytes.size() < 515 || disk.sector != 512) return false;
+  unsigned cylinders, heads, sectors;
+  if (!fat::media_geometry(disk.bytes[512], cylinders, heads, sectors)) return false;
+  if (disk.bytes[513] != 0xFF || disk.bytes[514] != 0xFF) return false;
+  if (disk.cylinders == cylinders && disk.heads == heads && disk.sectors == sectors) return false;
+  return image::cut_disk(disk, cylinders, heads, sectors, out);
+}
+
 }  // namespace
 
 std::unique_ptr<Drive> open_fat_image(const char* path, std::string* why) {
@@ -110,7 +122,12 @@ std::unique_ptr<Drive> open_fat_image(const char* path, std::string* why) {
     }
     got = r > 0 ? size_t(r) : 0;
   }
-  if (!image::looks_decodable(head, got))
+  if (const char* name = image::unread_format(head, got)) {
+    close(fd);
+    if (why) *why = std::string(name) + ", which is not read";
+    return nullptr;
+  }
+  if (!image::looks_decodable(head, got, uint64_t(size)))
     return open_source(std::make_unique<FileSource>(fd, uint64_t(size)));
 
   if (uint64_t(size) > image::kMaxDecoded) {
@@ -130,6 +147,10 @@ std::unique_ptr<Drive> open_fat_image(const char* path, std::string* why) {
   if (r == image::Result::not_mine) return open_source(std::make_unique<FileSource>(fd, uint64_t(size)));
   close(fd);
   if (r == image::Result::too_large) say_too_large(why);
+  if (r == image::Result::unread && why) {
+    const char* name = image::format_name(head, got, uint64_t(size));
+    *why = std::string(name ? name : "an image") + " of a kind which is not read";
+  }
   if (r != image::Result::decoded) return nullptr;
   return open_fat_disk(std::move(raw));
 }
@@ -137,7 +158,11 @@ std::unique_ptr<Drive> open_fat_image(const char* path, std::string* why) {
 bool holds_fat_volume(const image::Raw& disk) {
   fat::MemorySource src(disk.bytes.data(), disk.bytes.size());
   fat::Layout l;
-  return fat::find_volume(src, l);
+  if (fat::find_volume(src, l)) return true;
+  image::Raw cut;
+  if (!cut_to_fat_id(disk, cut)) return false;
+  fat::MemorySource shaped(cut.bytes.data(), cut.bytes.size());
+  return fat::find_volume(shaped, l);
 }
 
 std::unique_ptr<Drive> open_fat_memory(const uint8_t* data, size_t n) {
@@ -145,7 +170,10 @@ std::unique_ptr<Drive> open_fat_memory(const uint8_t* data, size_t n) {
 }
 
 std::unique_ptr<Drive> open_fat_disk(image::Raw disk) {
-  return open_source(std::make_unique<DecodedSource>(std::move(disk)));
+  image::Raw cut;
+  bool shaped = cut_to_fat_id(disk, cut);
+  if (auto d = open_source(std::make_unique<DecodedSource>(std::move(disk)))) return d;
+  return shaped ? open_source(std::make_unique<DecodedSource>(std::move(cut))) : nullptr;
 }
 
 }  // namespace dos
