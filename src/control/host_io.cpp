@@ -72,6 +72,55 @@ FILE* fopen_host(const char* path) {
 
 bool stdout_is_terminal() { return ::isatty(1) == 1; }
 
+bool is_host_directory(const char* path) {
+  struct stat st;
+  return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+namespace {
+
+bool write_all(int fd, const uint8_t* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= size_t(w);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool write_host_file(const char* path, const uint8_t* data, size_t n) {
+  if (std::strcmp(path, "-") == 0) return write_all(1, data, n);
+  // A device or a pipe is written where it is; nothing can stand in for it.
+  struct stat st;
+  if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    int fd = ::open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    bool ok = write_all(fd, data, n);
+    int saved = errno;
+    ok = ::close(fd) == 0 && ok;
+    errno = ok ? 0 : saved;
+    return ok;
+  }
+  std::string temp = std::string(path) + ".XXXXXX";
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) return false;
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  bool ok = write_all(fd, data, n) && ::fsync(fd) == 0;
+  int saved = errno;
+  if (::close(fd) != 0 && ok) ok = false, saved = errno;
+  if (ok && ::rename(temp.c_str(), path) == 0) return true;
+  if (ok) saved = errno;
+  ::unlink(temp.c_str());
+  errno = saved;
+  return false;
+}
+
 bool mount_named(int drive, const char* path) {
   ::setenv(drive_variable(drive).c_str(), path, 1);
   mount_from_environment();

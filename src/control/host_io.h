@@ -1,6 +1,8 @@
 // What the command line needs of the host: its output opened as a stream,
 // a named disk put in a drive, and why a disk cannot be.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/stdio.h"
@@ -12,6 +14,14 @@ namespace dos {
 // cannot be opened.
 FILE* fopen_host(const char* path);
 bool stdout_is_terminal();
+
+// True when the path names a host directory.
+bool is_host_directory(const char* path);
+// Writes n bytes as the file at path ("-": the standard output). A file is
+// written beside it and put in its place only when every byte is on disk,
+// so a failed write leaves the old file whole. False, with errno set, when
+// the bytes could not all be written.
+bool write_host_file(const char* path, const uint8_t* data, size_t n);
 
 // Puts the disk a path names (a directory, an image, a device) in the drive,
 // opened the way FLOPPYJACKET_<letter> is; false when it holds no disk.

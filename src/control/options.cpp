@@ -34,6 +34,7 @@ void print_usage_line() {
 void print_help() {
   static const char* const kLines[] = {
       kUsage,
+      "   or: floppyjacket --raw=FILE DISK\n",
       "   or: floppyjacket              (the entry form)\n",
       "\n",
       "Without arguments, the entry form asks for a title, a drive, a sleeve size\n",
@@ -47,12 +48,16 @@ void print_help() {
       "                      without the extension (upper-cased, at most 59 characters)\n",
       "  -o, --output=FILE   write the sleeves to FILE (- for standard output)\n",
       "  -p, --port=1|2|3    send them to LPT1, LPT2 or LPT3 (FLOPPYJACKET_LPTn)\n",
+      "      --raw=FILE      no sleeve: write DISK's sectors to FILE as a raw image,\n",
+      "                      a sector it lacks as zeros, named on standard error\n",
       "  -h, --help          show this help and end\n",
       "      --version       show the version and end\n",
       "\n",
       "Without -o or -p the sleeves go to standard output, unless it is a terminal.\n",
       "Exit status: 0 when every sleeve was written; 1 when a disk could not be\n",
       "read or the output could not be written; 2 for a wrong command line.\n",
+      "With --raw: 0 when every sector was read, 1 when one was missing or the\n",
+      "disk or FILE failed, 2 for a host directory.\n",
       "\n",
       "Every disk of a shelf into one PDF:\n",
       "  floppyjacket -o - *.img | floppyjacket-pdf -o shelf.pdf\n",
@@ -71,6 +76,7 @@ Parsed parse_options(int argc, char** argv, Options& o) {
       {"size", required_argument, nullptr, 's'},  {"title", required_argument, nullptr, 't'},
       {"output", required_argument, nullptr, 'o'}, {"port", required_argument, nullptr, 'p'},
       {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, 'V'},
+      {"raw", required_argument, nullptr, 'R'},
       {nullptr, 0, nullptr, 0},
   };
   opterr = 0;
@@ -102,6 +108,9 @@ Parsed parse_options(int argc, char** argv, Options& o) {
         }
         o.port = optarg[0];
         break;
+      case 'R':
+        o.raw = optarg;
+        break;
       case 'h':
         help = true;
         break;
@@ -125,10 +134,18 @@ Parsed parse_options(int argc, char** argv, Options& o) {
     command_line_error("-o and -p name two outputs; give one");
     return Parsed::wrong;
   }
+  if (o.raw && (o.output || o.port)) {
+    command_line_error("--raw writes no sleeve; give no -o or -p with it");
+    return Parsed::wrong;
+  }
   for (int i = optind; i < argc; ++i) o.disks.push_back(argv[i]);
   if (o.disks.empty()) {
     command_line_error("no DISK given");
     return Parsed::wrong;
   }
-  return Parsed::batch;
+  if (o.raw && o.disks.size() != 1) {
+    command_line_error("--raw takes exactly one DISK");
+    return Parsed::wrong;
+  }
+  return o.raw ? Parsed::raw : Parsed::batch;
 }

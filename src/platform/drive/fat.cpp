@@ -100,20 +100,27 @@ bool cut_to_fat_id(const image::Raw& disk, image::Raw& out) {
 
 }  // namespace
 
-std::unique_ptr<Drive> open_fat_image(const char* path, std::string* why) {
+namespace {
+
+enum class Image { none, raw, decoded };
+
+// Opens an image file or block device. A raw image or a device is left
+// open at fd (of the given size), to be read where it lies; an archival
+// image or a container is read whole and decoded into disk. none when the
+// path holds no disk, with *why set when the image gave a reason of its own.
+Image open_image(const char* path, int& fd, uint64_t& size, image::Raw& disk, std::string* why) {
   // O_NONBLOCK: a FIFO put in the image's place must not stall the open.
-  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return nullptr;
+  fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return Image::none;
   struct stat st;
-  off_t size = -1;
+  off_t end = -1;
   if (fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)))
-    size = S_ISREG(st.st_mode) ? st.st_size : lseek(fd, 0, SEEK_END);
-  if (size <= 0) {
+    end = S_ISREG(st.st_mode) ? st.st_size : lseek(fd, 0, SEEK_END);
+  if (end <= 0) {
     close(fd);
-    return nullptr;
+    return Image::none;
   }
-  // An archival image or a container is read whole and decoded in memory;
-  // a raw image or a device is read where it lies.
+  size = uint64_t(end);
   uint8_t head[image::kSignatureBytes];
   size_t got = 0;
   if (S_ISREG(st.st_mode)) {
@@ -125,34 +132,69 @@ std::unique_ptr<Drive> open_fat_image(const char* path, std::string* why) {
   if (const char* name = image::unread_format(head, got)) {
     close(fd);
     if (why) *why = std::string(name) + ", which is not read";
-    return nullptr;
+    return Image::none;
   }
-  if (!image::looks_decodable(head, got, uint64_t(size)))
-    return open_source(std::make_unique<FileSource>(fd, uint64_t(size)));
+  if (!image::looks_decodable(head, got, size)) return Image::raw;
 
-  if (uint64_t(size) > image::kMaxDecoded) {
+  if (size > image::kMaxDecoded) {
     close(fd);
     say_too_large(why);
-    return nullptr;
+    return Image::none;
   }
   std::vector<uint8_t> file;
-  if (!read_whole(fd, uint64_t(size), file)) {
+  if (!read_whole(fd, size, file)) {
     close(fd);
-    return nullptr;
+    return Image::none;
   }
-  image::Raw raw;
-  image::Result r = image::decode_image(file.data(), file.size(), raw, holds_fat_volume);
+  image::Result r = image::decode_image(file.data(), file.size(), disk, holds_fat_volume);
   file = {};
   // A signature without the format behind it: a raw image after all.
-  if (r == image::Result::not_mine) return open_source(std::make_unique<FileSource>(fd, uint64_t(size)));
+  if (r == image::Result::not_mine) return Image::raw;
   close(fd);
   if (r == image::Result::too_large) say_too_large(why);
   if (r == image::Result::unread && why) {
-    const char* name = image::format_name(head, got, uint64_t(size));
+    const char* name = image::format_name(head, got, size);
     *why = std::string(name ? name : "an image") + " of a kind which is not read";
   }
-  if (r != image::Result::decoded) return nullptr;
-  return open_fat_disk(std::move(raw));
+  return r == image::Result::decoded ? Image::decoded : Image::none;
+}
+
+}  // namespace
+
+std::unique_ptr<Drive> open_fat_image(const char* path, std::string* why) {
+  int fd;
+  uint64_t size;
+  image::Raw disk;
+  switch (open_image(path, fd, size, disk, why)) {
+    case Image::raw:
+      return open_source(std::make_unique<FileSource>(fd, size));
+    case Image::decoded:
+      return open_fat_disk(std::move(disk));
+    case Image::none:
+      break;
+  }
+  return nullptr;
+}
+
+bool read_disk(const char* path, image::Raw& out, std::string* why) {
+  int fd;
+  uint64_t size;
+  out = image::Raw{};
+  switch (open_image(path, fd, size, out, why)) {
+    case Image::raw: {
+      bool fits = size <= image::kMaxDecoded;
+      bool read = fits && read_whole(fd, size, out.bytes);
+      close(fd);
+      if (!fits) say_too_large(why);
+      else if (!read && why) *why = "cannot be read";
+      return read;
+    }
+    case Image::decoded:
+      return true;
+    case Image::none:
+      break;
+  }
+  return false;
 }
 
 bool holds_fat_volume(const image::Raw& disk) {
