@@ -33,7 +33,10 @@ int raw_export(const Options& o) {
   dos::image::Raw raw;
   std::string why;
   if (!dos::read_disk(disk, raw, &why)) {
-    tell(at + (why.empty() ? dos::why_no_disk(disk) : why) + "\n");
+    // An empty file or an unreadable device: the system's reason, if any.
+    if (why.empty()) why = dos::why_no_disk(disk);
+    if (why == "not a FAT disk") why = "holds no disk";
+    tell(at + why + "\n");
     return 1;
   }
   // Each sector that is not there, by its place on the disk; a disk without

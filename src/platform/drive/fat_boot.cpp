@@ -1,5 +1,6 @@
 // Finding a FAT volume on a disk (find_volume of fat_volume.h): the boot
 // sector's BPB, a partition table, or the fixed geometry of a DOS 1.x floppy.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/bytes.h"
@@ -94,8 +95,9 @@ bool from_media(Source& src, Layout& l) {
   uint8_t f[3];
   if (!src.read(512, f, 3) || f[1] != 0xFF || f[2] != 0xFF) return false;
   for (const Geo& g : kGeo) {
-    uint64_t total = uint64_t(kGeoCylinders) * g.heads * g.spt;
-    if (f[0] != g.media || src.size() < total * 512 || src.size() > (total + 2 * g.heads * g.spt) * 512)
+    uint64_t total = uint64_t(kGeoCylinders) * g.heads * g.spt, track = uint64_t(g.spt) * 512;
+    uint64_t extra = src.size() - std::min(src.size(), total * 512);  // whole tracks, up to two cylinders
+    if (f[0] != g.media || src.size() < total * 512 || extra % track || extra / track > 2 * g.heads)
       continue;
     Bpb b{512, g.spc, 1, 2, g.root_entries, uint32_t(total), g.fat_sectors, 0, true};
     return lay_out(b, 0, total * 512, l);
