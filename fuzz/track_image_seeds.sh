@@ -42,24 +42,17 @@ def chunks(b):
         size = struct.unpack(">I", b[at + 4:at + 8])[0]
         yield b[at:at + 4], b[at:at + 12 + size]
         at += 12 + size
-d = open("in.pri", "rb").read()
-keep, tracks = b"", 0
-for cid, c in chunks(d):
-    if cid == b"TRAK":
-        tracks += 1
-    if tracks > 2 or cid == b"END ":
-        break
-    keep += c
-put("pri_fuzz", keep + b"END \0\0\0\0" + struct.pack(">I", 0x3D64AF78))
-d = open("in.psi", "rb").read()
-keep, sects = b"", 0
-for cid, c in chunks(d):
-    if cid == b"SECT":
-        sects += 1
-    if sects > 20 or cid == b"END ":
-        break
-    keep += c
-put("psi_fuzz", keep + b"END \0\0\0\0" + struct.pack(">I", 0x3D64AF78))
+def first(path, opener, count):
+    # The chunks up to the count-th opener, and the end chunk.
+    keep, seen = b"", 0
+    for cid, c in chunks(open(path, "rb").read()):
+        seen += cid == opener
+        if seen > count or cid == b"END ":
+            break
+        keep += c
+    return keep + b"END \0\0\0\0" + struct.pack(">I", 0x3D64AF78)
+put("pri_fuzz", first("in.pri", b"TRAK", 2))
+put("psi_fuzz", first("in.psi", b"SECT", 20))
 
 d = bytearray(open("in.tc", "rb").read())
 o = [struct.unpack(">H", d[0x305 + 2 * k:0x307 + 2 * k])[0] << 8 for k in range(2)]

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/image/bit_cells.h"
+#include "platform/image/disk_image.h"
 
 namespace dos::image {
 
@@ -56,5 +57,16 @@ class PceChunks {
   const uint8_t* p_;
   size_t n_, at_ = 0;
 };
+
+// Opens a file whose header chunk is `magic` ("PRI ", "PSI "), at least
+// `size` bytes of it: not_mine unless it leads, damaged when it is cut
+// short, unread for a format version other than 0, else decoded with the
+// chunks past the header to come.
+inline Result pce_open(const uint8_t* data, size_t n, const char* magic, size_t size, PceChunks& chunks) {
+  if (n < 4 || memcmp(data, magic, 4) != 0) return Result::not_mine;
+  PceChunk c;
+  if (!chunks.next(c) || c.size < size) return Result::damaged;
+  return be16(c.data) == 0 ? Result::decoded : Result::unread;
+}
 
 }  // namespace dos::image

@@ -15,11 +15,9 @@ namespace dos::image {
 
 Result decode_pri(const uint8_t* data, size_t n, Raw& out) {
   out = Raw{};
-  if (n < 4 || memcmp(data, "PRI ", 4) != 0) return Result::not_mine;
   PceChunks chunks(data, n);
+  if (Result r = pce_open(data, n, "PRI ", 2, chunks); r != Result::decoded) return r;
   PceChunk c;
-  if (!chunks.next(c) || c.size < 2) return Result::damaged;
-  if (be16(c.data) != 0) return Result::unread;
   SectorMap map;
   std::vector<uint8_t> cells;
   bool track = false;

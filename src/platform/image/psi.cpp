@@ -26,11 +26,9 @@ struct Pending {
 
 Result decode_psi(const uint8_t* data, size_t n, Raw& out) {
   out = Raw{};
-  if (n < 4 || memcmp(data, "PSI ", 4) != 0) return Result::not_mine;
   PceChunks chunks(data, n);
+  if (Result r = pce_open(data, n, "PSI ", 4, chunks); r != Result::decoded) return r;
   PceChunk c;
-  if (!chunks.next(c) || c.size < 4) return Result::damaged;
-  if (be16(c.data) != 0) return Result::unread;
   SectorMap map;
   Pending s;
   auto flush = [&]() {
