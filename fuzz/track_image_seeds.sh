@@ -3,7 +3,7 @@
 # fuzz/corpus/: the shared fixtures of tests/fixtures/bitstream cut down to
 # their first two track sides (86F, HxC MFM, PRI, TransCopy) or first
 # sectors (PSI), and a two-cylinder FAT floppy made by mformat as MSA and
-# D88.
+# D88; the same seeds go to image_fuzz, which recognises them.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 fx=$here/../tests/fixtures/bitstream
@@ -19,8 +19,9 @@ python3 - "$here/corpus" <<'PY'
 import os, struct, sys
 out = sys.argv[1]
 def put(name, data):
-    os.makedirs(os.path.join(out, name), exist_ok=True)
-    open(os.path.join(out, name, "seed"), "wb").write(data)
+    for d, f in ((name, "seed"), ("image_fuzz", "track-" + name.replace("_fuzz", ""))):
+        os.makedirs(os.path.join(out, d), exist_ok=True)
+        open(os.path.join(out, d, f), "wb").write(data)
 
 d = open("in.86f", "rb").read()
 offs = list(struct.unpack("<512I", d[8:2056]))
