@@ -19,7 +19,8 @@ struct Pending {
   bool open = false;
   unsigned cyl = 0, head = 0, number = 0;
   std::vector<uint8_t> bytes;
-  const char* why = nullptr;  // null while readable
+  bool filled = false;            // its bytes came, from a data chunk or the fill byte
+  const char* flagged = nullptr;  // what its flags say is wrong with it
 };
 
 }  // namespace
@@ -34,8 +35,8 @@ Result decode_psi(const uint8_t* data, size_t n, Raw& out) {
   auto flush = [&]() {
     if (!s.open) return true;
     s.open = false;
-    return map.add(s.cyl, s.head, s.number, s.why ? nullptr : s.bytes.data(), s.bytes.size(),
-                   s.why ? s.why : "");
+    const char* why = s.flagged ? s.flagged : s.filled ? nullptr : "no data field";
+    return map.add(s.cyl, s.head, s.number, why ? nullptr : s.bytes.data(), s.bytes.size(), why);
   };
   while (chunks.next(c)) {
     bool sect = strcmp(c.id, "SECT") == 0;
@@ -48,21 +49,22 @@ Result decode_psi(const uint8_t* data, size_t n, Raw& out) {
       s.open = true;
       s.cyl = cyl, s.head = head, s.number = c.data[3];
       s.bytes.assign(size, flags & 1 ? c.data[7] : 0);
-      s.why = flags & 4 ? "data CRC error" : flags & 1 ? nullptr : "no data field";
+      s.filled = flags & 1;
+      s.flagged = flags & 4 ? "data CRC error" : nullptr;
     } else if (!s.open) {
       continue;
     } else if (strcmp(c.id, "DATA") == 0) {
       if (!c.sound) {
-        s.why = "data CRC error";
+        s.flagged = "data CRC error";
         continue;
       }
       memcpy(s.bytes.data(), c.data, std::min(c.size, s.bytes.size()));
-      if (s.why && strcmp(s.why, "no data field") == 0) s.why = nullptr;
+      s.filled = true;
     } else if (strcmp(c.id, "IBMM") == 0 && c.sound && c.size >= 5) {
       unsigned f = c.data[4];
       if (f & 1) s.open = false;  // its ID is unreadable: the sector is not found
-      else if (f & 8) s.why = "no data field";
-      else if (f & 2) s.why = "data CRC error";
+      else if (f & 8) s.flagged = "no data field";
+      else if (f & 2) s.flagged = "data CRC error";
     }
   }
   if (!flush()) return Result::too_large;

@@ -125,6 +125,54 @@ TEST(Bitcell, MissingSectorsAreNamedInPlace) {
   EXPECT_EQ(std::count(d88.bytes.begin() + (12 * 18 + 9 + 5) * 512, d88.bytes.begin() + (12 * 18 + 9 + 6) * 512, 0), 512);
 }
 
+// A PSI sector as its flags and chunks say: a CRC error, a missing data
+// field, an ID the drive could not read, a data chunk whose own CRC fails
+// are each a hole, named so; an alternate copy is passed over.
+TEST(Bitcell, PsiSectorsAsTheirFlagsSay) {
+  struct Case {
+    const char* what;
+    uint8_t flags;
+    int ibmm;          // the IBMM chunk's flags, or -1 for none
+    bool data, spoil;  // a DATA chunk; its CRC spoilt
+    const char* why;   // null: sector 3 is read
+  } cases[] = {
+      {"plain", 0, -1, true, false, nullptr},
+      {"CRC error flag", 4, -1, true, false, "data CRC error"},
+      {"no data chunk", 0, -1, false, false, "no data field"},
+      {"missing data mark", 0, 8, true, false, "no data field"},
+      {"data CRC error in its ID chunk", 0, 2, true, false, "data CRC error"},
+      {"ID CRC error", 0, 1, true, false, "sector not found"},
+      {"data chunk spoilt", 0, -1, true, true, "data CRC error"},
+  };
+  for (const Case& c : cases) {
+    Bytes b;
+    put_pce_chunk(b, "PSI ", {0, 0, 2, 0});
+    for (unsigned s = 1; s <= 9; s++) {
+      bool odd = s == 3;
+      put_pce_chunk(b, "SECT", {0, 0, 0, uint8_t(s), 2, 0, uint8_t(odd ? c.flags : 0), 0});
+      if (odd && c.ibmm >= 0) put_pce_chunk(b, "IBMM", {0, 0, 3, 2, uint8_t(c.ibmm), 0});
+      if (!odd || c.data) {
+        put_pce_chunk(b, "DATA", Bytes(512, uint8_t(s)));
+        if (odd && c.spoil) b[b.size() - 1] ^= 1;
+      }
+      // An alternate copy of each sector, which never counts.
+      put_pce_chunk(b, "SECT", {0, 0, 0, uint8_t(s), 2, 0, 2, 0});
+      put_pce_chunk(b, "DATA", Bytes(512, 0xEE));
+    }
+    put_pce_chunk(b, "END ", {});
+    Raw out;
+    ASSERT_EQ(dos::image::decode_psi(b.data(), b.size(), out), Result::decoded) << c.what;
+    ASSERT_EQ(out.bytes.size(), 9u * 512) << c.what;
+    EXPECT_EQ(out.bytes[2 * 512], c.why ? 0 : 3) << c.what;
+    EXPECT_EQ(out.bytes[8 * 512], 9) << c.what;
+    ASSERT_EQ(out.missing.size(), c.why ? 1u : 0u) << c.what;
+    if (c.why) {
+      EXPECT_EQ(out.missing[0].number, 3u) << c.what;
+      EXPECT_STREQ(out.missing[0].why, c.why) << c.what;
+    }
+  }
+}
+
 // Raw FAT images are never taken for an image of these formats, however
 // weak their signatures (0x5A 0xA5, 0x0E 0x0F, a D88's sizes); bytes that
 // begin with such a signature but hold no header of the format are raw.
