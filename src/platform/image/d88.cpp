@@ -41,6 +41,7 @@ Result decode_d88(const uint8_t* data, size_t n, Raw& out) {
   out = Raw{};
   if (!looks_d88(data, n, n)) return Result::not_mine;
   size_t tracks = le32(data + kTable) == kHeader ? kTracks : 160;
+  if (n < kTable + 4 * tracks) return Result::damaged;  // the table itself cut short
   SectorMap map;
   for (size_t k = 0; k < tracks; k++) {
     size_t at = le32(data + kTable + 4 * k);

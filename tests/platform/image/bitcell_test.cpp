@@ -234,12 +234,14 @@ TEST(Bitcell, HeadersPointingOutsideTheFileAreDamaged) {
   f86[8 + 3] = 0x7F;  // the first track's offset
   Bytes msa = make_msa(Bytes(737280, 0x42), 9, 2, 0, 79);
   msa.resize(msa.size() - 1);
+  Bytes d88(0x2A8, 0);  // a D88 header whose track table the file cuts short
+  d88[0x1C] = 0xA8, d88[0x1D] = 0x02, d88[0x20] = 0xB0, d88[0x21] = 0x02;
   struct Case {
     const char* what;
     const Bytes& b;
     Result (*decode)(const uint8_t*, size_t, Raw&);
   } cases[] = {{"hxc", hxc, dos::image::decode_hxc_mfm}, {"86f", f86, dos::image::decode_86box},
-               {"msa", msa, dos::image::decode_msa}};
+               {"msa", msa, dos::image::decode_msa}, {"d88", d88, dos::image::decode_d88}};
   for (const Case& c : cases) {
     Raw out;
     EXPECT_EQ(c.decode(c.b.data(), c.b.size(), out), Result::damaged) << c.what;
