@@ -37,10 +37,14 @@ void add_header(const char* text) {
 
 // A directory that cannot be entered: back to where the user was, say so,
 // wait for a key and end.
-// The host's reason, when it gave one, follows on standard error.
+// The host's reason, when it gave one, or the depth limit follows on
+// standard error.
 [[noreturn]] void cannot_enter(const char* d) {
   static char why[1024];
-  std::snprintf(why, sizeof why, "%s", dos::chdir_failure());
+  if (recursion > kDeepest)
+    std::snprintf(why, sizeof why, "floppyjacket: %s: nested more than %d directories deep\n", d, kDeepest);
+  else
+    std::snprintf(why, sizeof why, "%s", dos::chdir_failure());
   dos::setdisk(cdrive);
   dos::chdir(cpath);
   if (walk_failure) walk_failure(d, why);

@@ -356,6 +356,7 @@ TEST_F(WalkTest, DeeperThanTenThousandLevelsEndsTheProgram) {
   Failed f = walk_failing();
   EXPECT_EQ(f.status, 1);
   EXPECT_EQ(f.out, "\nA is not a directory.\nPlease reload program and try again!\nPress any key . . . ");
+  EXPECT_EQ(f.err, "floppyjacket: A: nested more than 10000 directories deep\n");
   EXPECT_EQ(counter, 1 + 10000);
   dos::unmount_all();
   remove_below(a.root());

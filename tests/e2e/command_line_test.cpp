@@ -148,10 +148,10 @@ TEST(CommandLine, PortsAndOutputsThatFail) {
     std::map<std::string, std::string> env;
     std::string message;
   } cases[] = {
-      {{"-o", "/dev/full"}, {}, "floppyjacket: cannot write to /dev/full\n"},
+      {{"-o", "/dev/full"}, {}, "floppyjacket: cannot write to /dev/full: No space left on device\n"},
       {{"-o", t / "no/such/dir/out.prn"}, {}, "floppyjacket: cannot open " + t / "no/such/dir/out.prn" + ": No such file or directory\n"},
-      {{"--port=1"}, {{"FLOPPYJACKET_LPT1", "|cat >/dev/null; exit 3"}}, "floppyjacket: cannot write to LPT1\n"},
-      {{"-p", "3"}, {{"FLOPPYJACKET_LPT3", t / "no/such/dir/lpt3"}}, "floppyjacket: cannot open LPT3\n"},
+      {{"--port=1"}, {{"FLOPPYJACKET_LPT1", "|cat >/dev/null; exit 3"}}, "floppyjacket: cannot write to LPT1: Input/output error\n"},
+      {{"-p", "3"}, {{"FLOPPYJACKET_LPT3", t / "no/such/dir/lpt3"}}, "floppyjacket: cannot open LPT3: No such file or directory\n"},
   };
   for (auto& c : cases) {
     c.args.push_back("--");
@@ -212,10 +212,13 @@ TEST(CommandLine, OnATerminal) {
       << help.capture();
 
   fjtest::Tmux sleeves;
-  ASSERT_TRUE(sleeves.start({FJ_BINARY, t.path()}));
+  // (the messages kept in a file: the pane may lose its first line)
+  ASSERT_TRUE(sleeves.start_shell("'" FJ_BINARY "' '" + t.path() + "' 2>'" + t / "err" + "'"));
   EXPECT_EQ(sleeves.wait_exit(), 2);
+  EXPECT_EQ(t.read("err"), "floppyjacket: will not write a sleeve to a terminal; use -o FILE, -o - or -p N\n"
+                           "Usage: floppyjacket [-s 3|5] [-t TITLE] [-o FILE | -p 1|2|3] DISK...\n"
+                           "Try 'floppyjacket --help'.\n");
   std::string screen = sleeves.capture();
-  EXPECT_NE(screen.find("Try 'floppyjacket --help'."), std::string::npos) << screen;
   EXPECT_EQ(screen.find("Files on this disk"), std::string::npos) << screen;
 }
 

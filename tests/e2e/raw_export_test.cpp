@@ -104,21 +104,23 @@ TEST(RawExport, OutputsThatFail) {
   save(t / "disk.img", Bytes(4096, 0x42));
   Result full = raw_run({"--raw=/dev/full", t / "disk.img"});
   EXPECT_EQ(full.status, 1);
-  EXPECT_EQ(full.err, "floppyjacket: cannot write /dev/full: No space left on device\n");
+  EXPECT_EQ(full.err, "floppyjacket: cannot write to /dev/full: No space left on device\n");
   Result nodir = raw_run({"--raw=" + (t / "no/such/dir.img"), t / "disk.img"});
   EXPECT_EQ(nodir.status, 1);
   EXPECT_NE(nodir.err.find("No such file or directory"), std::string::npos) << nodir.err;
 
-  ::mkdir((t / "ro").c_str(), 0755);
-  save(t / "ro/old.img", Bytes(10, 1));
-  ::chmod((t / "ro").c_str(), 0555);
-  Result ro = raw_run({"--raw=" + (t / "ro/old.img"), t / "disk.img"});
-  ::chmod((t / "ro").c_str(), 0755);
-  if (::geteuid() != 0) {
-    EXPECT_EQ(ro.status, 1);
-    EXPECT_TRUE(load(t / "ro/old.img") == Bytes(10, 1));
+
+  // Never over a disk: the DISK itself, or an image the drives would open.
+  Bytes fat = load(sample_image(t, "mformat -C -f 360 -i %s ::", "fat.img"));
+  std::set<std::string> names = names_in(t.path());
+  for (const std::string& out : {t / "disk.img", t / "fat.img"}) {
+    Result r = raw_run({"--raw=" + out, t / "disk.img"});
+    EXPECT_EQ(r.status, 2) << out << "\n" << r.err;
+    EXPECT_NE(r.err.find("not overwritten"), std::string::npos) << r.err;
   }
-  EXPECT_EQ(names_in(t / "ro"), std::set<std::string>{"old.img"});
+  EXPECT_TRUE(load(t / "disk.img") == Bytes(4096, 0x42));
+  EXPECT_TRUE(load(t / "fat.img") == fat);
+  EXPECT_EQ(names_in(t.path()), names);
 }
 
 TEST(RawExport, WrongCommandLines) {

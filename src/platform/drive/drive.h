@@ -32,9 +32,19 @@ class NewFile {
  public:
   virtual ~NewFile() = default;
   virtual int fd() const = 0;  // open for writing
-  // Closes the file and puts it in place; false when a byte may be missing
-  // or it could not be put there, and then nothing has changed.
+  // Closes the file and puts it in place; false, with errno set, when a
+  // byte may be missing or it could not be put there, and then nothing has
+  // changed (for a file written in place: the old bytes may be gone).
   virtual bool commit() = 0;
+  // Null when the file replaces the old one whole; else why it will be
+  // written over the old file in place, decided before any byte is written.
+  virtual const char* in_place() const { return nullptr; }
+  // The temporary file's directory and name while it exists, so that a
+  // signal can remove it; false when there is none.
+  virtual bool temporary(int& dir_fd, const char*& name) const {
+    (void)dir_fd, (void)name;
+    return false;
+  }
 };
 
 class Drive {

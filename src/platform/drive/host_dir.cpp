@@ -24,6 +24,7 @@
 
 #include "platform/cp437.h"
 #include "platform/drive/drive.h"
+#include "platform/drive/host_file.h"
 #include "platform/drive/host_time.h"
 #include "platform/drive/shortname.h"
 
@@ -409,42 +410,26 @@ bool HostDrive::free_space(dfree& out) {
   return true;
 }
 
-// A file written beside its target under a hidden name (drives never list
-// names beginning with "."), renamed over the target when complete.
-class HostNewFile : public NewFile {
+// A new file of the drive, which forgets what it listed once the file is in
+// place.
+class HostNewFile final : public NewFile {
  public:
-  HostNewFile(HostDrive* drive, int dir_fd, int fd, std::string temp, std::string target)
-      : drive_(drive), dir_fd_(dir_fd), fd_(fd), temp_(std::move(temp)), target_(std::move(target)) {}
-  ~HostNewFile() override {
-    if (fd_ >= 0) ::close(fd_);
-    if (!placed_) ::unlinkat(dir_fd_, temp_.c_str(), 0);
-    ::close(dir_fd_);
-  }
-  int fd() const override { return fd_; }
+  HostNewFile(HostDrive* drive, std::unique_ptr<NewFile> file) : drive_(drive), file_(std::move(file)) {}
+  int fd() const override { return file_->fd(); }
   bool commit() override {
-    // Every byte on the disk before the old file goes.
-    bool ok = ::fsync(fd_) == 0 || errno == EINVAL;
-    if (::close(fd_) != 0 && errno != EINTR) ok = false;
-    fd_ = -1;
-    placed_ = ok && ::renameat(dir_fd_, temp_.c_str(), dir_fd_, target_.c_str()) == 0;
+    bool ok = file_->commit();
+    int saved = errno;
     drive_->refresh();
-    return placed_;
+    errno = saved;
+    return ok;
   }
+  const char* in_place() const override { return file_->in_place(); }
+  bool temporary(int& dir_fd, const char*& name) const override { return file_->temporary(dir_fd, name); }
 
  private:
   HostDrive* drive_;
-  int dir_fd_, fd_;
-  std::string temp_, target_;
-  bool placed_ = false;
+  std::unique_ptr<NewFile> file_;
 };
-
-// Read-only as the drive shows it: no write permission for this user (for
-// root, none for anybody).
-bool read_only(const struct stat& st) {
-  uid_t uid = ::geteuid();
-  mode_t w = uid == 0 ? 0222 : st.st_uid == uid ? S_IWUSR : st.st_gid == ::getegid() ? S_IWGRP : S_IWOTH;
-  return (st.st_mode & w) == 0;
-}
 
 std::unique_ptr<NewFile> HostDrive::create_file(const DirPath& dir, const char* name) {
   Listing* l = get(dir, dir.size());
@@ -464,39 +449,12 @@ std::unique_ptr<NewFile> HostDrive::create_file(const DirPath& dir, const char* 
 
   int dfd = open_dir(host_dir);
   if (dfd < 0) return nullptr;
-  struct stat old;
-  if (::fstatat(dfd, host_name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
-    // Never over a link, a fifo or a device, nor over a read-only file, which
-    // DOS does not open for writing.
-    if (!S_ISREG(old.st_mode) || read_only(old)) {
-      ::close(dfd);
-      return nullptr;
-    }
-    exists = true;
-  } else {
-    exists = false;
-  }
-  static unsigned serial = 0;
-  std::string temp;
-  int fd = -1;
-  for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-    temp = ".floppyjacket-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".tmp";
-    fd = ::openat(dfd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  exists ? 0600 : 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    ::close(dfd);
-    return nullptr;
-  }
-  if (exists) {
-    // The replacement keeps the old file's owner where it may, and its mode.
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-      // Not allowed to give it away: it stays ours.
-    }
-    ::fchmod(fd, old.st_mode & 07777);
-  }
-  return std::make_unique<HostNewFile>(this, dfd, fd, std::move(temp), std::move(host_name));
+  // Never over a link, a fifo or a device, nor over a read-only file, which
+  // DOS does not open for writing.
+  std::unique_ptr<NewFile> file = create_host_file(dfd, host_name, nullptr);
+  ::close(dfd);
+  if (!file) return nullptr;
+  return std::make_unique<HostNewFile>(this, std::move(file));
 }
 
 }  // namespace
