@@ -14,7 +14,7 @@ CLANG_RT    := $(if $(CLANG_MAJOR),libclang-rt-$(CLANG_MAJOR)-dev,libclang-rt-de
 
 # Debian packages the build, the tests and the demo need.
 DEPS := cmake ninja-build g++ clang $(CLANG_RT) libgtest-dev libbenchmark-dev \
-        libncurses-dev tmux mtools dosfstools libcairo2-dev libfontconfig-dev \
+        libncurses-dev tmux mtools dosfstools jq libcairo2-dev libfontconfig-dev \
         fonts-dejavu-core poppler-utils groff-base man-db libarchive-dev \
         zlib1g-dev liblzma-dev libbz2-dev libzstd-dev nettle-dev libdsk-utils zip unzip p7zip-full
 

@@ -1,5 +1,5 @@
 // The command line's host services: an output opened by host path, a disk
-// put in a drive by its path, the reason a path holds no disk, and host names
+// put in a drive by its path (or the reason it holds none), and host names
 // fit for a message.
 #include "control/host_io.h"
 
@@ -82,7 +82,8 @@ FILE* open_output(const char* path, const std::vector<const char*>& disks, std::
       return open_stream(fd);
     }
     if (S_ISBLK(st.st_mode)) return refuse(why, status, shown + ": is a block device; not overwritten", 2, EEXIST);
-    if (S_ISREG(st.st_mode) && open_drive(path))
+    std::string no_disk;
+    if (S_ISREG(st.st_mode) && open_drive(path, &no_disk))
       return refuse(why, status, shown + ": is a disk image; not overwritten", 2, EEXIST);
     for (const char* disk : disks) {
       struct stat d;
@@ -146,20 +147,11 @@ bool is_host_directory(const char* path) {
   return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool mount_named(int drive, const char* path) {
-  ::setenv(drive_variable(drive).c_str(), path, 1);
-  mount_from_environment();
-  return drive_at(drive) != nullptr;
-}
-
-std::string why_no_disk(const char* path) {
-  struct stat st;
-  if (::stat(path, &st) != 0) return std::strerror(errno);
-  if (S_ISDIR(st.st_mode)) return "cannot read the directory";
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::strerror(errno);
-  ::close(fd);
-  return "not a FAT disk";
+bool mount_named(int drive, const char* path, std::string* why) {
+  std::unique_ptr<Drive> d = open_drive(path, why);
+  if (!d) return false;
+  mount(drive, std::move(d));
+  return true;
 }
 
 std::string host_base_name(const char* path) {

@@ -1,5 +1,5 @@
 // What the command line needs of the host: its output opened as a stream,
-// a named disk put in a drive, and why a disk cannot be.
+// and a named disk put in a drive, or why it cannot be.
 #pragma once
 #include <string>
 #include <vector>
@@ -35,10 +35,9 @@ bool stdout_is_terminal();
 bool is_host_directory(const char* path);
 
 // Puts the disk a path names (a directory, an image, a device) in the drive,
-// opened the way FLOPPYJACKET_<letter> is; false when it holds no disk.
-bool mount_named(int drive, const char* path);
-// Why the path holds no disk: the system's reason, or "not a FAT disk".
-std::string why_no_disk(const char* path);
+// opened the way FLOPPYJACKET_<letter> is; false when it holds no disk, and
+// then *why says why (the system's reason, or "not a FAT disk").
+bool mount_named(int drive, const char* path, std::string* why);
 // The last component of a path, whatever the path's spelling ("." or "dir/"
 // give the directory's own name); empty for the root.
 std::string host_base_name(const char* path);

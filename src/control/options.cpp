@@ -34,6 +34,7 @@ void print_usage_line() {
 void print_help() {
   static const char* const kLines[] = {
       kUsage,
+      "   or: floppyjacket --list=csv|json [-t TITLE] [-o FILE] DISK...\n",
       "   or: floppyjacket --raw=FILE DISK\n",
       "   or: floppyjacket              (the entry form)\n",
       "\n",
@@ -48,6 +49,11 @@ void print_help() {
       "                      without the extension (upper-cased, at most 59 characters)\n",
       "  -o, --output=FILE   write the sleeves to FILE (- for standard output)\n",
       "  -p, --port=1|2|3    send them to LPT1, LPT2 or LPT3 (FLOPPYJACKET_LPTn)\n",
+      "      --list=csv|json instead of sleeves, every entry of every DISK, in the\n",
+      "                      sleeve's order and all of them: CSV with a header line\n",
+      "                      (disk,title,path,type,size,date,time,long_name), or\n",
+      "                      JSON Lines, one object a disk (disk, title, label,\n",
+      "                      free, count, entries); to -o FILE or standard output\n",
       "      --raw=FILE      no sleeve: write DISK's sectors to FILE as a raw image,\n",
       "                      a sector it lacks as zeros, named on standard error\n",
       "  -h, --help          show this help and end\n",
@@ -59,8 +65,9 @@ void print_help() {
       "With --raw: 0 when every sector was read, 1 when one was missing or the\n",
       "disk or FILE failed, 2 for a host directory.\n",
       "\n",
-      "Every disk of a shelf into one PDF:\n",
+      "Every disk of a shelf into one PDF, and which disk holds PRIME.EXE:\n",
       "  floppyjacket -o - *.img | floppyjacket-pdf -o shelf.pdf\n",
+      "  floppyjacket --list=csv *.img > shelf.csv && grep -i prime.exe shelf.csv\n",
   };
   for (const char* line : kLines) dos::printf("%s", line);
 }
@@ -76,6 +83,7 @@ Parsed parse_options(int argc, char** argv, Options& o) {
       {"size", required_argument, nullptr, 's'},  {"title", required_argument, nullptr, 't'},
       {"output", required_argument, nullptr, 'o'}, {"port", required_argument, nullptr, 'p'},
       {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, 'V'},
+      {"list", required_argument, nullptr, 'l'},
       {"raw", required_argument, nullptr, 'R'},
       {nullptr, 0, nullptr, 0},
   };
@@ -111,6 +119,13 @@ Parsed parse_options(int argc, char** argv, Options& o) {
       case 'R':
         o.raw = optarg;
         break;
+      case 'l':
+        if (std::strcmp(optarg, "csv") != 0 && std::strcmp(optarg, "json") != 0) {
+          command_line_error(("invalid list format '" + std::string(optarg) + "' (csv or json)").c_str());
+          return Parsed::wrong;
+        }
+        o.list = optarg[0];
+        break;
       case 'h':
         help = true;
         break;
@@ -134,8 +149,12 @@ Parsed parse_options(int argc, char** argv, Options& o) {
     command_line_error("-o and -p name two outputs; give one");
     return Parsed::wrong;
   }
-  if (o.raw && (o.output || o.port)) {
-    command_line_error("--raw writes no sleeve; give no -o or -p with it");
+  if (o.raw && (o.output || o.port || o.list)) {
+    command_line_error("--raw writes no sleeve and no list; give no -o, -p or --list with it");
+    return Parsed::wrong;
+  }
+  if (o.list && o.port) {
+    command_line_error("--list writes to -o FILE or standard output, not to a printer port");
     return Parsed::wrong;
   }
   for (int i = optind; i < argc; ++i) o.disks.push_back(argv[i]);

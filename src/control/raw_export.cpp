@@ -53,9 +53,8 @@ int raw_export(const Options& o) {
   dos::image::Raw raw;
   std::string why;
   if (!dos::read_disk(disk, raw, &why)) {
-    // An empty file or an unreadable device: the system's reason, if any.
-    if (why.empty()) why = dos::why_no_disk(disk);
-    if (why == "not a FAT disk") why = "holds no disk";
+    // An empty file: no disk, FAT or any other.
+    if (why == "not a FAT disk" || why.empty()) why = "holds no disk";
     tell(at + why + "\n");
     return 1;
   }

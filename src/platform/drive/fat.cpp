@@ -69,20 +69,26 @@ bool read_whole(int fd, uint64_t size, std::vector<uint8_t>& out) {
   while (done < out.size()) {
     ssize_t r = pread(fd, out.data() + done, out.size() - done, off_t(done));
     if (r < 0 && errno == EINTR) continue;
+    if (r == 0) errno = 0;  // cut short while it was read
     if (r <= 0) return false;
     done += size_t(r);
   }
   return true;
 }
 
-void say_too_large(std::string* why) {
-  if (why) *why = "the disk would be larger than " + std::to_string(image::kMaxDecoded >> 20) + " MiB";
+// Null, with the reason in *why.
+std::unique_ptr<Drive> refuse(std::string* why, std::string reason) {
+  if (why) *why = std::move(reason);
+  return nullptr;
 }
 
+std::string too_large() { return "the disk would be larger than " + std::to_string(image::kMaxDecoded >> 20) + " MiB"; }
 
-std::unique_ptr<Drive> open_source(std::unique_ptr<fat::Source> src) {
+constexpr const char* kNotFat = "not a FAT disk";
+
+std::unique_ptr<Drive> open_source(std::unique_ptr<fat::Source> src, std::string* why = nullptr) {
   fat::Layout l;
-  if (!fat::find_volume(*src, l)) return nullptr;
+  if (!fat::find_volume(*src, l)) return refuse(why, kNotFat);
   return fat::make_drive(std::move(src), l);
 }
 
@@ -104,21 +110,26 @@ namespace {
 
 enum class Image { none, raw, decoded };
 
+Image none(std::string* why, std::string reason) {
+  if (why) *why = std::move(reason);
+  return Image::none;
+}
+
 // Opens an image file or block device. A raw image or a device is left
 // open at fd (of the given size), to be read where it lies; an archival
 // image or a container is read whole and decoded into disk. none when the
-// path holds no disk, with *why set when the image gave a reason of its own.
+// path holds no disk, with *why set to the reason.
 Image open_image(const char* path, int& fd, uint64_t& size, image::Raw& disk, std::string* why) {
   // O_NONBLOCK: a FIFO put in the image's place must not stall the open.
   fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return Image::none;
+  if (fd < 0) return none(why, strerror(errno));
   struct stat st;
   off_t end = -1;
   if (fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)))
     end = S_ISREG(st.st_mode) ? st.st_size : lseek(fd, 0, SEEK_END);
   if (end <= 0) {
     close(fd);
-    return Image::none;
+    return none(why, kNotFat);
   }
   size = uint64_t(end);
   uint8_t head[image::kSignatureBytes];
@@ -131,32 +142,31 @@ Image open_image(const char* path, int& fd, uint64_t& size, image::Raw& disk, st
   }
   if (const char* name = image::unread_format(head, got)) {
     close(fd);
-    if (why) *why = std::string(name) + ", which is not read";
-    return Image::none;
+    return none(why, std::string(name) + ", which is not read");
   }
   if (!image::looks_decodable(head, got, size)) return Image::raw;
 
   if (size > image::kMaxDecoded) {
     close(fd);
-    say_too_large(why);
-    return Image::none;
+    return none(why, too_large());
   }
   std::vector<uint8_t> file;
   if (!read_whole(fd, size, file)) {
+    std::string reason = errno ? strerror(errno) : "cannot be read in full";
     close(fd);
-    return Image::none;
+    return none(why, reason);
   }
   image::Result r = image::decode_image(file.data(), file.size(), disk, holds_fat_volume);
   file = {};
   // A signature without the format behind it: a raw image after all.
   if (r == image::Result::not_mine) return Image::raw;
   close(fd);
-  if (r == image::Result::too_large) say_too_large(why);
-  if (r == image::Result::unread && why) {
+  if (r == image::Result::too_large) return none(why, too_large());
+  if (r == image::Result::unread) {
     const char* name = image::format_name(head, got, size);
-    *why = std::string(name ? name : "an image") + " of a kind which is not read";
+    return none(why, std::string(name ? name : "an image") + " of a kind which is not read");
   }
-  return r == image::Result::decoded ? Image::decoded : Image::none;
+  return r == image::Result::decoded ? Image::decoded : none(why, kNotFat);
 }
 
 }  // namespace
@@ -167,9 +177,10 @@ std::unique_ptr<Drive> open_fat_image(const char* path, std::string* why) {
   image::Raw disk;
   switch (open_image(path, fd, size, disk, why)) {
     case Image::raw:
-      return open_source(std::make_unique<FileSource>(fd, size));
+      return open_source(std::make_unique<FileSource>(fd, size), why);
     case Image::decoded:
-      return open_fat_disk(std::move(disk));
+      if (auto d = open_fat_disk(std::move(disk))) return d;
+      return refuse(why, kNotFat);
     case Image::none:
       break;
   }
@@ -184,9 +195,10 @@ bool read_disk(const char* path, image::Raw& out, std::string* why) {
     case Image::raw: {
       bool fits = size <= image::kMaxDecoded;
       bool read = fits && read_whole(fd, size, out.bytes);
+      int error = errno;
       close(fd);
-      if (!fits) say_too_large(why);
-      else if (!read && why) *why = "cannot be read";
+      if (!fits && why) *why = too_large();
+      else if (!read && why) *why = error ? strerror(error) : "cannot be read in full";
       return read;
     }
     case Image::decoded:

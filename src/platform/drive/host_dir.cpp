@@ -8,6 +8,8 @@
 // open descriptor. A step into a subdirectory opens it once from its
 // parent's descriptor, a step back up costs nothing, so a walk reads each
 // directory once at any depth while holding a bounded number of files open.
+// The root is read when its entries are first wanted: making it the current
+// directory only opens it.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -93,6 +95,7 @@ class HostDrive : public Drive {
     ino_t ino = 0;
     std::string name;       // the short name ("" for the root)
     std::string host_name;  // the name in the parent directory
+    bool listed = false;    // listing holds the directory's entries
     Listing listing;
   };
   static constexpr size_t kNone = static_cast<size_t>(-1);
@@ -101,6 +104,7 @@ class HostDrive : public Drive {
   int open_dir(const std::string& host) const;
   size_t reach(const DirPath& dir, uint64_t hint);
   bool open_root();
+  bool list_root();
   bool enter(size_t parent, const std::string& name);
   bool reopen(size_t level);
   bool read(Level& l);
@@ -116,6 +120,7 @@ class HostDrive : public Drive {
   size_t low_ = 1;   // no level in [1, low_) holds a descriptor
   size_t budget_;
   int error_ = 0;
+  int root_error_ = 0;  // why the root could not be read, until a refresh
   uid_t uid_;
   gid_t gid_;
   std::vector<char> dents_;
@@ -179,7 +184,7 @@ bool HostDrive::read(Level& l) {
       } else if (S_ISREG(st.st_mode)) {
         mode_t w = uid_ == 0 ? 0222 : st.st_uid == uid_ ? S_IWUSR : st.st_gid == gid_ ? S_IWGRP : S_IWOTH;
         it.entry.attrib = FA_ARCH | ((st.st_mode & w) ? 0 : FA_RDONLY);
-        it.entry.fsize = st.st_size > 2147483647 ? 2147483647 : static_cast<int32_t>(st.st_size);
+        it.entry.fsize = st.st_size > 4294967295 ? 4294967295u : static_cast<uint32_t>(st.st_size);
       } else {
         continue;  // fifos, sockets, devices
       }
@@ -218,6 +223,7 @@ void HostDrive::cut(size_t depth) {
 void HostDrive::drop() {
   cut(0);
   low_ = 1;
+  root_error_ = 0;
   forget_host_zone();
 }
 
@@ -274,7 +280,13 @@ bool HostDrive::reopen(size_t level) {
   return true;
 }
 
+// Opens the root as level 0, unread. It must be searchable and readable,
+// and not have failed to read since the last refresh.
 bool HostDrive::open_root() {
+  if (root_error_) {
+    error_ = root_error_;
+    return false;
+  }
   if (chain_.empty()) chain_.resize(1);
   Level& l = chain_[0];
   l.fd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -283,6 +295,11 @@ bool HostDrive::open_root() {
     return false;
   }
   ++open_;
+  if (::faccessat(l.fd, ".", R_OK | X_OK, AT_EACCESS) != 0) {
+    error_ = errno;
+    close_level(l);
+    return false;
+  }
   struct stat st;
   l.listing.self = DirEntry{};
   l.listing.self.attrib = FA_DIREC;
@@ -293,19 +310,30 @@ bool HostDrive::open_root() {
   }
   l.name.clear();
   l.host_name.clear();
-  if (!read(l)) {
-    close_level(l);
-    return false;
-  }
+  l.listed = false;
   l.token = ++last_token;
   depth_ = 1;
   low_ = 1;
   return true;
 }
 
+// Reads the root's entries, once it is open.
+bool HostDrive::list_root() {
+  Level& l = chain_[0];
+  if (l.listed) return true;
+  if (!read(l)) {
+    root_error_ = error_;
+    cut(0);
+    return false;
+  }
+  l.listed = true;
+  return true;
+}
+
 // Reads the subdirectory name (a short name) of level parent as the level
 // below it; deeper levels are forgotten.
 bool HostDrive::enter(size_t parent, const std::string& name) {
+  if (parent == 0 && !list_root()) return false;
   if (chain_.size() < parent + 2) chain_.resize(parent + 2);
   const std::vector<Item>& items = chain_[parent].listing.items;
   auto it = std::lower_bound(items.begin(), items.end(), name,
@@ -331,6 +359,7 @@ bool HostDrive::enter(size_t parent, const std::string& name) {
     close_level(l);
     return false;
   }
+  l.listed = true;
   l.token = ++last_token;
   depth_ = parent + 2;
   return true;
@@ -364,7 +393,7 @@ size_t HostDrive::reach(const DirPath& dir, uint64_t hint) {
 HostDrive::Listing* HostDrive::get(const DirPath& dir, size_t depth) {
   DirPath part(dir.begin(), dir.begin() + static_cast<std::ptrdiff_t>(depth));
   size_t at = reach(part, 0);
-  if (at == kNone) return nullptr;
+  if (at == kNone || (at == 0 && !list_root())) return nullptr;
   Listing& l = chain_[at].listing;
   l.host.clear();
   for (size_t k = 1; k <= at; ++k) {
@@ -376,7 +405,7 @@ HostDrive::Listing* HostDrive::get(const DirPath& dir, size_t depth) {
 
 bool HostDrive::list_near(const DirPath& dir, std::vector<DirEntry>* out, uint64_t& hint) {
   size_t at = reach(dir, hint);
-  if (at == kNone) {
+  if (at == kNone || (out && at == 0 && !list_root())) {
     hint = 0;
     return false;
   }
@@ -391,7 +420,10 @@ bool HostDrive::list_near(const DirPath& dir, std::vector<DirEntry>* out, uint64
     std::strcpy(dot.name, "..");
     out->push_back(dot);
   }
-  for (const Item& it : l.items) out->push_back(it.entry);
+  for (const Item& it : l.items) {
+    out->push_back(it.entry);
+    out->back().long_name = l.names.c_str() + it.host;
+  }
   return true;
 }
 
