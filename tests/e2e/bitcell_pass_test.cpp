@@ -71,4 +71,23 @@ TEST(BitcellPass, D88OfThousandByteSectors) {
   EXPECT_TRUE(sleeve_of(t / "disk.d88") == want);
 }
 
+// A format recognised but not read gets its one line, naming it.
+TEST(BitcellPass, FormatsNotReadAreNamedInOneLine) {
+  Tree t;
+  save(t / "x.ipf", Bytes{'C', 'A', 'P', 'S', 0, 0, 0, 12, 0, 0, 0, 0});
+  Bytes v2(1024, 0);
+  std::string sig = "HXCPICFE\x01";
+  std::copy(sig.begin(), sig.end(), v2.begin());
+  save(t / "v2.hfe", v2);
+  for (const auto& [disk, why] : {std::pair<std::string, std::string>{t / "x.ipf", "an IPF image, which is not read"},
+                                  {t / "v2.hfe", "an HFE image of a kind which is not read"}}) {
+    Command c;
+    c.argv = {FJ_BINARY, "-o", t / "out.prn", disk};
+    c.unset_prefixes = {"FLOPPYJACKET_"};
+    fjtest::Result r = run(c);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "floppyjacket: " + disk + ": " + why + "\n");
+  }
+}
+
 }  // namespace
