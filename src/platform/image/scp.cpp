@@ -28,9 +28,8 @@ Result decode_scp(const uint8_t* data, size_t n, Raw& out) {
   if (n < 16) return Result::damaged;
   unsigned revs = data[5], first = data[6], last = data[7], flags = data[8], width = data[9];
   size_t table = flags & 0x40 ? 0x80 : 0x10;  // extended mode moves the table
-  if (revs == 0 || first > last || last >= kTracks || (width != 0 && width != 16) ||
-      table + 4 * (size_t(last) + 1) > n)
-    return Result::damaged;
+  if (width != 0 && width != 16) return Result::unread;
+  if (revs == 0 || first > last || last >= kTracks || table + 4 * (size_t(last) + 1) > n) return Result::damaged;
   revs = std::min(revs, kRevolutions);
   FluxDisk disk;
   std::vector<uint32_t> flux;

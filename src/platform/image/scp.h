@@ -10,8 +10,9 @@ namespace dos::image {
 
 // not_mine unless the bytes open with "SCP". Reads 16-bit flux of up to 168
 // track sides and up to 5 revolutions of each (more are left unread);
-// damaged when the header names no revolution, wider flux or a track range
-// it cannot hold. A track side whose data lies outside the file is a hole.
+// unread for flux of another width; damaged when the header names no
+// revolution or a track range it cannot hold. A track side whose data lies
+// outside the file is a hole.
 Result decode_scp(const uint8_t* data, size_t n, Raw& out);
 
 }  // namespace dos::image

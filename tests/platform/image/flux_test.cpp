@@ -175,7 +175,7 @@ TEST(Flux, DamagedAndHostileFilesNeverCrash) {
     Result want;
   } headers[] = {
       {"SCP of no revolutions", dos::image::decode_scp, &scp, 5, 0, Result::damaged},
-      {"SCP of 8-bit flux", dos::image::decode_scp, &scp, 9, 8, Result::damaged},
+      {"SCP of 8-bit flux", dos::image::decode_scp, &scp, 9, 8, Result::unread},
       {"SCP's last track before its first", dos::image::decode_scp, &scp, 6, 9, Result::damaged},
       {"no SCP", dos::image::decode_scp, &scp, 0, 'X', Result::not_mine},
       {"MFI of 85 cylinders", dos::image::decode_mfi, &mfi, 16, 85, Result::damaged},
