@@ -8,6 +8,7 @@
 
 #include "support/fat_images.h"
 #include "support/files.h"
+#include "support/flux.h"
 #include "support/run.h"
 #include "support/track_images.h"
 
@@ -47,6 +48,43 @@ TEST(RawExport, EachFixtureGivesItsRawImage) {
   Result r = raw_run({"--raw=-", kBitstream + "sector_test_360k.tc.xz"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(Bytes(r.out.begin(), r.out.end()) == want);
+}
+
+// The flux fixtures, read from the shared fixtures: MFI and KryoFlux streams
+// in a zip give the raw image. An SCP file of one damaged revolution names
+// the sectors it lost, in disk order, and writes them as zeros.
+TEST(RawExport, FluxImagesGiveTheirRawImage) {
+  const std::string shared = FJ_SHARED_FIXTURES "/bitstream/";
+  Tree t;
+  Bytes want = load(unpacked(t, "sector_test_360k.img.xz"));
+  run("xz -dc " + q(shared + "sector_test_360k.mfi.xz") + " > " + q(t / "disk.mfi"));
+  for (std::string image : {t / "disk.mfi", shared + "sector_test_kryoflux_360k.zip"}) {
+    Result r = raw_run({"--raw=" + (t / "out.img"), image});
+    EXPECT_EQ(r.status, 0) << image << "\n" << r.err;
+    EXPECT_EQ(r.err, "") << image;
+    EXPECT_TRUE(load(t / "out.img") == want) << image;
+  }
+  FluxShape s = kFlux360K;
+  s.cylinders = 2;
+  Bytes raw(size_t(2 * 2 * 9 * 512));
+  for (size_t i = 0; i < raw.size(); i++) raw[i] = uint8_t(i * 13 + i / 512);
+  save(t / "x.scp", scp_file(disk_flux(raw, s, 25, 1, true)));
+  Result r = raw_run({"--raw=" + (t / "out.img"), t / "x.scp"});
+  EXPECT_EQ(r.status, 1);
+  std::string err, at = "floppyjacket: " + (t / "x.scp") + ": ";
+  for (unsigned c = 0; c < 2; c++)
+    for (unsigned h = 0; h < 2; h++) {
+      unsigned bad = (c + h) % 9, lost = (bad + 3) % 9;
+      for (unsigned n = 0; n < 9; n++) {
+        if (n != bad && n != lost) continue;
+        err += at + "cylinder " + std::to_string(c) + " head " + std::to_string(h) + " sector " + std::to_string(n + 1) +
+               (n == bad ? ": data CRC error\n" : ": sector not found\n");
+        size_t from = ((c * 2 + h) * 9 + n) * 512;
+        std::fill(raw.begin() + long(from), raw.begin() + long(from + 512), 0);
+      }
+    }
+  EXPECT_EQ(r.err, err);
+  EXPECT_TRUE(load(t / "out.img") == raw);
 }
 
 // A D88 image whose cylinder 12, head 1, sector 4 failed its data CRC and
