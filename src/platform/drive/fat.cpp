@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/drive/fat_volume.h"
+#include "platform/image/archive_loader.h"
 #include "platform/image/image_file.h"
 
 namespace dos {
@@ -130,6 +131,8 @@ std::unique_ptr<Drive> open_fat_image(const char* path, std::string* why) {
   if (r == image::Result::not_mine) return open_source(std::make_unique<FileSource>(fd, uint64_t(size)));
   close(fd);
   if (r == image::Result::too_large) say_too_large(why);
+  if (r == image::Result::damaged && why && image::archive_load_error())
+    *why = std::string("unpacking it needs libarchive, which cannot be loaded (") + image::archive_load_error() + ")";
   if (r != image::Result::decoded) return nullptr;
   return open_fat_disk(std::move(raw));
 }
