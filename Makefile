@@ -101,13 +101,15 @@ fuzz: deps
 	fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
 # Installs under $(DESTDIR)$(PREFIX); CMake lists each file it installed in
-# $(BUILD)/install_manifest.txt, and uninstall removes exactly those.
+# $(BUILD)/install_manifest.txt (without DESTDIR), and uninstall, given the
+# same DESTDIR, removes exactly those.
 install: all
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 uninstall:
 	@if [ ! -f $(BUILD)/install_manifest.txt ]; then echo "nothing was installed from $(BUILD)"; exit 1; fi
-	@while IFS= read -r f; do \
+	@while IFS= read -r f || [ -n "$$f" ]; do \
+	  case "$$f" in "$(DESTDIR)"/*) ;; *) f="$(DESTDIR)$$f" ;; esac; \
 	  if [ -e "$$f" ] || [ -L "$$f" ]; then echo "removing $$f"; rm -f -- "$$f" || exit 1; fi; \
 	done < $(BUILD)/install_manifest.txt
 	@rm -f $(BUILD)/install_manifest.txt
