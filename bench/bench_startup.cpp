@@ -1,7 +1,8 @@
 // The program's start-up: `floppyjacket --version`, and a command-line pass
 // over a raw 1.44M image into /dev/null, each against /bin/true started the
-// same way in the same run. Both programs are started with posix_spawn, no
-// shell between, so the figure is the loader's and the program's own.
+// same way, in turn with it, in the same run. Both are started with
+// posix_spawn, no shell between, so the figure is the loader's and the
+// program's own.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -9,9 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -60,50 +62,53 @@ struct Case {
   const char* name;
   const char* what;
   std::vector<std::string> args;
+  std::vector<double> ours, peer;  // seconds, one a start
 };
 
 std::vector<Case> cases;
 
-void BM_Ours(benchmark::State& state, const Case* c) {
-  for (auto _ : state)
-    if (run(c->args) != 0) state.SkipWithError("the program failed");
+double seconds_of(const std::vector<std::string>& args, bool* ok) {
+  auto t0 = std::chrono::steady_clock::now();
+  *ok = run(args) == 0 && *ok;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void BM_True(benchmark::State& state) {
-  for (auto _ : state)
-    if (run({"/bin/true"}) != 0) state.SkipWithError("/bin/true failed");
-}
-
-class Ratio : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      std::string name = r.benchmark_name();
-      times[name.substr(0, name.find("/min_time"))] = r.GetAdjustedRealTime();
-    }
+// Each iteration starts /bin/true and then the program, so both meet the
+// same load of the machine; the time reported is the program's.
+void BM_Start(benchmark::State& state, Case* c) {
+  bool ok = true;
+  for (auto _ : state) {
+    c->peer.push_back(seconds_of({"/bin/true"}, &ok));
+    c->ours.push_back(seconds_of(c->args, &ok));
+    state.SetIterationTime(c->ours.back());
   }
-  std::map<std::string, double> times;
-};
+  if (!ok) state.SkipWithError("a start failed");
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   make_image();
-  cases = {{"version", "--version", {FJ_BINARY, "--version"}},
-           {"raw", "a pass over a raw 1.44M image", {FJ_BINARY, "-o", "/dev/null", image}}};
-  benchmark::RegisterBenchmark("BM_True", BM_True)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
-  for (const Case& c : cases)
-    benchmark::RegisterBenchmark((std::string("BM_Ours/") + c.name).c_str(), BM_Ours, &c)
+  cases = {{"version", "--version", {FJ_BINARY, "--version"}, {}, {}},
+           {"raw", "a pass over a raw 1.44M image", {FJ_BINARY, "-o", "/dev/null", image}, {}, {}}};
+  for (Case& c : cases)
+    benchmark::RegisterBenchmark((std::string("BM_Start/") + c.name).c_str(), BM_Start, &c)
         ->Unit(benchmark::kMicrosecond)
+        ->UseManualTime()
         ->MinTime(1.0);
   benchmark::Initialize(&argc, argv);
-  Ratio r;
-  benchmark::RunSpecifiedBenchmarks(&r);
-  double peer = r.times["BM_True"];
+  benchmark::RunSpecifiedBenchmarks();
+  // Medians: a start that the machine's other work delayed counts little.
   for (const Case& c : cases) {
-    double ours = r.times[std::string("BM_Ours/") + c.name];
-    if (ours > 0 && peer > 0) std::printf("start-up, %s / /bin/true: %.2fx\n", c.what, ours / peer);
+    double ours = median(c.ours), peer = median(c.peer);
+    if (ours > 0 && peer > 0)
+      std::printf("start-up, %s / /bin/true: %.2fx (%.0f us / %.0f us, medians of %zu)\n", c.what, ours / peer,
+                  ours * 1e6, peer * 1e6, c.ours.size());
   }
   std::system(("rm -rf " + dir).c_str());
   benchmark::Shutdown();

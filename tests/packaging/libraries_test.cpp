@@ -1,8 +1,9 @@
-// libarchive is opened only when a container is met: with a libarchive.so.13
-// that cannot be loaded first on the library path, a raw image still gives
-// its sleeve (so nothing loaded it at the start), and a gzip image is
-// refused with the loader's reason; with the real one the gzip image gives
-// the raw image's very sleeve.
+// libarchive is opened only when a container is met, ncurses only when a
+// terminal is drawn on: with a libarchive.so.13 and a libncursesw.so.6 that
+// cannot be loaded first on the library path, a raw image still gives its
+// sleeve (so nothing loaded them at the start), and a gzip image is refused
+// with the loader's reason; with the real one the gzip image gives the raw
+// image's very sleeve.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,7 +24,7 @@ Result sleeve_of(const std::string& disk, const std::map<std::string, std::strin
   return run(c);
 }
 
-TEST(Libraries, LibarchiveIsLoadedOnlyForAContainerAndItsAbsenceIsNamed) {
+TEST(Libraries, NeitherLibarchiveNorNcursesIsLoadedForARawImageAndLibarchivesAbsenceIsNamed) {
   Tree t;
   std::string img = t / "disk.img";
   run("mformat -C -f 1440 -v LOADER -i " + q(img) + " ::");
@@ -31,6 +32,7 @@ TEST(Libraries, LibarchiveIsLoadedOnlyForAContainerAndItsAbsenceIsNamed) {
   run("gzip -k " + q(img));
   t.dir("broken");
   write_file(t / "broken/libarchive.so.13", "not a shared library\n");
+  write_file(t / "broken/libncursesw.so.6", "not a shared library\n");
   const std::map<std::string, std::string> broken = {{"LD_LIBRARY_PATH", t / "broken"}};
 
   Result raw = sleeve_of(img, broken);
