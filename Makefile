@@ -71,7 +71,7 @@ DEMO_PDF := sample.pdf
 demo: all
 	@grep -v '^#' examples/sample-disk.dates | while read d t f; do touch -d "$$d $$t" "examples/sample-disk/$$f"; done
 	@rm -f $(DEMO_PDF)
-	@echo "Drive A: is examples/sample-disk. Destination 1 (LPT1) prints through $(BUILD)/floppyjacket-pdf into $(DEMO_PDF); F writes the printer's bytes to a file."
+	@echo "Drive A: is examples/sample-disk; destination 1 (LPT1) draws into $(DEMO_PDF)."
 	@FLOPPYJACKET_A="$(CURDIR)/examples/sample-disk" \
 	  FLOPPYJACKET_LPT1='|"$(CURDIR)/$(BUILD)/floppyjacket-pdf" -o "$(CURDIR)/$(DEMO_PDF)"' \
 	  $(BUILD)/floppyjacket; status=$$?; \
