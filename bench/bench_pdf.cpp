@@ -1,8 +1,10 @@
 // Rendering one 3½-inch sleeve of 150 rows: in process to PDF and to PNG,
-// and the whole floppyjacket-pdf program; each figure also as a ratio to
-// poppler's tools over the PDF it makes (pdftotext, pdftoppm -r 300 -png),
-// timed in the same run. The PNG is also timed against its former encoding
-// (RGB, libpng's own filters and level), in the same run.
+// and the whole floppyjacket-pdf program to PDF and to PNG; each figure also
+// as a ratio to poppler's tools over the PDF it makes (pdftotext,
+// pdftoppm -r 300 -png, and for the program's PNG pdftoppm -r 300 -gray
+// -png, in time and in bytes), timed in the same run. The PNG is also timed
+// against its former encoding (RGB, libpng's own filters and level), in the
+// same run.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -45,7 +48,8 @@ double median_run(const std::string& cmd, int runs = 15) {
 }
 
 struct Peers {
-  double pdftotext = 0, pdftoppm = 0;
+  double pdftotext = 0, pdftoppm = 0, pdftoppm_gray = 0;
+  uintmax_t gray_bytes = 0;  // the size of pdftoppm's grey PNG
 };
 
 const Peers& peers() {
@@ -56,6 +60,9 @@ const Peers& peers() {
     Peers r;
     r.pdftotext = median_run("pdftotext " + kDir + "/s.pdf " + kDir + "/peer.txt");
     r.pdftoppm = median_run("pdftoppm -r 300 -png -singlefile " + kDir + "/s.pdf " + kDir + "/peer");
+    r.pdftoppm_gray =
+        median_run("pdftoppm -r 300 -gray -png -singlefile " + kDir + "/s.pdf " + kDir + "/gray", 9);
+    r.gray_bytes = std::filesystem::file_size(kDir + "/gray.png");
     return r;
   }();
   return p;
@@ -131,17 +138,34 @@ void BM_program_pdf(benchmark::State& state) {
   state.counters["x_pdftotext"] = each / peers().pdftotext;
 }
 
+// The whole program to a PNG, against pdftoppm's grey PNG of the same page.
+void BM_program_png(benchmark::State& state) {
+  peers();
+  std::string out = kDir + "/p.png";
+  std::string cmd = std::string("'") + FJ_PDF_BINARY + "' --png --paper letter -o " + out + " " + kDir + "/s.prn";
+  auto a = Clock::now();
+  for (auto _ : state) sh(cmd);
+  double each = std::chrono::duration<double>(Clock::now() - a).count() / state.iterations();
+  state.counters["x_pdftoppm_gray"] = each / peers().pdftoppm_gray;
+  auto bytes = static_cast<double>(std::filesystem::file_size(out));
+  state.counters["png_KB"] = bytes / 1000;
+  state.counters["bytes_x_pdftoppm_gray"] = bytes / static_cast<double>(peers().gray_bytes);
+}
+
 BENCHMARK(BM_render_pdf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_render_png)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_program_pdf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_program_png)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   peers();
-  std::printf("peers over the same sleeve PDF: pdftotext %.1f ms, pdftoppm -r 300 -png %.1f ms\n",
-              peers().pdftotext * 1e3, peers().pdftoppm * 1e3);
+  std::printf("peers over the same sleeve PDF: pdftotext %.1f ms, pdftoppm -r 300 -png %.1f ms,\n"
+              "  pdftoppm -r 300 -gray -png %.1f ms and %.0f KB\n",
+              peers().pdftotext * 1e3, peers().pdftoppm * 1e3, peers().pdftoppm_gray * 1e3,
+              static_cast<double>(peers().gray_bytes) / 1000);
   std::printf("the former PNG encoding (RGB, libpng's filters and level): %.1f ms\n", former_png() * 1e3);
   std::fflush(stdout);
   benchmark::RunSpecifiedBenchmarks();

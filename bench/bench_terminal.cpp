@@ -1,5 +1,5 @@
 // What the program costs on a terminal: bytes of the first frame, bytes per
-// keystroke in the title field, time from start to the first frame, time
+// keystroke and per Backspace in the title field, time from start to the first frame, time
 // from the destination key to the working notice (with a slow printer), peak
 // memory. It runs the real program on a pseudo-terminal of 80x25, once
 // with TERM=xterm-256color and once with TERM=tmux-256color. The peer, run
@@ -103,7 +103,7 @@ void measure(const char* term, const char* text_path) {
   const int kRuns = 5, kKeys = 10;
   std::vector<double> peer_ms, prog_ms, echo_ms, working_ms;
   size_t peer_bytes = 0, prog_bytes = 0;
-  double key_bytes = 0;
+  double key_bytes = 0, back_bytes = 0;
   long prog_rss = 0, peer_rss = 0;
   bool form = true;
   for (int i = 0; i < kRuns; ++i) {
@@ -130,6 +130,14 @@ void measure(const char* term, const char* text_path) {
         keys += drain(r, 150, nullptr, &ended);
       }
       key_bytes = static_cast<double>(keys) / kKeys;
+      // Half of them rubbed out again: the character before the cursor
+      // becomes the field's fill.
+      size_t backs = 0;
+      for (int k = 0; k < kKeys / 2 && !ended; ++k) {
+        if (write(r.fd, "\x7f", 1) != 1) break;
+        backs += drain(r, 150, nullptr, &ended);
+      }
+      back_bytes = static_cast<double>(backs) / (kKeys / 2);
       // One key echoed, then the destination key and the working notice.
       Clock::time_point typed = Clock::now();
       if (write(r.fd, "\r", 1) != 1) break;
@@ -152,11 +160,14 @@ void measure(const char* term, const char* text_path) {
   std::printf("terminal, 80x25 %s pty, %d runs; peer = \"tput clear; cat\" of an 80x25 text\n", term, kRuns);
   std::printf("  first frame:          %6zu bytes   peer %6zu bytes   ratio %.2f   (goal <= 3072)\n", prog_bytes,
               peer_bytes, peer_bytes ? static_cast<double>(prog_bytes) / static_cast<double>(peer_bytes) : 0.0);
-  if (form)
+  if (form) {
     std::printf("  per title keystroke:  %6.1f bytes   peer %6d bytes   ratio %.2f   (goal <= 2; peer: the one byte echoed)\n",
                 key_bytes, 1, key_bytes);
-  else
+    std::printf("  per title Backspace:  %6.1f bytes   peer %6d bytes   ratio %.2f   (peer: backspace, the fill, backspace)\n",
+                back_bytes, 5, back_bytes / 5);
+  } else {
     std::printf("  per title keystroke:  n/a (the program ended without waiting for a key)\n");
+  }
   if (!working_ms.empty())
     std::printf("  key to working notice:%6.2f ms      peer %6.2f ms      ratio %.2f   (goal <= 100 ms; peer: Enter in the title to the drive box)\n",
                 median(working_ms), median(echo_ms), median(echo_ms) > 0 ? median(working_ms) / median(echo_ms) : 0.0);

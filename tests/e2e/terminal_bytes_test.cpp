@@ -1,6 +1,7 @@
-// What the program sends to a terminal: the first frame stays small, and a
-// character typed into the title costs the character alone, whatever the
-// terminal description (with or without erasing in the background colour).
+// What the program sends to a terminal: the first frame stays small, a
+// character typed into the title costs the character alone, and a Backspace
+// little more, whatever the terminal description (with or without erasing
+// in the background colour).
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -70,6 +71,10 @@ TEST(TerminalBytes, FirstFrameAndTypedCharacters) {
       ASSERT_EQ(write(p.fd, c, 1), 1);
       EXPECT_EQ(p.read_until(c), c);
     }
+    // A Backspace puts the fill back: back a cell, the fill, back again.
+    const std::string back = "\b\xE2\x96\x93\b";
+    ASSERT_EQ(write(p.fd, "\x7f", 1), 1);
+    EXPECT_EQ(p.read_until(back), back);
     ASSERT_EQ(write(p.fd, "\x1b", 1), 1);
     p.read_all(200);
   }

@@ -167,7 +167,7 @@ TEST(PdfTool, TwoResetsMakeTwoPages) {
   EXPECT_EQ(run("pdftotext -f 2 -l 2 '" + (d / "s.pdf") + "' - | grep -q ONE"), 1);
 
   // PNG: one image per page, numbered.
-  ASSERT_EQ(run("'" + kPdfTool + "' --png -o '" + (d / "s.png") + "' '" + (d / "s.prn") + "'"), 0);
+  ASSERT_EQ(run("'" + kPdfTool + "' --png --paper letter -o '" + (d / "s.png") + "' '" + (d / "s.prn") + "'"), 0);
   for (const char* f : {"s-1.png", "s-2.png"})
     EXPECT_EQ(read_file(d / f).substr(0, 8), "\x89PNG\r\n\x1a\n") << f;
   EXPECT_EQ(run("file '" + (d / "s-1.png") + "' | grep -q '2550 x 3300'"), 0);
@@ -215,8 +215,51 @@ TEST(PdfTool, BadUsageIsReported) {
   }
   EXPECT_EQ(read_file(d / "keep.pdf"), "precious");
 
-  EXPECT_EQ(run("'" + kPdfTool + "' --help | grep -q '^Usage: floppyjacket-pdf'"), 0);
+  for (const char* help : {"--help", "-h"})
+    EXPECT_EQ(run("'" + kPdfTool + "' " + help + " | grep -q '^Usage: floppyjacket-pdf'"), 0) << help;
   EXPECT_EQ(run("'" + kPdfTool + "' --version | grep -Eq '^floppyjacket-pdf [0-9]+\\.[0-9]+'"), 0);
+}
+
+// The paper: --paper in any case; without it, the system's as libpaper
+// finds it (PAPERSIZE, else the file PAPERCONF names or /etc/papersize);
+// else letter.
+TEST(PdfTool, PaperSizeFromTheOptionOrTheSystem) {
+  Tree d;
+  write_file(d / "in.prn", "A\x1b" "E");
+  write_file(d / "a4.conf", "# the system's paper\n\n  A4  \n letter\n");
+  write_file(d / "letter.conf", "#a4\nletter");
+  const std::string a4 = "595.2", letter = "612 x 792";
+  struct Case {
+    const char* env;  // PAPERSIZE and PAPERCONF
+    const char* args;
+    std::string size;
+    const char* warning;  // on standard error, or ""
+  } cases[] = {
+      {"PAPERSIZE=letter", "--paper A4", a4, ""},
+      {"PAPERSIZE=a4", "--paper=Letter", letter, ""},
+      {"PAPERSIZE=a4 PAPERCONF=letter.conf", "", a4, ""},
+      {"PAPERSIZE=A4", "", a4, ""},
+      {"PAPERSIZE= PAPERCONF=a4.conf", "", a4, ""},
+      {"PAPERCONF=letter.conf", "", letter, ""},
+      {"PAPERCONF=missing.conf", "", letter, ""},
+      {"PAPERSIZE=legal", "", letter, "paper size 'legal' (from PAPERSIZE) is not letter or a4; using letter"},
+  };
+  for (const Case& c : cases) {
+    std::string what = std::string(c.env) + " " + c.args;
+    ASSERT_EQ(run("cd '" + d.path() + "' && env -u PAPERSIZE -u PAPERCONF " + c.env + " '" + kPdfTool + "' " +
+                  c.args + " -o out.pdf in.prn 2>err"), 0) << what;
+    std::string info = fjtest::shell("pdfinfo '" + (d / "out.pdf") + "'").out;
+    EXPECT_NE(info.find("Page size:       " + c.size), std::string::npos) << what << "\n" << info;
+    std::string err = read_file(d / "err");
+    if (*c.warning) {
+      EXPECT_NE(err.find(c.warning), std::string::npos) << what << ": " << err;
+    } else {
+      EXPECT_EQ(err, "") << what;
+    }
+  }
+  // "-o -" is standard output.
+  EXPECT_EQ(run("cd '" + d.path() + "' && '" + kPdfTool + "' -o - in.prn | head -c 5 | grep -q '%PDF-'"), 0);
+  EXPECT_FALSE(fjtest::exists(d / "-"));
 }
 
 // A fontconfig that knows no fonts at all.

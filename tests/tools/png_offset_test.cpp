@@ -1,4 +1,4 @@
-// floppyjacket-pdf's grey PNG against the former RGB one, and --offset: every
+// floppyjacket-pdf's black-and-white PNG against the former RGB one, and --offset: every
 // glyph moved by it, in the PDF and in the PNG.
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -90,26 +90,33 @@ Picture decode(const std::string& png) {
   return p;
 }
 
-TEST_F(PngOutput, GreyAndUnfilteredWithTheFormerPixels) {
+// One bit a pixel: black where the former picture was at least half
+// black, white elsewhere, and much smaller than the grey picture was.
+TEST_F(PngOutput, BlackAndWhiteFromTheFormerPixels) {
   const fjpdf::Paper& paper = *fjpdf::find_paper("letter");
   fjpdf::Page page = sleeve_page();
-  std::string grey, rgb, error;
-  ASSERT_TRUE(fjpdf::render_png(page, paper, fonts(), 300, grey, error)) << error;
+  std::string bits, rgb, error;
+  ASSERT_TRUE(fjpdf::render_png(page, paper, fonts(), 300, bits, error)) << error;
   ASSERT_TRUE(fjpdf::render_png(page, paper, fonts(), 300, rgb, error, {}, fjpdf::PngEncoding::former_rgb)) << error;
-  // IHDR: 2550 x 3300, bit depth 8, colour type 0 (grey).
-  ASSERT_GT(grey.size(), 33u);
-  EXPECT_EQ(grey.substr(12, 4), "IHDR");
-  EXPECT_EQ(grey.substr(16, 8), std::string("\0\0\x09\xF6\0\0\x0C\xE4", 8));
-  EXPECT_EQ(grey[24], 8);
-  EXPECT_EQ(grey[25], 0);
-  Picture a = decode(grey), b = decode(rgb);
+  // IHDR: 2550 x 3300, bit depth 1, colour type 0 (grey).
+  ASSERT_GT(bits.size(), 33u);
+  EXPECT_EQ(bits.substr(12, 4), "IHDR");
+  EXPECT_EQ(bits.substr(16, 8), std::string("\0\0\x09\xF6\0\0\x0C\xE4", 8));
+  EXPECT_EQ(bits[24], 1);
+  EXPECT_EQ(bits[25], 0);
+  Picture a = decode(bits), b = decode(rgb);
   ASSERT_EQ(a.width, 2550);
   ASSERT_EQ(a.height, 3300);
   ASSERT_EQ(b.grey.size(), a.grey.size());
-  EXPECT_TRUE(a.grey == b.grey);
-  size_t ink = 0;
-  for (unsigned char v : a.grey) ink += v < 128;
+  size_t ink = 0, wrong = 0;
+  for (size_t i = 0; i < a.grey.size(); ++i) {
+    ink += a.grey[i] == 0;
+    wrong += a.grey[i] != (b.grey[i] < 128 ? 0 : 255);
+  }
+  EXPECT_EQ(wrong, 0u);
   EXPECT_GT(ink, 10000u);
+  // A page of 8.4 million pixels, most of them white.
+  EXPECT_LT(bits.size(), 100u * 1024);
 }
 
 // Whole millimetres of 25.4 are whole pixels at 300 dpi: the same picture, moved.

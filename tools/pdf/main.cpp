@@ -2,6 +2,7 @@
 // commands) as a true-size PDF, or a PNG, for printing on any printer.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -29,12 +30,13 @@ void usage(std::FILE* to) {
                "Render a floppyjacket sleeve (a PCL printer stream) as a true-size PDF page,\n"
                "or a PNG image. Reads FILE, or standard input when FILE is absent or \"-\".\n"
                "\n"
-               "  -o, --output FILE   write to FILE instead of standard output\n"
-               "      --png           write a %d dpi PNG image instead of a PDF\n"
-               "      --paper NAME    paper size: letter (the default) or a4\n"
+               "  -o, --output FILE   write to FILE instead of standard output (- for it)\n"
+               "      --png           write a %d dpi black-and-white PNG image instead of a PDF\n"
+               "      --paper NAME    paper size: letter or a4; without it, the system's\n"
+               "                      (PAPERSIZE, else /etc/papersize), else letter\n"
                "      --offset X,Y    move everything X mm right and Y mm down (either may be\n"
                "                      negative), for a printer that misplaces the page\n"
-               "      --help          show this help and exit\n"
+               "  -h, --help          show this help and exit\n"
                "      --version       show the version and exit\n",
                kName, kPngDpi);
 }
@@ -84,7 +86,7 @@ struct Options {
   std::string input;   // empty: standard input
   std::string output;  // empty: standard output
   bool png = false;
-  const fjpdf::Paper* paper = fjpdf::find_paper("letter");
+  const fjpdf::Paper* paper = nullptr;  // null: the system's
   fjpdf::Offset offset;
 };
 
@@ -127,7 +129,7 @@ int parse(int argc, char** argv, Options& o) {
       o.input = a == "-" ? "" : a;
     } else if (a == "--") {
       no_more_options = true;
-    } else if (a == "--help") {
+    } else if (a == "--help" || a == "-h") {
       usage(stdout);
       return -1;
     } else if (a == "--version") {
@@ -137,9 +139,11 @@ int parse(int argc, char** argv, Options& o) {
       o.png = true;
     } else if (a.rfind("-o", 0) == 0 && (a.size() == 2 || a[1] != '-')) {
       if (!value(o.output) || o.output.empty()) return bad_usage("-o needs a file name");
+      if (o.output == "-") o.output.clear();
     } else if (a == "--output" || a.rfind("--output=", 0) == 0) {
       if (!value(o.output) || o.output.empty())
         return bad_usage("--output needs a file name");
+      if (o.output == "-") o.output.clear();
     } else if (a == "--paper" || a.rfind("--paper=", 0) == 0) {
       std::string name;
       if (!value(name)) return bad_usage("--paper needs letter or a4");
@@ -155,6 +159,47 @@ int parse(int argc, char** argv, Options& o) {
     }
   }
   return 0;
+}
+
+// The paper size the system is set to, as libpaper finds it: PAPERSIZE;
+// else the file PAPERCONF names, or /etc/papersize, whose first word not in
+// a comment (a line starting with '#') names it. Empty when none is set;
+// `from` says where the name was found.
+std::string system_paper(std::string& from) {
+  const char* env = std::getenv("PAPERSIZE");
+  if (env && *env) {
+    from = "PAPERSIZE";
+    return env;
+  }
+  const char* conf = std::getenv("PAPERCONF");
+  from = conf && *conf ? conf : "/etc/papersize";
+  std::FILE* f = std::fopen(from.c_str(), "r");
+  if (!f) return "";
+  std::string text;
+  bool ok = read_all(f, text);
+  std::fclose(f);
+  const char* space = " \t\r\f\v";
+  for (size_t at = 0; ok && at < text.size();) {
+    size_t end = std::min(text.find('\n', at), text.size());
+    size_t word = text.find_first_not_of(space, at);
+    if (word < end && text[word] != '#')
+      return text.substr(word, std::min(text.find_first_of(space, word), end) - word);
+    at = end + 1;
+  }
+  return "";
+}
+
+// The paper to use without --paper: the system's, else letter (said so on
+// standard error when the system's is one this cannot print on).
+const fjpdf::Paper* default_paper() {
+  std::string from, name = system_paper(from);
+  const fjpdf::Paper* letter = fjpdf::find_paper("letter");
+  if (name.empty()) return letter;
+  const fjpdf::Paper* p = fjpdf::find_paper(name);
+  if (p) return p;
+  std::fprintf(stderr, "%s: paper size '%s' (from %s) is not letter or a4; using letter\n", kName,
+               name.c_str(), from.c_str());
+  return letter;
 }
 
 int run(const Options& o) {
@@ -203,6 +248,7 @@ int main(int argc, char** argv) {
   if (o.output.empty() && isatty(STDOUT_FILENO))
     return bad_usage(std::string("will not write a ") + (o.png ? "PNG" : "PDF") +
                      " to a terminal: use -o FILE or a pipe");
+  if (!o.paper) o.paper = default_paper();
   status = run(o);
   fjpdf::release_font_caches();
   return status;

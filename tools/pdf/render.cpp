@@ -1,6 +1,6 @@
 // Drawing interpreted pages with cairo: the monospace faces fontconfig
 // finds, each glyph placed in its cell of the printer's grid, the pages as
-// one PDF or a page as a PNG (8-bit grey written here, or cairo's RGB).
+// one PDF or a page as a PNG (black and white written here, or cairo's RGB).
 #include "pdf/render.h"
 
 #include <cairo-ft.h>
@@ -10,6 +10,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -53,7 +54,8 @@ cairo_font_options_t* font_options() {
   // Positions come from the grid, never from hinted metrics.
   cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_OFF);
   cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_NONE);
-  // Grey edges whatever the surface, so a grey picture is the colour one's.
+  // Grey edges whatever the surface, so the ink's coverage is the same on
+  // every surface.
   cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
   return o;
 }
@@ -183,14 +185,15 @@ void put_chunk(std::string& out, const char* type, const unsigned char* data, si
   be32(static_cast<uint32_t>(crc));
 }
 
-// The ink of an A8 surface as an 8-bit grey PNG, black on white: each row
-// unfiltered, the whole compressed at zlib's fastest level.
-bool write_grey_png(cairo_surface_t* s, std::string& out, std::string& error) {
+// The ink of an A8 surface as a 1-bit grey PNG, black where ink covers at
+// least half a pixel, white elsewhere: each row unfiltered (filters gain
+// nothing on bits), the whole at zlib's default level.
+bool write_one_bit_png(cairo_surface_t* s, std::string& out, std::string& error) {
   const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
   const int stride = cairo_image_surface_get_stride(s);
   const unsigned char* ink = cairo_image_surface_get_data(s);
   out.append("\x89PNG\r\n\x1a\n", 8);
-  unsigned char ihdr[13] = {0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0};  // 8-bit grey
+  unsigned char ihdr[13] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0};  // 1-bit grey
   for (int k = 0; k < 4; ++k) {
     ihdr[k] = static_cast<unsigned char>(w >> (24 - 8 * k));
     ihdr[4 + k] = static_cast<unsigned char>(h >> (24 - 8 * k));
@@ -198,11 +201,11 @@ bool write_grey_png(cairo_surface_t* s, std::string& out, std::string& error) {
   put_chunk(out, "IHDR", ihdr, sizeof ihdr);
 
   z_stream z{};
-  if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) {
+  if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) {
     error = "zlib cannot be initialised";
     return false;
   }
-  std::vector<unsigned char> row(static_cast<size_t>(w) + 1), packed(1 << 18);
+  std::vector<unsigned char> row(static_cast<size_t>(w + 7) / 8 + 1), packed(1 << 18);
   bool ok = true;
   auto drain = [&](int flush) {
     do {
@@ -214,9 +217,11 @@ bool write_grey_png(cairo_surface_t* s, std::string& out, std::string& error) {
     } while (ok && z.avail_out == 0);
   };
   for (int y = 0; y < h && ok; ++y) {
-    row[0] = 0;  // filter: none
+    std::fill(row.begin(), row.end(), 0xFF);  // white, the bits past the edge too
+    row[0] = 0;                               // filter: none
     const unsigned char* a = ink + static_cast<size_t>(y) * stride;
-    for (int x = 0; x < w; ++x) row[x + 1] = static_cast<unsigned char>(255 - a[x]);
+    for (int x = 0; x < w; ++x)
+      if (a[x] >= 128) row[1 + x / 8] &= static_cast<unsigned char>(~(0x80 >> (x % 8)));
     z.next_in = row.data();
     z.avail_in = static_cast<uInt>(row.size());
     drain(Z_NO_FLUSH);
@@ -234,8 +239,13 @@ bool write_grey_png(cairo_surface_t* s, std::string& out, std::string& error) {
 }  // namespace
 
 const Paper* find_paper(std::string_view name) {
-  for (const Paper& p : papers)
-    if (name == p.name) return &p;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (const Paper& p : papers) {
+    std::string_view n = p.name;
+    if (name.size() == n.size() && std::equal(name.begin(), name.end(), n.begin(),
+                                              [&](char a, char b) { return lower(a) == b; }))
+      return &p;
+  }
   return nullptr;
 }
 
@@ -279,11 +289,12 @@ bool render_png(const Page& page, const Paper& paper, Fonts& fonts, int dpi, std
                 std::string& error, Offset offset, PngEncoding encoding) {
   int w = static_cast<int>(paper.width_in * dpi + 0.5);
   int h = static_cast<int>(paper.height_in * dpi + 0.5);
-  // Grey: only the ink's coverage is drawn, on an alpha-only surface.
-  bool grey = encoding == PngEncoding::grey;
-  cairo_surface_t* s = cairo_image_surface_create(grey ? CAIRO_FORMAT_A8 : CAIRO_FORMAT_RGB24, w, h);
+  // Black and white: only the ink's coverage is drawn, on an alpha-only
+  // surface, then each pixel is one or the other.
+  bool bits = encoding == PngEncoding::one_bit;
+  cairo_surface_t* s = cairo_image_surface_create(bits ? CAIRO_FORMAT_A8 : CAIRO_FORMAT_RGB24, w, h);
   cairo_t* cr = cairo_create(s);
-  if (!grey) {
+  if (!bits) {
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
   }
@@ -291,14 +302,14 @@ bool render_png(const Page& page, const Paper& paper, Fonts& fonts, int dpi, std
   draw_page(cr, page, paper, fonts, offset);
   cairo_surface_flush(s);
   cairo_status_t st = cairo_status(cr);
-  if (st == CAIRO_STATUS_SUCCESS && !grey) st = cairo_surface_write_to_png_stream(s, append, &out);
+  if (st == CAIRO_STATUS_SUCCESS && !bits) st = cairo_surface_write_to_png_stream(s, append, &out);
   if (st != CAIRO_STATUS_SUCCESS) {
     cairo_destroy(cr);
     cairo_surface_destroy(s);
     error = cairo_status_to_string(st);
     return false;
   }
-  if (grey && !write_grey_png(s, out, error)) {
+  if (bits && !write_one_bit_png(s, out, error)) {
     cairo_destroy(cr);
     cairo_surface_destroy(s);
     return false;

@@ -16,7 +16,7 @@ struct Paper {
   double height_in;
 };
 
-// "letter" or "a4"; null for any other name.
+// "letter" or "a4", in any case; null for any other name.
 const Paper* find_paper(std::string_view name);
 
 // The monospace font, regular and bold, found through fontconfig.
@@ -36,17 +36,18 @@ struct Offset {
   double x_mm = 0, y_mm = 0;
 };
 
-// How a PNG is encoded: 8-bit grey, unfiltered, at zlib's fastest level; or
-// as it used to be, RGB with libpng's own filters and level (kept to measure
-// the first against).
-enum class PngEncoding { grey, former_rgb };
+// How a PNG is encoded: black and white, one bit a pixel, as the printer
+// would print it (a pixel is black where ink covers at least half of it);
+// or as it used to be, RGB with libpng's own filters and level (kept to
+// measure the first against).
+enum class PngEncoding { one_bit, former_rgb };
 
 // Appends the rendered document to out; false, with the reason in error,
 // when cairo (or zlib) fails.
 bool render_pdf(const std::vector<Page>& pages, const Paper& paper, Fonts& fonts,
                 std::string& out, std::string& error, Offset offset = {});
 bool render_png(const Page& page, const Paper& paper, Fonts& fonts, int dpi, std::string& out,
-                std::string& error, Offset offset = {}, PngEncoding encoding = PngEncoding::grey);
+                std::string& error, Offset offset = {}, PngEncoding encoding = PngEncoding::one_bit);
 
 // Gives back cairo's and fontconfig's caches; call once, after every Fonts
 // is gone.

@@ -30,12 +30,9 @@ TermStyle map_attribute(uint8_t attr, int colours) {
     s.blank = true;
     s.fg = s.bg == 7 ? 0 : 7;
   }
-  int n = colours >= 16 ? 16 : 8;
-  s.pair = s.bg * n + s.fg;
-  if (s.pair == 0) s.fg = 7, s.bold = false, s.pair = 7;  // dark grey on black, 8 colours
+  // Dark grey on black on 8 colours: bold black would not show.
+  if (s.fg == 0 && s.bg == 0) s.fg = 7, s.bold = false;
   return s;
 }
-
-int pairs_needed(int colours) { return colours >= 16 ? 8 * 16 - 1 : colours >= 8 ? 8 * 8 - 1 : 0; }
 
 }  // namespace dos

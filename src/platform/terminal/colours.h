@@ -8,7 +8,6 @@ namespace dos {
 
 struct TermStyle {
   int fg = 7, bg = 0;    // terminal colour numbers (0-7, or 0-15 for fg)
-  int pair = 0;          // colour pair that holds fg on bg (0: none)
   bool bold = false;     // bright foreground on a terminal of 8 colours
   bool blink = false;
   bool reverse = false;  // coloured background on a terminal without colour
@@ -19,12 +18,7 @@ struct TermStyle {
 int pc_to_term_colour(int pc);
 
 // The style for attribute attr on a terminal of `colours` colours
-// (16 or more, 8, or 0 for none). Pair numbers: bg * 16 + fg with 16
-// colours, bg * 8 + fg with 8; pair 0 is never needed, since black on black
-// is drawn as a blank in light grey on black.
+// (16 or more, 8, or 0 for none).
 TermStyle map_attribute(uint8_t attr, int colours);
-
-// Pairs map_attribute can ask for (1 to this); they must be set up.
-int pairs_needed(int colours);
 
 }  // namespace dos

@@ -5,10 +5,6 @@
 #define NCURSES_NOMACROS  // only the colour numbers are wanted
 #include <ncursesw/curses.h>
 
-#include <map>
-#include <set>
-#include <utility>
-
 namespace {
 
 // The PC's eight colours by name, as its text modes number them, and the
@@ -79,22 +75,25 @@ TEST(Colours, AttributesOnSixteenAndEightColours) {
   }
 }
 
-// Over all 256 attributes: every pair lies in 1..pairs_needed, one pair
-// always holds the same colours, and colours that differ never share one.
-TEST(Colours, EachPairHoldsOneCombinationOfColours) {
+// Over all 256 attributes: the painter sends each style's colours as they
+// are, so they must be colours the terminal has, and a character it draws
+// must show against its background.
+TEST(Colours, EveryStyleIsDrawableAndVisible) {
   for (int colours : {16, 8}) {
     SCOPED_TRACE(colours);
-    std::map<int, std::pair<int, int>> pairs;
-    std::set<std::pair<int, int>> combinations;
     for (int a = 0; a < 256; ++a) {
       dos::TermStyle s = dos::map_attribute(static_cast<uint8_t>(a), colours);
-      EXPECT_GE(s.pair, 1) << a;
-      EXPECT_LE(s.pair, dos::pairs_needed(colours)) << a;
-      auto at = pairs.emplace(s.pair, std::make_pair(s.fg, s.bg)).first;
-      EXPECT_EQ(at->second, std::make_pair(s.fg, s.bg)) << "pair " << s.pair << ", attribute " << a;
-      combinations.emplace(s.fg, s.bg);
+      EXPECT_GE(s.fg, 0) << a;
+      EXPECT_LT(s.fg, colours) << a;
+      EXPECT_GE(s.bg, 0) << a;
+      EXPECT_LT(s.bg, 8) << a;
+      if (!s.blank) {
+        EXPECT_TRUE(s.fg != s.bg || s.bold) << a;
+      }
+      if (s.bold) {
+        EXPECT_EQ(colours, 8) << a;  // 16 colours have bright ones
+      }
     }
-    EXPECT_EQ(pairs.size(), combinations.size());
   }
 }
 
@@ -102,7 +101,6 @@ TEST(Colours, WithoutColourBrightIsBoldAndBackgroundIsReverse) {
   dos::TermStyle s = dos::map_attribute(0x4F, 0);
   EXPECT_TRUE(s.bold);
   EXPECT_TRUE(s.reverse);
-  EXPECT_EQ(s.pair, 0);
   s = dos::map_attribute(0x07, 0);
   EXPECT_FALSE(s.bold);
   EXPECT_FALSE(s.reverse);
