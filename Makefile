@@ -126,7 +126,7 @@ deb:
 	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq ./ >/dev/null; \
 	  else dpkg-checkbuilddeps; echo "install them with:  sudo apt-get build-dep ./"; exit 1; fi; \
 	fi
-	dpkg-buildpackage -us -uc -b -j$(JOBS)
+	dpkg-buildpackage -us -uc -b --post-clean -j$(JOBS)
 	@for f in $(DEB_FILES); do [ -f ../$$f ] && mv -f ../$$f . ; done; true
 	lintian --fail-on error,warning floppyjacket_$(DEB_VERSION)_$(DEB_ARCH).changes
 	@echo "built $(CURDIR)/floppyjacket_$(DEB_VERSION)_$(DEB_ARCH).deb; install it with: sudo apt install ./floppyjacket_$(DEB_VERSION)_$(DEB_ARCH).deb"
