@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "best.h"
+
 extern char** environ;
 
 namespace {
@@ -166,23 +168,6 @@ void BM_Find(benchmark::State& state, const TreeCase* t) {
   for (auto _ : state)
     if (run({"find", t->root, "-printf", "%s %T@\n"}, nullptr, "/dev/null") != 0) state.SkipWithError("find failed");
 }
-
-// The best time per iteration of each benchmark over its rounds.
-class Best : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ns;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.error_occurred || r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
-      double t = r.real_accumulated_time * 1e9 / static_cast<double>(r.iterations);
-      std::string name = r.run_name.function_name;
-      name = name.substr(0, name.find("/round:"));
-      auto it = ns.find(name);
-      if (it == ns.end() || t < it->second) ns[name] = t;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
 
 }  // namespace
 

@@ -2,6 +2,11 @@
 // subdirectory's header, its files and its own subdirectories.
 #include "catalogue/walk.h"
 
+#include <pthread.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -22,6 +27,52 @@ namespace {
 // follows it while its stack surely holds, some 1.5 MiB at this depth.
 constexpr int kDeepest = 10000;
 
+// The stack the walk asks for, where the hard limit allows it: room for
+// kDeepest levels in any build. Below a lower limit the walk goes as deep
+// as its stack holds, keeping kStackReserve (three quarters of a small stack)
+// for the calls below its deepest level and for the failure path.
+constexpr rlim_t kStackWanted = 32u << 20;
+constexpr uintptr_t kStackReserve = 128u << 10;
+
+// The lowest address the walk's stack may reach; 0 until first asked.
+uintptr_t stack_floor;
+
+// Raises the soft stack limit toward kStackWanted (the main thread's stack
+// grows to whatever the limit is when it grows), then takes the floor from
+// the thread's stack as the system now gives it.
+uintptr_t find_stack_floor() {
+  struct rlimit rl;
+  if (::getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur < kStackWanted) {
+    rlim_t want = rl.rlim_max == RLIM_INFINITY || rl.rlim_max > kStackWanted ? kStackWanted : rl.rlim_max;
+    if (want > rl.rlim_cur) {
+      rl.rlim_cur = want;
+      ::setrlimit(RLIMIT_STACK, &rl);
+    }
+  }
+  uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  pthread_attr_t attr;
+  void* low = nullptr;
+  size_t size = 0;
+  if (::pthread_getattr_np(::pthread_self(), &attr) == 0) {
+    ::pthread_attr_getstack(&attr, &low, &size);
+    ::pthread_attr_destroy(&attr);
+  }
+  uintptr_t floor = reinterpret_cast<uintptr_t>(low);
+  if (!low || floor >= here) {
+    // Unknown: half of the limit below here.
+    rlim_t limit = ::getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY ? rl.rlim_cur : kStackWanted;
+    floor = here > limit / 2 ? here - limit / 2 : 0;
+    size = limit / 2;
+  }
+  return floor + std::min<uintptr_t>(kStackReserve, size / 4 * 3);
+}
+
+// True while the stack holds one more level of the walk.
+bool stack_holds() {
+  if (!stack_floor) stack_floor = find_stack_floor();
+  return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) > stack_floor;
+}
+
 // What the walk's searches return: hidden and system files, and
 // directories, besides the ordinary files.
 constexpr int kEverything = dos::FA_HIDDEN | dos::FA_SYSTEM | dos::FA_DIREC;
@@ -37,10 +88,14 @@ void add_header(const char* text) {
 
 // A directory that cannot be entered: back to where the user was, say so,
 // wait for a key and end.
-// The host's reason, when it gave one, follows on standard error.
+// The host's reason, when it gave one, or the depth limit follows on
+// standard error.
 [[noreturn]] void cannot_enter(const char* d) {
   static char why[1024];
-  std::snprintf(why, sizeof why, "%s", dos::chdir_failure());
+  if (recursion > kDeepest)
+    std::snprintf(why, sizeof why, "floppyjacket: %s: nested more than %d directories deep\n", d, kDeepest);
+  else
+    std::snprintf(why, sizeof why, "%s", dos::chdir_failure());
   dos::setdisk(cdrive);
   dos::chdir(cpath);
   if (walk_failure) walk_failure(d, why);
@@ -68,7 +123,7 @@ void scan_root(char* d) {
 
 void show_dir(char* d) {
   dos::strupr(d);
-  if (recursion > kDeepest || dos::chdir(d) != 0) cannot_enter(d);
+  if (recursion > kDeepest || !stack_holds() || dos::chdir(d) != 0) cannot_enter(d);
   if (d[1] != ':') {
     char header[kRowSize];
     header[0] = '[';

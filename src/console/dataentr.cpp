@@ -10,11 +10,9 @@
 #include "platform/keys.h"
 #include "platform/stdio.h"
 
-namespace {
-
-constexpr unsigned char kFill = 0xB2;  // an empty cell of a field
-
-}  // namespace
+void fill_field(int n) {
+  for (int i = 0; i < n; ++i) dos::cprintf("%c", kFill);
+}
 
 // Reads one answer into buffer (n bytes, terminator included), echoing it at
 // the cursor over the caller's field of fill cells. Ends on Enter, or on the

@@ -38,14 +38,14 @@ struct Question {
 
 // The boxes step down the screen, each on the bottom edge of the one before.
 const Question kDrive = {5, 10, 35, 13, dos::WHITE, dos::GREEN, " DRIVE LETTER ",
-                         {{4, 2, "Drive letter (A or B): \xB2"}, {0, 0, nullptr}},
+                         {{4, 2, "Drive letter (A or B): "}, {0, 0, nullptr}},
                          2, true, "AB", "Invalid drive.", drive};
 const Question kSize = {15, 13, 45, 16, dos::WHITE, dos::BROWN, " SLEEVE SIZE ",
-                        {{8, 2, "Press 3 or 5: \xB2"}, {0, 0, nullptr}},
+                        {{8, 2, "Press 3 or 5: "}, {0, 0, nullptr}},
                         2, false, "35", "Invalid disk size.", size};
 const Question kDestination = {25, 16, 65, 20, dos::WHITE, dos::BLUE, " OUTPUT DESTINATION ",
                                {{5, 2, "Press 1 for LPT1:, 2 for LPT2:,"},
-                                {5, 3, "3 for LPT3, F for DISK FILE: \xB2"}},
+                                {5, 3, "3 for LPT3, F for DISK FILE: "}},
                                3, true, "123F", "Wrong output device.", destination};
 
 // Asks until the key is accepted. The key is echoed into the answer cell,
@@ -59,6 +59,7 @@ void ask(const Question& q) {
       dos::gotoxy(line.x, line.y);
       dos::cprintf("%s", line.text);
     }
+    fill_field(1);  // after the answer row's text, the last drawn
     dos::gotoxy(dos::wherex() - 1, q.answer_row);
     int key = dos::getche();
     q.answer[0] = static_cast<char>(q.upper ? dos::toupper(key) : key);
@@ -80,8 +81,8 @@ void ask_file_name() {
   dos::gotoxy(5, 2);
   dos::cprintf("filename. EXAMPLE: C:\\MYFILE.PRN");
   dos::gotoxy(5, 4);
-  dos::cprintf("Name: \xB2\xB2\xB2\xB2\xB2\xB2\xB2\xB2\xB2\xB2\xB2\xB2\xB2\xB2\xB2"
-               "\xB2\xB2\xB2\xB2\xB2\xB2\xB2\xB2\xB2\xB2\xB2\xB2\xB2\xB2\xB2");
+  dos::cprintf("Name: ");
+  fill_field(30);
   dos::gotoxy(dos::wherex() - 30, dos::wherey());
   read_line(destination_file, 30);
   dos::puttext(30, 19, 75, 24, save);
@@ -114,7 +115,7 @@ void get_data() {
   dos::gotoxy(20, 1);
   dos::cprintf("Title of Disk [ENTER for none]:");
   dos::gotoxy(4, 3);
-  for (int i = 0; i < 59; ++i) dos::cprintf("%c", 0xB2);
+  fill_field(59);
   dos::gotoxy(4, 3);
   read_line(title, 60);
 

@@ -4,6 +4,7 @@
 #include "control/batch.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "control/pass.h"
 #include "platform/conio.h"
 #include "platform/cp437.h"
+#include "platform/dir.h"
 #include "platform/drive/drive.h"
 #include "control/host_io.h"
 #include "platform/session.h"
@@ -99,29 +101,43 @@ std::string own_title(const char* disk) {
 bool sleeve_for(const Options& o, const char* disk) {
   empty_catalogue();
   counter = 0;
-  if (!dos::mount_named(0, disk)) {
-    tell(std::string("floppyjacket: ") + disk + ": " + dos::why_no_disk(disk) + "\n");
+  std::string shown = dos::quoted_name(disk);
+  std::string no_disk;
+  if (!dos::mount_named(0, disk, &no_disk)) {
+    tell("floppyjacket: " + shown + ": " + no_disk + "\n");
     return false;
   }
-  if (!o.title) set_title(own_title(disk), std::string(disk) + ": ");
+  if (!o.title) set_title(own_title(disk), shown + ": ");
   drive[0] = 'A';
   size[0] = o.size;
   try {
     catalogue_disk();
   } catch (const CannotEnter& e) {
+    dos::end_searches();  // the ones the walk left open on its way out
     // The host's reason comes as a line of its own, "floppyjacket: A:\X:
     // cause"; only its cause is added here.
     std::string why = e.why;
     size_t colon = why.rfind(": ");
     why = colon == std::string::npos ? std::string() : ": " + why.substr(colon + 2);
     while (!why.empty() && why.back() == '\n') why.pop_back();
-    tell(std::string("floppyjacket: ") + disk + ": " + dos::cp437_to_utf8(e.directory) +
+    tell("floppyjacket: " + shown + ": " + dos::quoted_name(dos::cp437_to_utf8(e.directory)) +
          " is not a directory" + why + "\n");
     return false;
   }
   write_sleeve();
   restore_drive();
   return true;
+}
+
+// The standard output's text (--help, --version) delivered in full: exit
+// status 0, else 1 with the reason, as a GNU tool checks it at the close.
+int standard_output_written() {
+  bool ok = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  int error = errno;
+  if (std::fclose(stdout) != 0 && ok) ok = false, error = errno;
+  if (ok) return 0;
+  tell(std::string("floppyjacket: cannot write to standard output: ") + std::strerror(error) + "\n");
+  return 1;
 }
 
 }  // namespace
@@ -131,10 +147,10 @@ int command_line(int argc, char** argv) {
   switch (parse_options(argc, argv, o)) {
     case Parsed::help:
       print_help();
-      return 0;
+      return standard_output_written();
     case Parsed::version:
       print_version();
-      return 0;
+      return standard_output_written();
     case Parsed::wrong:
       return 2;
     case Parsed::batch:
@@ -147,32 +163,47 @@ int command_line(int argc, char** argv) {
     output_name = std::string("LPT") + o.port;
     prn_choice = dos::fopen(output_name.c_str(), "w");
     if (!prn_choice) {
-      tell("floppyjacket: cannot open " + output_name + "\n");
+      tell("floppyjacket: cannot open " + output_name + ": " + std::strerror(errno) + "\n");
       return 1;
     }
   } else {
     if (!o.output && dos::stdout_is_terminal()) {
+      tell("floppyjacket: will not write a sleeve to a terminal; use -o FILE, -o - or -p N\n");
       print_usage_line();
       return 2;
     }
     const char* path = o.output ? o.output : "-";
-    output_name = std::strcmp(path, "-") == 0 ? "standard output" : path;
-    prn_choice = dos::fopen_host(path);
+    output_name = std::strcmp(path, "-") == 0 ? "standard output" : dos::quoted_name(path);
+    std::string why;
+    int refused = 1;
+    prn_choice = dos::open_output(path, o.disks, &why, &refused);
     if (!prn_choice) {
-      tell("floppyjacket: cannot open " + output_name + ": " + std::strerror(errno) + "\n");
-      return 1;
+      tell("floppyjacket: " + why + "\n");
+      return refused;
     }
   }
 
   if (o.title) set_title(to_cp437(o.title), "");
+  // The other drives as the form has them, each opened only if a pass uses it.
+  dos::mount_from_environment();
   walk_failure = leave_disk;
-  int status = 0;
-  for (const char* disk : o.disks)
-    if (!sleeve_for(o, disk)) status = 1;
+  int status = 0, made = 0;
+  for (const char* disk : o.disks) {
+    if (sleeve_for(o, disk)) ++made;
+    else status = 1;
+    // An output that failed takes no more sleeves (a reader gone away).
+    if (dos::fflush(prn_choice) != 0) break;
+  }
   walk_failure = nullptr;
 
-  if (dos::fclose(prn_choice) != 0) {
-    tell("floppyjacket: cannot write to " + output_name + "\n");
+  if (int error = dos::ferror(prn_choice)) {
+    dos::fdiscard(prn_choice);
+    tell("floppyjacket: cannot write to " + output_name + ": " + std::strerror(error) + "\n");
+    status = 1;
+  } else if (made == 0) {
+    dos::fdiscard(prn_choice);  // the old file stays as it was
+  } else if (dos::fclose(prn_choice) != 0) {
+    tell("floppyjacket: cannot write to " + output_name + ": " + std::strerror(errno) + "\n");
     status = 1;
   }
   prn_choice = nullptr;

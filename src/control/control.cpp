@@ -3,6 +3,7 @@
 
 #include "console/textbox.h"
 #include "platform/conio.h"
+#include "platform/session.h"
 
 int cdrive;
 char cpath[81];

@@ -14,6 +14,14 @@
 #include "sleeve/five_inch.h"
 #include "sleeve/three_inch.h"
 
+namespace {
+
+// The drive number getdfree takes for a letter: 1 for A (0 is the current
+// drive).
+unsigned char dfree_drive(char letter) { return static_cast<unsigned char>(letter - 'A' + 1); }
+
+}  // namespace
+
 void empty_catalogue() {
   for (auto& row : entries) std::memset(row, 0, std::strlen(row));
 }
@@ -33,7 +41,7 @@ void catalogue_disk() {
   scan_root(dpath);
   show_dir(dpath);
 
-  dos::getdfree(static_cast<unsigned char>(drive[0] - 64), &dfinfo);
+  dos::getdfree(dfree_drive(drive[0]), &dfinfo);
   compute_free_space();
 }
 

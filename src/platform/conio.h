@@ -32,12 +32,4 @@ void delay(unsigned ms);
 void nosound();
 int toupper(int c);
 
-// The standard output, outside the text window: on a terminal it is drawn at
-// the cursor over the whole screen (and kept to be printed again once the
-// terminal is given back); headless it goes to the real standard output.
-int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// Ends the program: gives the terminal back, then exits with status.
-[[noreturn]] void exit(int status);
-
 }  // namespace dos

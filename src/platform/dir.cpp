@@ -100,6 +100,23 @@ void note_failure(Drive* d, int drive, const DirPath& dir, const char* name) {
   failure += path + ": " + std::strerror(err) + "\n";
 }
 
+// A chdir that found no disk in A: or B:, which no variable maps: how to
+// put one there.
+void note_no_disk(int drive) {
+  failure.clear();
+  DriveSlot* s = slot_at(drive);
+  if (drive > 1 || !s || named_drive(drive) || slot_drive(*s)) return;
+  char letter = static_cast<char>('A' + drive);
+  failure = std::string("floppyjacket: drive ") + letter + ": has no disk; name one with " + drive_variable(drive) +
+            "=DIR|IMAGE|DEVICE\n";
+}
+
+// A drive variable whose path holds no disk, said once the screen is back.
+void tell_refused(const std::string& path, const std::string& why) {
+  std::string m = "floppyjacket: " + path + ": " + why + "; the drive has no disk.\n";
+  tell_after_screen(m.data(), m.size());
+}
+
 // The 11-character name and extension template of a wildcard pattern.
 void make_template(std::string_view pattern, char t[11]) {
   std::memset(t, ' ', 11);
@@ -154,11 +171,10 @@ DriveSlot* numbered(int drive) { return slot_at(drive == 0 ? current_drive() : d
 int getdisk() { return current_drive(); }
 
 int setdisk(int drive) {
-  show_screen();  // a changed disk is read afresh
+  show_screen();  // a changed disk is read afresh, at its next use
   if (slot_at(drive)) {
     set_current_drive(drive);
-    for (int d = 0; d < kDrives; ++d)
-      if (Drive* dr = drive_at(d)) dr->refresh();
+    refresh_drives();
   }
   return kDrives;
 }
@@ -166,7 +182,7 @@ int setdisk(int drive) {
 int getcurdir(int drive, char* directory) {
   directory[0] = 0;
   DriveSlot* s = numbered(drive);
-  if (!s || !s->drive) return -1;
+  if (!s || !slot_drive(*s)) return -1;
   std::string path;
   for (const std::string& c : s->cwd) {
     if (!path.empty()) path += '\\';
@@ -183,15 +199,16 @@ int chdir(const char* path) {
   // to its parent, go from what the drive holds of the current directory.
   int drive = current_drive();
   DriveSlot* s = slot_at(drive);
+  Drive* d = s ? slot_drive(*s) : nullptr;
   std::string_view p(path);
-  if (s && s->drive && cwd_hint[drive] != 0 && hint_from[drive] == s->drive.get() && !p.empty() && p.size() <= 12 &&
+  if (d && cwd_hint[drive] != 0 && hint_from[drive] == d && !p.empty() && p.size() <= 12 &&
       p.find_first_of("\\/:") == std::string_view::npos && p != ".") {
     if (p == "..") {
       if (s->cwd.empty()) return -1;
       std::string last = std::move(s->cwd.back());
       s->cwd.pop_back();
-      if (s->drive->list_near(s->cwd, nullptr, cwd_hint[drive])) return 0;
-      note_failure(s->drive.get(), drive, s->cwd, nullptr);
+      if (d->list_near(s->cwd, nullptr, cwd_hint[drive])) return 0;
+      note_failure(d, drive, s->cwd, nullptr);
       s->cwd.push_back(std::move(last));
       return -1;
     }
@@ -199,14 +216,14 @@ int chdir(const char* path) {
     for (size_t i = 0; i < p.size(); ++i) name[i] = static_cast<char>(dos_upper(static_cast<unsigned char>(p[i])));
     name[p.size()] = 0;
     s->cwd.emplace_back(name);
-    if (s->drive->list_near(s->cwd, nullptr, cwd_hint[drive])) return 0;
+    if (d->list_near(s->cwd, nullptr, cwd_hint[drive])) return 0;
     s->cwd.pop_back();
-    note_failure(s->drive.get(), drive, s->cwd, name);
+    note_failure(d, drive, s->cwd, name);
     return -1;
   }
   DirPath dir;
   if (!*path || !resolve_dir(path, drive, dir)) {
-    failure.clear();
+    note_no_disk(drive);
     return -1;
   }
   uint64_t hint = 0;
@@ -238,8 +255,9 @@ int findfirst(const char* pattern, ffblk* ff, int attrib) {
     DriveSlot* slot = slot_at(drive);
     DirPath dir;
     if (where.empty()) {
-      listed = slot && slot->drive && slot->drive->list_near(slot->cwd, &s.entries, cwd_hint[drive]);
-      if (slot && slot->drive) hint_from[drive] = slot->drive.get();
+      Drive* d = slot ? slot_drive(*slot) : nullptr;
+      listed = d && d->list_near(slot->cwd, &s.entries, cwd_hint[drive]);
+      if (d) hint_from[drive] = d;
     } else {
       listed = resolve_dir(where, drive, dir) && drive_at(drive)->list(dir, s.entries);
     }
@@ -277,29 +295,40 @@ int findnext(ffblk* ff) {
   return 0;
 }
 
+void end_searches() {
+  Searches& all = searches();
+  all.spare.clear();
+  for (uint32_t i = 0; i < all.slots.size(); ++i) {
+    all.slots[i].live = false;
+    all.slots[i].entries = {};
+    all.spare.push_back(i);
+  }
+}
+
 void getdfree(unsigned char drive, dfree* df) {
   DriveSlot* s = numbered(drive);
+  Drive* d = s ? slot_drive(*s) : nullptr;
   // A failed query reads as no free space.
-  if (!s || !s->drive || !s->drive->free_space(*df)) *df = dfree{0, 0, 0, 0};
+  if (!d || !d->free_space(*df)) *df = dfree{0, 0, 0, 0};
 }
 
 void mount_from_environment() {
   unmount_all();
-  // A: and B: always exist, as on any PC; without a mapping they are empty.
+  on_drive_refused(tell_refused);
+  // A: and B: always exist, as on any PC; without a mapping they are the
+  // floppy drives the host has, else empty.
   mount(0, nullptr);
   mount(1, nullptr);
   for (int d = 0; d < kDrives; ++d) {
     const char* value = std::getenv(drive_variable(d).c_str());
     if (value && *value) {
-      std::string why;
-      mount(d, open_drive(value, &why));
-      if (!why.empty()) {
-        std::string m = std::string("floppyjacket: ") + value + ": " + why + "; the drive has no disk.\n";
-        tell_after_screen(m.data(), m.size());
-      }
+      mount_path(d, value, true);
+    } else if (std::string device = default_floppy(d); !device.empty()) {
+      mount_path(d, device, false);
     } else if (d == 2) {
       char* here = ::getcwd(nullptr, 0);
-      mount(2, here ? open_host_directory(here) : nullptr);
+      if (here) mount_path(2, here, false);
+      else mount(2, nullptr);
       std::free(here);
     }
   }

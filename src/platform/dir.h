@@ -34,16 +34,23 @@ int setdisk(int drive);
 int getcurdir(int drive, char* directory);  // at most 64 characters written
 int chdir(const char* path);
 // Why the last failed chdir failed, when the disk gave a cause: one line for
-// standard error ("floppyjacket: A:\NOX: Permission denied\n"); else "".
+// standard error ("floppyjacket: A:\NOX: Permission denied\n"), or for A:
+// or B: without a disk or a variable, how to name one; else "".
 const char* chdir_failure();
 int findfirst(const char* pattern, ffblk* ff, int attrib);
 int findnext(ffblk* ff);
+// Ends every search still running, as one that a walk leaves midway (the
+// command line's batch, after a disk's walk failed) is never finished; a
+// findnext on one of them then fails.
+void end_searches();
 void getdfree(unsigned char drive, dfree* df);
 
-// Maps every drive from the environment: FLOPPYJACKET_<letter> names a host
-// directory or a disk image; C: defaults to the directory started in.
-// C: becomes the current drive, at its root. A drive refused for a reason
-// of its own says so on standard error once the screen is given back.
+// Maps every drive from the environment, read once: FLOPPYJACKET_<letter>
+// names a host directory, a disk image or a device; without it A: and B:
+// are /dev/fd0 and /dev/fd1 where those may be read, and C: the directory
+// started in. Each drive is opened when it is first used. C: becomes the
+// current drive, at its root. A path that holds no disk says why on
+// standard error once the screen is given back.
 void mount_from_environment();
 
 }  // namespace dos

@@ -129,7 +129,10 @@ void end_command(Port& port) {
 // whatever ours is.
 bool open_pipe(const char* command, Port& port) {
   // An empty command would throw the sleeve away without a word.
-  if (command[std::strspn(command, " \t")] == '\0') return false;
+  if (command[std::strspn(command, " \t")] == '\0') {
+    errno = EINVAL;
+    return false;
+  }
   int in[2], err[2];
   if (::pipe2(in, O_CLOEXEC) != 0) return false;
   if (::pipe2(err, O_CLOEXEC) != 0) {
@@ -160,6 +163,7 @@ bool open_pipe(const char* command, Port& port) {
   if (rc != 0) {
     ::close(in[1]);
     ::close(err[0]);
+    errno = rc;
     return false;
   }
   set_child_group(pid);
@@ -217,6 +221,7 @@ bool write_port(Port& port, const char* bytes, size_t n) {
     int left = ms_left(deadline);
     if (left == 0) {
       port.stuck = true;
+      errno = ETIMEDOUT;
       return false;
     }
     if (!shown) show_screen();  // the working notice stays up while we wait

@@ -1,6 +1,7 @@
 // The console's session: set up once at start (on the terminal, or
 // headless), what draws the screen and where the keys come from meanwhile,
-// and taken down at the end. conio.h holds the console calls themselves.
+// the standard output beside the screen, and the end of the program.
+// conio.h holds the console calls themselves.
 #pragma once
 #include <cstddef>
 
@@ -33,6 +34,14 @@ Display* display();  // null when nothing is drawn
 // Brings the terminal up to date with the screen model now; the platform
 // calls it before anything that may take time or block. Nothing headless.
 void show_screen();
+
+// The standard output, outside the text window: on a terminal it is drawn at
+// the cursor over the whole screen (and kept to be printed again once the
+// terminal is given back); headless it goes to the real standard output.
+int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Ends the program: gives the terminal back, then exits with status.
+[[noreturn]] void exit(int status);
 
 // Called by dos::exit() instead of ending the process, when set; tests use it
 // to turn an exit into an exception they can catch.

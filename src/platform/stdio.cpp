@@ -19,6 +19,7 @@
 #include "platform/drive/drive.h"
 #include "platform/printer.h"
 #include "platform/session.h"
+#include "platform/terminal/sighandl.h"
 
 namespace dos {
 
@@ -26,6 +27,8 @@ struct FILE {
   Port port;                      // fd -1 and no file: the NUL device
   std::unique_ptr<NewFile> file;  // a disk file
   bool failed = false;
+  int error = 0;          // errno of the first failed write
+  int temporary = -1;     // the signal handlers' registration of its temporary file
   size_t used = 0;
   char buffer[8192];
   FILE* next = nullptr;  // the list of open streams, for fcloseall
@@ -35,6 +38,51 @@ namespace {
 
 FILE* open_streams = nullptr;
 
+void fail(FILE* f, int error) {
+  if (!f->failed) f->error = error != 0 ? error : EIO;
+  f->failed = true;
+}
+
+// A host file open for writing, written in place and put there by closing
+// it: a device, a pipe, the standard output.
+class DirectFile final : public NewFile {
+ public:
+  explicit DirectFile(int fd) : fd_(fd) {}
+  ~DirectFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int fd() const override { return fd_; }
+  bool commit() override {
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 || errno == EINTR;
+  }
+
+ private:
+  int fd_;
+};
+
+FILE* new_stream(Port port, std::unique_ptr<NewFile> file) {
+  FILE* f = new FILE;
+  f->port = std::move(port);
+  f->file = std::move(file);
+  int dir_fd;
+  const char* temp;
+  if (f->file && f->file->temporary(dir_fd, temp)) f->temporary = add_temporary_file(dir_fd, temp);
+  f->next = open_streams;
+  open_streams = f;
+  return f;
+}
+
+// Takes the stream out of the list of open ones.
+void take_out(FILE* f) {
+  for (FILE** p = &open_streams; *p; p = &(*p)->next)
+    if (*p == f) {
+      *p = f->next;
+      break;
+    }
+}
+
 // Delivers the buffer; after a failure the bytes are dropped.
 void flush(FILE* f) {
   const char* p = f->buffer;
@@ -42,14 +90,15 @@ void flush(FILE* f) {
   f->used = 0;
   if (f->failed || left == 0) return;
   if (!f->file) {
-    if (f->port.fd >= 0 && !write_port(f->port, p, left)) f->failed = true;
+    errno = 0;
+    if (f->port.fd >= 0 && !write_port(f->port, p, left)) fail(f, errno);
     return;
   }
   while (left > 0) {
     ssize_t n = ::write(f->file->fd(), p, left);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      f->failed = true;
+      fail(f, n < 0 ? errno : EIO);
       return;
     }
     p += n;
@@ -109,15 +158,43 @@ FILE* fopen(const char* name, const char* mode) {
   if (device > 0) {
     if (!open_port(device, port)) return nullptr;
   } else if (device < 0) {
+    FatalSignalsHeld held;  // till its temporary file is registered
     file = create_dos_file(name);
     if (!file) return nullptr;
+    return open_stream(std::move(file), name);
   }
-  FILE* f = new FILE;
-  f->port = std::move(port);
-  f->file = std::move(file);
-  f->next = open_streams;
-  open_streams = f;
-  return f;
+  return new_stream(std::move(port), nullptr);
+}
+
+FILE* open_stream(int fd) {
+  if (fd < 0) return nullptr;
+  return new_stream(Port{}, std::make_unique<DirectFile>(fd));
+}
+
+FILE* open_stream(std::unique_ptr<NewFile> file, const std::string& shown) {
+  if (!file) return nullptr;
+  if (const char* why = file->in_place()) {
+    std::string note = "floppyjacket: " + shown + ": written over in place: " + why + "\n";
+    tell_after_screen(note.data(), note.size());
+  }
+  return new_stream(Port{}, std::move(file));
+}
+
+int fflush(FILE* f) {
+  if (f == nullptr) return -1;
+  flush(f);
+  return f->failed ? -1 : 0;
+}
+
+int ferror(FILE* f) { return f == nullptr ? EBADF : f->failed ? f->error : 0; }
+
+void fdiscard(FILE* f) {
+  if (f == nullptr) return;
+  take_out(f);
+  if (!f->file) close_port(f->port);
+  f->file.reset();  // the temporary file goes with it
+  drop_temporary_file(f->temporary);
+  delete f;
 }
 
 int fprintf(FILE* f, const char* format, ...) {
@@ -151,20 +228,23 @@ int fprintf(FILE* f, const char* format, ...) {
 int fclose(FILE* f) {
   show_screen();  // the printer may keep us waiting
   if (f == nullptr) return -1;
-  for (FILE** p = &open_streams; *p; p = &(*p)->next)
-    if (*p == f) {
-      *p = f->next;
-      break;
-    }
+  take_out(f);
   flush(f);
   bool ok = !f->failed;
+  int error = f->error;
   if (f->file) {
-    ok = ok && f->file->commit();  // else the old file stays as it was
+    // Else the old file stays as it was.
+    if (ok && !f->file->commit()) ok = false, error = errno;
   } else if (!close_port(f->port)) {
+    if (ok) error = EIO;  // the device or command did not take it all
     ok = false;
   }
+  f->file.reset();
+  drop_temporary_file(f->temporary);
   delete f;
-  return ok ? 0 : -1;
+  if (ok) return 0;
+  errno = error != 0 ? error : EIO;
+  return -1;
 }
 
 int fcloseall() {

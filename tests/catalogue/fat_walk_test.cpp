@@ -188,18 +188,51 @@ TEST_F(FatWalk, ChangedDiskIsReadAgain) {
   run("mformat -C -f 720 -i " + q(other) + " ::");
   run("mcopy -m -i " + q(other) + " " + q(host_file(t, "NEW.TXT", 5, "1990-01-02 00:00:00")) + " ::/");
   save(img, load(other));  // the same file, new contents
+  dos::setdisk(0);
   dos::Drive* a = dos::drive_at(0);
   ASSERT_TRUE(a);
-  dos::setdisk(0);
   std::vector<dos::DirEntry> es;
   ASSERT_TRUE(a->list({}, es));
   ASSERT_EQ(es.size(), 1u);
   EXPECT_STREQ(es[0].name, "NEW.TXT");
   save(img, {});
   dos::setdisk(0);
-  EXPECT_FALSE(a->list({}, es));
+  EXPECT_EQ(dos::drive_at(0), nullptr);
+  EXPECT_NE(dos::chdir("A:\\"), 0);
   dos::dfree df;
-  EXPECT_FALSE(a->free_space(df));
+  dos::getdfree(1, &df);
+  EXPECT_EQ(df.df_total, 0);
+}
+
+// A disk put in the image's place (mv other swap), raw or archival, is the
+// disk of the next pass; the path is opened only when the drive is first
+// used, so an image that appears after the start is found.
+TEST_F(FatWalk, ImageReplacedAtItsPathIsTheNextPassDisk) {
+  for (const char* ext : {".img", ".img.gz"}) {
+    SCOPED_TRACE(ext);
+    std::string swap = t / (std::string("swap") + ext), other = t / (std::string("other") + ext);
+    setenv("FLOPPYJACKET_A", swap.c_str(), 1);
+    dos::mount_from_environment();  // nothing at the path yet
+    auto make = [&](const std::string& to, const char* name) {
+      std::string raw = t / "made.img";
+      run("rm -f " + q(raw) + "; mformat -C -f 720 -i " + q(raw) + " ::");
+      run("mcopy -m -i " + q(raw) + " " + q(host_file(t, name, 5, "1990-01-02 00:00:00")) + " ::/");
+      run(std::string(ext) == ".img" ? "cp " + q(raw) + " " + q(to) : "gzip -c " + q(raw) + " > " + q(to));
+    };
+    make(swap, "OLD.TXT");
+    make(other, "NEW.TXT");
+    auto names = [] {
+      std::vector<std::string> r;
+      dos::setdisk(0);
+      dos::ffblk ff;
+      for (int done = dos::findfirst("A:\\*.*", &ff, 0); !done; done = dos::findnext(&ff)) r.emplace_back(ff.ff_name);
+      return r;
+    };
+    EXPECT_EQ(names(), std::vector<std::string>{"OLD.TXT"});
+    run("mv " + q(other) + " " + q(swap));
+    EXPECT_EQ(names(), std::vector<std::string>{"NEW.TXT"});
+    dos::unmount_all();
+  }
 }
 
 }  // namespace

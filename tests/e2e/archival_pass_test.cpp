@@ -25,11 +25,12 @@ struct Pass {
   fjtest::Result r;
   std::vector<uint8_t> sleeve;
 };
-Pass pass(const std::string& image, int seconds = 60) {
+Pass pass(const std::string& image, int seconds = 60, const std::string& b = "") {
   Tree out, scratch;
   fjtest::Command c;
   c.argv = {FJ_BINARY};
   c.env = {{"FLOPPYJACKET_A", image}, {"FLOPPYJACKET_C", out.path()}, {"TZ", "UTC"}, {"TMPDIR", scratch.path()}};
+  if (!b.empty()) c.env["FLOPPYJACKET_B"] = b;
   c.unset_prefixes = {"FLOPPYJACKET_"};
   c.input = kKeys;
   c.seconds = seconds;
@@ -85,6 +86,10 @@ TEST(ArchivalPass, TooLargeIsADriveWithoutADisk) {
             std::string::npos)
       << p.r.err;
   EXPECT_NE(p.r.out.find("A:\\ is not a directory."), std::string::npos) << p.r.out;
+  // In B:, which the pass does not use, it is never opened and says nothing.
+  p = pass(sample_image(t), 60, t / "huge.img.xz");
+  EXPECT_EQ(p.r.status, 0);
+  EXPECT_EQ(p.r.err, "");
 }
 
 // Randomly damaged images of the sample floppy: bytes changed, runs of

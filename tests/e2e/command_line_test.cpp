@@ -134,6 +134,21 @@ TEST(CommandLine, BadDisksAreNamedAndTheOthersStillPrinted) {
   EXPECT_EQ(titles(t.read("out.prn")).size(), 2u);
 }
 
+// A disk too large to decode has one line, its reason; a drive variable is
+// opened only when a pass uses its drive, which the batch's never do for B:.
+TEST(CommandLine, OneReasonForADiskAndOtherDrivesLeftAlone) {
+  Tree t;
+  std::string huge = t / "huge.img.xz";
+  fjtest::run("head -c 300M /dev/zero | xz -1 -T1 > " + fjtest::q(huge));
+  std::string img = fjtest::sample_image(t);
+  std::map<std::string, std::string> env = kZone;
+  env["FLOPPYJACKET_B"] = huge;
+  Result r = batch({"-t", "T", "-o", t / "out.prn", huge, img, img, img}, env);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "floppyjacket: " + huge + ": the disk would be larger than 256 MiB\n");
+  EXPECT_EQ(titles(t.read("out.prn")).size(), 3u);
+}
+
 TEST(CommandLine, PortsAndOutputsThatFail) {
   Tree t;
   std::string img = fjtest::sample_image(t, "mformat -C -f 1440 -i %s ::", "-odd.img");
@@ -148,10 +163,10 @@ TEST(CommandLine, PortsAndOutputsThatFail) {
     std::map<std::string, std::string> env;
     std::string message;
   } cases[] = {
-      {{"-o", "/dev/full"}, {}, "floppyjacket: cannot write to /dev/full\n"},
+      {{"-o", "/dev/full"}, {}, "floppyjacket: cannot write to /dev/full: No space left on device\n"},
       {{"-o", t / "no/such/dir/out.prn"}, {}, "floppyjacket: cannot open " + t / "no/such/dir/out.prn" + ": No such file or directory\n"},
-      {{"--port=1"}, {{"FLOPPYJACKET_LPT1", "|cat >/dev/null; exit 3"}}, "floppyjacket: cannot write to LPT1\n"},
-      {{"-p", "3"}, {{"FLOPPYJACKET_LPT3", t / "no/such/dir/lpt3"}}, "floppyjacket: cannot open LPT3\n"},
+      {{"--port=1"}, {{"FLOPPYJACKET_LPT1", "|cat >/dev/null; exit 3"}}, "floppyjacket: cannot write to LPT1: Input/output error\n"},
+      {{"-p", "3"}, {{"FLOPPYJACKET_LPT3", t / "no/such/dir/lpt3"}}, "floppyjacket: cannot open LPT3: No such file or directory\n"},
   };
   for (auto& c : cases) {
     c.args.push_back("--");
@@ -212,10 +227,13 @@ TEST(CommandLine, OnATerminal) {
       << help.capture();
 
   fjtest::Tmux sleeves;
-  ASSERT_TRUE(sleeves.start({FJ_BINARY, t.path()}));
+  // (the messages kept in a file: the pane may lose its first line)
+  ASSERT_TRUE(sleeves.start_shell("'" FJ_BINARY "' '" + t.path() + "' 2>'" + t / "err" + "'"));
   EXPECT_EQ(sleeves.wait_exit(), 2);
+  EXPECT_EQ(t.read("err"), "floppyjacket: will not write a sleeve to a terminal; use -o FILE, -o - or -p N\n"
+                           "Usage: floppyjacket [-s 3|5] [-t TITLE] [-o FILE | -p 1|2|3] DISK...\n"
+                           "Try 'floppyjacket --help'.\n");
   std::string screen = sleeves.capture();
-  EXPECT_NE(screen.find("Try 'floppyjacket --help'."), std::string::npos) << screen;
   EXPECT_EQ(screen.find("Files on this disk"), std::string::npos) << screen;
 }
 

@@ -167,10 +167,13 @@ TEST_F(DiskTest, EachDriveKeepsItsCurrentDirectory) {
 
 TEST_F(DiskTest, ChdirRefusesWhatIsNotADirectoryOnTheDisk) {
   dos::setdisk(0);
-  for (const char* bad : {"OUTDIR", "README.TXT", "NOSUCH", "PIPE", ".git", "..", "\\..", "B:\\", "Z:\\", ""}) {
+  for (const char* bad : {"OUTDIR", "README.TXT", "NOSUCH", "PIPE", ".git", "..", "\\..", "Z:\\", ""}) {
     EXPECT_NE(dos::chdir(bad), 0) << bad;
     EXPECT_STREQ(dos::chdir_failure(), "") << bad;  // nothing the host refused
   }
+  // An empty B: that no variable maps says how to give it a disk.
+  EXPECT_NE(dos::chdir("B:\\"), 0);
+  EXPECT_STREQ(dos::chdir_failure(), "floppyjacket: drive B: has no disk; name one with FLOPPYJACKET_B=DIR|IMAGE|DEVICE\n");
   EXPECT_EQ(curdir(0), "");
   // Setting a drive that does not exist leaves the current one.
   dos::setdisk(25);
@@ -191,6 +194,19 @@ TEST_F(DiskTest, DirectoryRemovedSinceItWasListedCannotBeEntered) {
   EXPECT_STREQ(dos::chdir_failure(), "floppyjacket: A:\\GAMES\\GONE: No such file or directory\n");
   EXPECT_EQ(curdir(0), "GAMES");
   ASSERT_EQ(dos::chdir("SAVE"), 0);  // the rest of the listing still holds
+}
+
+// A walk left midway leaves its searches running; ending them frees them
+// all, and the searches after go on as before.
+TEST_F(DiskTest, SearchesLeftMidwayAreEnded) {
+  dos::setdisk(0);
+  std::vector<std::string> all = names(search("*.*", 0x16));
+  ASSERT_GE(all.size(), 2u);
+  dos::ffblk left[3];
+  for (dos::ffblk& ff : left) ASSERT_EQ(dos::findfirst("*.*", &ff, 0x16), 0);
+  dos::end_searches();
+  for (dos::ffblk& ff : left) EXPECT_NE(dos::findnext(&ff), 0);
+  EXPECT_EQ(names(search("*.*", 0x16)), all);
 }
 
 TEST_F(DiskTest, CurdirKeepsToSixtyFourCharacters) {
@@ -284,6 +300,23 @@ TEST_F(DiskTest, CreateDosFile) {
   ASSERT_NE(here, nullptr);
   ASSERT_TRUE(here->commit());
   EXPECT_TRUE(std::filesystem::exists(a.path("docs/HERE.PCL")));
+}
+
+// Without their variables A: and B: are the host's floppy drives, where
+// their devices exist and may be read.
+TEST(DriveTable, FloppyDevicesByDefault) {
+  fjtest::Tree dev;
+  dev.file("fd0");
+  EXPECT_EQ(dos::default_floppy(0, dev.root()), dev.path("fd0"));
+  EXPECT_EQ(dos::default_floppy(1, dev.root()), "");  // no fd1
+  dev.file("fd1");
+  EXPECT_EQ(dos::default_floppy(1, dev.root()), dev.path("fd1"));
+  dev.file("fd2");
+  EXPECT_EQ(dos::default_floppy(2, dev.root()), "");  // only A: and B:
+  if (::geteuid() != 0) {  // root reads everything
+    ASSERT_EQ(::chmod(dev.path("fd0").c_str(), 0), 0);
+    EXPECT_EQ(dos::default_floppy(0, dev.root()), "");
+  }
 }
 
 TEST(DriveTable, MountsFromTheEnvironment) {

@@ -2,7 +2,9 @@
 // and whether anything of a process group still runs, for tests that must
 // leave nothing behind.
 #pragma once
+#include <fcntl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -22,8 +24,16 @@ struct ProcStat {
 
 // The state, parent and process group /proc/PID/stat tells.
 inline ProcStat proc_stat(const std::string& pid) {
-  std::ifstream in("/proc/" + pid + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // read(2), not a stream: a process that ends meanwhile fails the read
+  // (ESRCH), which a stream would throw for.
+  std::string stat;
+  int fd = ::open(("/proc/" + pid + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    char buf[1024];
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) stat.assign(buf, static_cast<size_t>(n));
+    ::close(fd);
+  }
   ProcStat s;
   size_t paren = stat.rfind(')');
   if (paren == std::string::npos ||

@@ -218,6 +218,12 @@ TEST(PdfTool, BadUsageIsReported) {
   for (const char* help : {"--help", "-h"})
     EXPECT_EQ(run("'" + kPdfTool + "' " + help + " | grep -q '^Usage: floppyjacket-pdf'"), 0) << help;
   EXPECT_EQ(run("'" + kPdfTool + "' --version | grep -Eq '^floppyjacket-pdf [0-9]+\\.[0-9]+'"), 0);
+  // Their text not delivered: a failure, with the reason.
+  for (const char* to : {" --help >/dev/full", " --version >&-"}) {
+    fjtest::Result r = fjtest::shell("'" + kPdfTool + "'" + to);
+    EXPECT_EQ(r.status, 1) << to;
+    EXPECT_EQ(r.err.rfind("floppyjacket-pdf: cannot write to standard output: ", 0), 0u) << r.err;
+  }
 }
 
 // The paper: --paper in any case; without it, the system's as libpaper

@@ -244,7 +244,15 @@ int run(const Options& o) {
 int main(int argc, char** argv) {
   Options o;
   int status = parse(argc, argv, o);
-  if (status) return status < 0 ? 0 : status;
+  if (status < 0) {
+    // --help, --version: their text delivered in full, as a GNU tool checks
+    // it at the close.
+    bool ok = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    int error = errno;
+    if (std::fclose(stdout) != 0 && ok) ok = false, error = errno;
+    return ok ? 0 : fail(std::string("cannot write to standard output: ") + std::strerror(error));
+  }
+  if (status) return status;
   if (o.output.empty() && isatty(STDOUT_FILENO))
     return bad_usage(std::string("will not write a ") + (o.png ? "PNG" : "PDF") +
                      " to a terminal: use -o FILE or a pipe");

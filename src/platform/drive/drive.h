@@ -1,7 +1,7 @@
 // A drive: whatever holds "the disk in" a drive letter. Host directories and
 // FAT disk images are drives; the disk calls of dir.h sit on top of them.
-// No drive.cpp: host directories are host_dir.cpp's, FAT images fat.cpp's,
-// the drive table and create_dos_file drive_table.cpp's.
+// No drive.cpp: host directories are host_dir.cpp's, FAT images fat.cpp's
+// (fat.h), the drive table and create_dos_file drive_table.cpp's.
 #pragma once
 #include <memory>
 #include <string>
@@ -32,9 +32,19 @@ class NewFile {
  public:
   virtual ~NewFile() = default;
   virtual int fd() const = 0;  // open for writing
-  // Closes the file and puts it in place; false when a byte may be missing
-  // or it could not be put there, and then nothing has changed.
+  // Closes the file and puts it in place; false, with errno set, when a
+  // byte may be missing or it could not be put there, and then nothing has
+  // changed (for a file written in place: the old bytes may be gone).
   virtual bool commit() = 0;
+  // Null when the file replaces the old one whole; else why it will be
+  // written over the old file in place, decided before any byte is written.
+  virtual const char* in_place() const { return nullptr; }
+  // The temporary file's directory and name while it exists, so that a
+  // signal can remove it; false when there is none.
+  virtual bool temporary(int& dir_fd, const char*& name) const {
+    (void)dir_fd, (void)name;
+    return false;
+  }
 };
 
 class Drive {
@@ -76,22 +86,37 @@ class Drive {
 
 // A drive over a host directory; null when the path is not a directory.
 std::unique_ptr<Drive> open_host_directory(const char* path);
-// A read-only drive over a FAT disk image or block device; null when it
-// holds no FAT volume that can be read. (fat.cpp's.) When the image was
-// refused for a reason of its own (too large to decode), *why says it.
-std::unique_ptr<Drive> open_fat_image(const char* path, std::string* why = nullptr);
 
 // The drive table. Drive numbers count 0 = A.
 constexpr int kDrives = 26;
 // The drive a path names: a host directory, else a FAT disk image or block
-// device; null when it holds no disk, with *why set when the image gave a
-// reason of its own.
-std::unique_ptr<Drive> open_drive(const char* path, std::string* why = nullptr);
+// device; null when it holds no disk, and then *why says why, in words that
+// follow "PATH: " ("No such file or directory", "not a FAT disk").
+std::unique_ptr<Drive> open_drive(const char* path, std::string* why);
 // The environment variable that maps a drive: FLOPPYJACKET_A for drive 0.
 std::string drive_variable(int drive);
+// The floppy device drive A: (0) or B: (1) defaults to when its variable is
+// unset: dev + "/fd0" or "/fd1" when it exists and may be read, else "".
+std::string default_floppy(int drive, const std::string& dev = "/dev");
 void mount(int drive, std::unique_ptr<Drive> d);  // null: no disk in it
+// Maps a drive to the disk at a host path, opened when the drive is first
+// used, and opened again whenever what lies at the path has changed (another
+// file, size or modification time) by the next use after a setdisk, or when
+// it is a device that held no disk. named: a variable named it, and a
+// refusal is told through the handler below.
+void mount_path(int drive, const std::string& path, bool named);
+// True when the drive was mapped by a variable (mount_path with named).
+bool named_drive(int drive);
+// Told for a refusal of a named path, once while the reason stays the same:
+// the path and open_drive's reason. The disk calls set it, to say so after the screen is given back.
+using DriveRefused = void (*)(const std::string& path, const std::string& why);
+void on_drive_refused(DriveRefused tell);
 void unmount_all();
+// The drive in a drive letter, opened or refreshed first when that is due;
+// null when the letter holds no disk.
 Drive* drive_at(int drive);
+// Every drive is refreshed at its next use (a changed floppy is read afresh).
+void refresh_drives();
 
 // Starts the file at the DOS path as typed (drive letter optional, "\" or
 // "/" separators), resolved on the current drive and directory, never

@@ -1,14 +1,18 @@
-// The drive table: what each letter maps to, from the environment.
+// The drive table: what each letter maps to. A mapped path is opened when
+// its drive is first used, and again when what lies there has changed.
 #include "platform/drive/drive_table.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "platform/drive/fat.h"
 #include "platform/drive/shortname.h"
 
 namespace dos {
@@ -19,6 +23,7 @@ struct Table {
   std::array<DriveSlot, kDrives> slots;
   int current = 2;
   std::vector<DirEntry> scratch;
+  DriveRefused tell = nullptr;
 };
 
 Table& table() {
@@ -28,11 +33,57 @@ Table& table() {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
+HostSeen look(const std::string& path) {
+  HostSeen h;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    h.err = errno;
+    return h;
+  }
+  h.dev = st.st_dev;
+  h.ino = st.st_ino;
+  if (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode)) {
+    h.rdev = st.st_rdev;  // a changed floppy in it is the drive's own refresh
+  } else if (!S_ISDIR(st.st_mode)) {
+    h.size = st.st_size;
+    h.mtime_s = st.st_mtim.tv_sec;
+    h.mtime_ns = st.st_mtim.tv_nsec;
+  }
+  return h;
+}
+
+// Opens what lies at the slot's path now, as a new disk.
+void open_slot(DriveSlot& s) {
+  s.seen = look(s.path);  // before the open: a change in between is seen next time
+  std::string why;
+  s.drive = open_drive(s.path.c_str(), &why);
+  s.cwd.clear();
+  s.opened = true;
+  // A refusal is told once, not again while the same reason holds.
+  if (!s.drive && s.named && why != s.why && table().tell) table().tell(s.path, why);
+  s.why = s.drive ? "" : why;
+}
+
 }  // namespace
 
 std::unique_ptr<Drive> open_drive(const char* path, std::string* why) {
-  std::unique_ptr<Drive> d = open_host_directory(path);
-  return d ? std::move(d) : open_fat_image(path, why);
+  struct stat st;
+  if (::stat(path, &st) != 0) {
+    if (why) *why = std::strerror(errno);
+    return nullptr;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    std::unique_ptr<Drive> d = open_host_directory(path);
+    if (!d && why) *why = "cannot read the directory";
+    return d;
+  }
+  return open_fat_image(path, why);
+}
+
+std::string default_floppy(int drive, const std::string& dev) {
+  if (drive != 0 && drive != 1) return "";
+  std::string path = dev + (drive == 0 ? "/fd0" : "/fd1");
+  return ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0 ? path : "";
 }
 
 DriveSlot* slot_at(int drive) {
@@ -41,15 +92,52 @@ DriveSlot* slot_at(int drive) {
   return s.present ? &s : nullptr;
 }
 
+Drive* slot_drive(DriveSlot& s) {
+  if (!s.opened) {
+    open_slot(s);
+    s.stale = false;
+  } else if (s.stale) {
+    s.stale = false;
+    // A device without a disk is tried again: one may have been put in.
+    if (!s.path.empty() && (!(look(s.path) == s.seen) || (!s.drive && s.seen.rdev))) {
+      open_slot(s);
+    } else if (s.drive) {
+      s.drive->refresh();
+    }
+  }
+  return s.drive.get();
+}
+
+void refresh_drives() {
+  for (DriveSlot& s : table().slots) s.stale = true;
+}
+
+void on_drive_refused(DriveRefused tell) { table().tell = tell; }
+
 int current_drive() { return table().current; }
 void set_current_drive(int drive) { table().current = drive; }
 
 void mount(int drive, std::unique_ptr<Drive> d) {
   if (drive < 0 || drive >= kDrives) return;
   DriveSlot& s = table().slots[drive];
+  s = DriveSlot{};
   s.present = true;
   s.drive = std::move(d);
-  s.cwd.clear();
+}
+
+void mount_path(int drive, const std::string& path, bool named) {
+  if (drive < 0 || drive >= kDrives) return;
+  DriveSlot& s = table().slots[drive];
+  s = DriveSlot{};
+  s.present = true;
+  s.path = path;
+  s.named = named;
+  s.opened = false;
+}
+
+bool named_drive(int drive) {
+  DriveSlot* s = slot_at(drive);
+  return s && s->named;
 }
 
 void unmount_all() {
@@ -59,7 +147,7 @@ void unmount_all() {
 
 Drive* drive_at(int drive) {
   DriveSlot* s = slot_at(drive);
-  return s ? s->drive.get() : nullptr;
+  return s ? slot_drive(*s) : nullptr;
 }
 
 std::string drive_variable(int drive) { return std::string("FLOPPYJACKET_") + static_cast<char>('A' + drive); }
@@ -72,7 +160,8 @@ bool resolve_dir(std::string_view path, int& drive, DirPath& out) {
     path.remove_prefix(2);
   }
   DriveSlot* s = slot_at(drive);
-  if (!s || !s->drive) return false;
+  Drive* d = s ? slot_drive(*s) : nullptr;
+  if (!d) return false;
   if (!path.empty() && is_separator(path[0])) {
     out.clear();
   } else {
@@ -93,7 +182,7 @@ bool resolve_dir(std::string_view path, int& drive, DirPath& out) {
     if (comp.size() >= sizeof part) return false;
     std::memcpy(part, comp.data(), comp.size());
     part[comp.size()] = 0;
-    if (!s->drive->list(out, t.scratch)) return false;
+    if (!d->list(out, t.scratch)) return false;
     const DirEntry* found = nullptr;
     for (const DirEntry& e : t.scratch)
       if ((e.attrib & FA_DIREC) && e.name[0] != '.' && same_dos_name(e.name, part)) {

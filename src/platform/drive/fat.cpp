@@ -70,20 +70,26 @@ bool read_whole(int fd, uint64_t size, std::vector<uint8_t>& out) {
   while (done < out.size()) {
     ssize_t r = pread(fd, out.data() + done, out.size() - done, off_t(done));
     if (r < 0 && errno == EINTR) continue;
+    if (r == 0) errno = 0;  // cut short while it was read
     if (r <= 0) return false;
     done += size_t(r);
   }
   return true;
 }
 
-void say_too_large(std::string* why) {
-  if (why) *why = "the disk would be larger than " + std::to_string(image::kMaxDecoded >> 20) + " MiB";
+// Null, with the reason in *why.
+std::unique_ptr<Drive> refuse(std::string* why, std::string reason) {
+  if (why) *why = std::move(reason);
+  return nullptr;
 }
 
+std::string too_large() { return "the disk would be larger than " + std::to_string(image::kMaxDecoded >> 20) + " MiB"; }
 
-std::unique_ptr<Drive> open_source(std::unique_ptr<fat::Source> src) {
+constexpr const char* kNotFat = "not a FAT disk";
+
+std::unique_ptr<Drive> open_source(std::unique_ptr<fat::Source> src, std::string* why = nullptr) {
   fat::Layout l;
-  if (!fat::find_volume(*src, l)) return nullptr;
+  if (!fat::find_volume(*src, l)) return refuse(why, kNotFat);
   return fat::make_drive(std::move(src), l);
 }
 
@@ -92,14 +98,14 @@ std::unique_ptr<Drive> open_source(std::unique_ptr<fat::Source> src) {
 std::unique_ptr<Drive> open_fat_image(const char* path, std::string* why) {
   // O_NONBLOCK: a FIFO put in the image's place must not stall the open.
   int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return refuse(why, strerror(errno));
   struct stat st;
   off_t size = -1;
   if (fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)))
     size = S_ISREG(st.st_mode) ? st.st_size : lseek(fd, 0, SEEK_END);
   if (size <= 0) {
     close(fd);
-    return nullptr;
+    return refuse(why, kNotFat);
   }
   // An archival image or a container is read whole and decoded in memory;
   // a raw image or a device is read where it lies.
@@ -112,29 +118,30 @@ std::unique_ptr<Drive> open_fat_image(const char* path, std::string* why) {
     got = r > 0 ? size_t(r) : 0;
   }
   if (!image::looks_decodable(head, got))
-    return open_source(std::make_unique<FileSource>(fd, uint64_t(size)));
+    return open_source(std::make_unique<FileSource>(fd, uint64_t(size)), why);
 
   if (uint64_t(size) > image::kMaxDecoded) {
     close(fd);
-    say_too_large(why);
-    return nullptr;
+    return refuse(why, too_large());
   }
   std::vector<uint8_t> file;
   if (!read_whole(fd, uint64_t(size), file)) {
+    std::string reason = errno ? strerror(errno) : "cannot be read in full";
     close(fd);
-    return nullptr;
+    return refuse(why, reason);
   }
   image::Raw raw;
   image::Result r = image::decode_image(file.data(), file.size(), raw, holds_fat_volume);
   file = {};
   // A signature without the format behind it: a raw image after all.
-  if (r == image::Result::not_mine) return open_source(std::make_unique<FileSource>(fd, uint64_t(size)));
+  if (r == image::Result::not_mine) return open_source(std::make_unique<FileSource>(fd, uint64_t(size)), why);
   close(fd);
-  if (r == image::Result::too_large) say_too_large(why);
-  if (r == image::Result::damaged && why && image::archive_load_error())
-    *why = std::string("unpacking it needs libarchive, which cannot be loaded (") + image::archive_load_error() + ")";
-  if (r != image::Result::decoded) return nullptr;
-  return open_fat_disk(std::move(raw));
+  if (r == image::Result::too_large) return refuse(why, too_large());
+  if (r == image::Result::damaged && image::archive_load_error())
+    return refuse(why, std::string("unpacking it needs libarchive, which cannot be loaded (") +
+                           image::archive_load_error() + ")");
+  if (r != image::Result::decoded) return refuse(why, kNotFat);
+  return open_source(std::make_unique<DecodedSource>(std::move(raw)), why);
 }
 
 bool holds_fat_volume(const image::Raw& disk) {

@@ -1,14 +1,20 @@
-// FAT disk images held in memory, beside open_fat_image (drive.h) for files
-// and block devices.
+// FAT drives over disk image files, block devices and disks held in memory.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/image/disk_image.h"
 #include "platform/drive/drive.h"
 
 namespace dos {
+
+// A read-only drive over a FAT disk image or block device; an archival image
+// or a container is decoded first. Null when it holds no FAT volume that can
+// be read, and then *why (when given) says why: the system's reason, "the
+// disk would be larger than 256 MiB", or "not a FAT disk".
+std::unique_ptr<Drive> open_fat_image(const char* path, std::string* why = nullptr);
 
 // A read-only drive over the n bytes at data, which must outlive it; null
 // when they hold no FAT volume that can be read.

@@ -8,6 +8,8 @@
 // open descriptor. A step into a subdirectory opens it once from its
 // parent's descriptor, a step back up costs nothing, so a walk reads each
 // directory once at any depth while holding a bounded number of files open.
+// The root is read when its entries are first wanted: making it the current
+// directory only opens it.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -24,6 +26,7 @@
 
 #include "platform/cp437.h"
 #include "platform/drive/drive.h"
+#include "platform/drive/host_file.h"
 #include "platform/drive/host_time.h"
 #include "platform/drive/shortname.h"
 
@@ -92,6 +95,7 @@ class HostDrive : public Drive {
     ino_t ino = 0;
     std::string name;       // the short name ("" for the root)
     std::string host_name;  // the name in the parent directory
+    bool listed = false;    // listing holds the directory's entries
     Listing listing;
   };
   static constexpr size_t kNone = static_cast<size_t>(-1);
@@ -100,6 +104,7 @@ class HostDrive : public Drive {
   int open_dir(const std::string& host) const;
   size_t reach(const DirPath& dir, uint64_t hint);
   bool open_root();
+  bool list_root();
   bool enter(size_t parent, const std::string& name);
   bool reopen(size_t level);
   bool read(Level& l);
@@ -115,6 +120,7 @@ class HostDrive : public Drive {
   size_t low_ = 1;   // no level in [1, low_) holds a descriptor
   size_t budget_;
   int error_ = 0;
+  int root_error_ = 0;  // why the root could not be read, until a refresh
   uid_t uid_;
   gid_t gid_;
   std::vector<char> dents_;
@@ -217,6 +223,7 @@ void HostDrive::cut(size_t depth) {
 void HostDrive::drop() {
   cut(0);
   low_ = 1;
+  root_error_ = 0;
   forget_host_zone();
 }
 
@@ -273,7 +280,13 @@ bool HostDrive::reopen(size_t level) {
   return true;
 }
 
+// Opens the root as level 0, unread. It must be searchable and readable,
+// and not have failed to read since the last refresh.
 bool HostDrive::open_root() {
+  if (root_error_) {
+    error_ = root_error_;
+    return false;
+  }
   if (chain_.empty()) chain_.resize(1);
   Level& l = chain_[0];
   l.fd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -282,6 +295,11 @@ bool HostDrive::open_root() {
     return false;
   }
   ++open_;
+  if (::faccessat(l.fd, ".", R_OK | X_OK, AT_EACCESS) != 0) {
+    error_ = errno;
+    close_level(l);
+    return false;
+  }
   struct stat st;
   l.listing.self = DirEntry{};
   l.listing.self.attrib = FA_DIREC;
@@ -292,19 +310,30 @@ bool HostDrive::open_root() {
   }
   l.name.clear();
   l.host_name.clear();
-  if (!read(l)) {
-    close_level(l);
-    return false;
-  }
+  l.listed = false;
   l.token = ++last_token;
   depth_ = 1;
   low_ = 1;
   return true;
 }
 
+// Reads the root's entries, once it is open.
+bool HostDrive::list_root() {
+  Level& l = chain_[0];
+  if (l.listed) return true;
+  if (!read(l)) {
+    root_error_ = error_;
+    cut(0);
+    return false;
+  }
+  l.listed = true;
+  return true;
+}
+
 // Reads the subdirectory name (a short name) of level parent as the level
 // below it; deeper levels are forgotten.
 bool HostDrive::enter(size_t parent, const std::string& name) {
+  if (parent == 0 && !list_root()) return false;
   if (chain_.size() < parent + 2) chain_.resize(parent + 2);
   const std::vector<Item>& items = chain_[parent].listing.items;
   auto it = std::lower_bound(items.begin(), items.end(), name,
@@ -330,6 +359,7 @@ bool HostDrive::enter(size_t parent, const std::string& name) {
     close_level(l);
     return false;
   }
+  l.listed = true;
   l.token = ++last_token;
   depth_ = parent + 2;
   return true;
@@ -363,7 +393,7 @@ size_t HostDrive::reach(const DirPath& dir, uint64_t hint) {
 HostDrive::Listing* HostDrive::get(const DirPath& dir, size_t depth) {
   DirPath part(dir.begin(), dir.begin() + static_cast<std::ptrdiff_t>(depth));
   size_t at = reach(part, 0);
-  if (at == kNone) return nullptr;
+  if (at == kNone || (at == 0 && !list_root())) return nullptr;
   Listing& l = chain_[at].listing;
   l.host.clear();
   for (size_t k = 1; k <= at; ++k) {
@@ -375,7 +405,7 @@ HostDrive::Listing* HostDrive::get(const DirPath& dir, size_t depth) {
 
 bool HostDrive::list_near(const DirPath& dir, std::vector<DirEntry>* out, uint64_t& hint) {
   size_t at = reach(dir, hint);
-  if (at == kNone) {
+  if (at == kNone || (out && at == 0 && !list_root())) {
     hint = 0;
     return false;
   }
@@ -409,42 +439,26 @@ bool HostDrive::free_space(dfree& out) {
   return true;
 }
 
-// A file written beside its target under a hidden name (drives never list
-// names beginning with "."), renamed over the target when complete.
-class HostNewFile : public NewFile {
+// A new file of the drive, which forgets what it listed once the file is in
+// place.
+class HostNewFile final : public NewFile {
  public:
-  HostNewFile(HostDrive* drive, int dir_fd, int fd, std::string temp, std::string target)
-      : drive_(drive), dir_fd_(dir_fd), fd_(fd), temp_(std::move(temp)), target_(std::move(target)) {}
-  ~HostNewFile() override {
-    if (fd_ >= 0) ::close(fd_);
-    if (!placed_) ::unlinkat(dir_fd_, temp_.c_str(), 0);
-    ::close(dir_fd_);
-  }
-  int fd() const override { return fd_; }
+  HostNewFile(HostDrive* drive, std::unique_ptr<NewFile> file) : drive_(drive), file_(std::move(file)) {}
+  int fd() const override { return file_->fd(); }
   bool commit() override {
-    // Every byte on the disk before the old file goes.
-    bool ok = ::fsync(fd_) == 0 || errno == EINVAL;
-    if (::close(fd_) != 0 && errno != EINTR) ok = false;
-    fd_ = -1;
-    placed_ = ok && ::renameat(dir_fd_, temp_.c_str(), dir_fd_, target_.c_str()) == 0;
+    bool ok = file_->commit();
+    int saved = errno;
     drive_->refresh();
-    return placed_;
+    errno = saved;
+    return ok;
   }
+  const char* in_place() const override { return file_->in_place(); }
+  bool temporary(int& dir_fd, const char*& name) const override { return file_->temporary(dir_fd, name); }
 
  private:
   HostDrive* drive_;
-  int dir_fd_, fd_;
-  std::string temp_, target_;
-  bool placed_ = false;
+  std::unique_ptr<NewFile> file_;
 };
-
-// Read-only as the drive shows it: no write permission for this user (for
-// root, none for anybody).
-bool read_only(const struct stat& st) {
-  uid_t uid = ::geteuid();
-  mode_t w = uid == 0 ? 0222 : st.st_uid == uid ? S_IWUSR : st.st_gid == ::getegid() ? S_IWGRP : S_IWOTH;
-  return (st.st_mode & w) == 0;
-}
 
 std::unique_ptr<NewFile> HostDrive::create_file(const DirPath& dir, const char* name) {
   Listing* l = get(dir, dir.size());
@@ -464,39 +478,12 @@ std::unique_ptr<NewFile> HostDrive::create_file(const DirPath& dir, const char* 
 
   int dfd = open_dir(host_dir);
   if (dfd < 0) return nullptr;
-  struct stat old;
-  if (::fstatat(dfd, host_name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
-    // Never over a link, a fifo or a device, nor over a read-only file, which
-    // DOS does not open for writing.
-    if (!S_ISREG(old.st_mode) || read_only(old)) {
-      ::close(dfd);
-      return nullptr;
-    }
-    exists = true;
-  } else {
-    exists = false;
-  }
-  static unsigned serial = 0;
-  std::string temp;
-  int fd = -1;
-  for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-    temp = ".floppyjacket-" + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".tmp";
-    fd = ::openat(dfd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  exists ? 0600 : 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    ::close(dfd);
-    return nullptr;
-  }
-  if (exists) {
-    // The replacement keeps the old file's owner where it may, and its mode.
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-      // Not allowed to give it away: it stays ours.
-    }
-    ::fchmod(fd, old.st_mode & 07777);
-  }
-  return std::make_unique<HostNewFile>(this, dfd, fd, std::move(temp), std::move(host_name));
+  // Never over a link, a fifo or a device, nor over a read-only file, which
+  // DOS does not open for writing.
+  std::unique_ptr<NewFile> file = create_host_file(dfd, host_name, nullptr);
+  ::close(dfd);
+  if (!file) return nullptr;
+  return std::make_unique<HostNewFile>(this, std::move(file));
 }
 
 }  // namespace

@@ -22,7 +22,9 @@ bool same_dos_name(const char* a, const char* b);
 // form another host name already holds, gets basis~N.ext, N counting up from
 // 1 until the name is unused. Names are taken in byte order, so the result
 // does not depend on the order the host lists them in.
-// Each name is padded with NULs to its 13 bytes.
+// Each name is padded with NULs to its 13 bytes. Its scratch (the name sets
+// and work lists) is static, kept from one directory to the next so that a
+// walk allocates once; one thread only, and not reentrant.
 void assign_short_names(const std::vector<std::string_view>& host, std::vector<ShortName>& out);
 
 // The 8.3 name DOS makes of a typed file name: upper-cased, the name cut to

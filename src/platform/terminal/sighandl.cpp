@@ -1,8 +1,11 @@
 // Signal handlers: only async-signal-safe calls (write, tcsetattr, kill,
-// sigaction, raise) happen in them; all drawing is left to the program's
+// waitpid, nanosleep, unlinkat, sigaction, raise) happen in them; all drawing is left to the program's
 // own flow, which the wake pipe rouses.
 #include "platform/terminal/sighandl.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,9 +26,45 @@ Saved saved[kAll];
 
 volatile sig_atomic_t child_group = 0;
 
+// A registered temporary file; `used` is set only once the rest is filled.
+struct Temporary {
+  volatile sig_atomic_t used = 0;
+  int dir_fd = -1;
+  char name[256] = {};
+};
+constexpr int kTemporaries = 4;
+Temporary temporaries[kTemporaries];
+
+void sleep_ms(long ms) {
+  struct timespec t = {0, ms * 1000000L};
+  while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+  }
+}
+
+// SIGTERM to the group; once it is empty, or a second later, SIGKILL for
+// whatever is left of it (a command that ignores SIGTERM, a child that
+// outlived its shell). The leader is our child and is reaped meanwhile.
 void end_child_group() {
   pid_t g = child_group;
-  if (g > 0) ::kill(-g, SIGTERM);
+  if (g <= 0) return;
+  child_group = 0;
+  ::kill(-g, SIGTERM);
+  for (int waited = 0; waited < 1000; waited += 10) {
+    int status;
+    while (::waitpid(g, &status, WNOHANG) < 0 && errno == EINTR) {
+    }
+    if (::kill(-g, 0) != 0 && errno == ESRCH) return;
+    sleep_ms(10);
+  }
+  ::kill(-g, SIGKILL);
+}
+
+void remove_temporaries() {
+  for (Temporary& t : temporaries)
+    if (t.used) {
+      ::unlinkat(t.dir_fd, t.name, 0);
+      t.used = 0;
+    }
 }
 
 int slot_of(int sig) {
@@ -64,7 +103,10 @@ void raise_as_before(int sig) {
 }
 
 void on_fatal(int sig) {
+  int saved_errno = errno;
+  remove_temporaries();
   end_child_group();
+  errno = saved_errno;
   give_terminal_back();
   raise_as_before(sig);
 }
@@ -109,6 +151,10 @@ void install(int sig, void (*handler)(int)) {
   struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
+  // A second fatal signal waits until the first one's way out (which may
+  // wait for the child group) is done.
+  if (handler == on_fatal)
+    for (int f : kFatal) sigaddset(&sa.sa_mask, f);
   sa.sa_flags = 0;  // no restart: a waiting poll() wakes up
   struct sigaction old {};
   if (sigaction(sig, &sa, &old) != 0) return;
@@ -149,6 +195,33 @@ void write_all(int fd, const char* p, size_t n) {
 }
 
 void set_child_group(pid_t group) { child_group = group; }
+
+int add_temporary_file(int dir_fd, const char* name) {
+  size_t n = 0;
+  while (name[n] != 0) ++n;
+  for (int i = 0; i < kTemporaries; ++i) {
+    Temporary& t = temporaries[i];
+    if (t.used || n >= sizeof t.name) continue;
+    t.dir_fd = dir_fd;
+    for (size_t k = 0; k <= n; ++k) t.name[k] = name[k];
+    t.used = 1;
+    return i;
+  }
+  return -1;
+}
+
+FatalSignalsHeld::FatalSignalsHeld() {
+  sigset_t fatal;
+  sigemptyset(&fatal);
+  for (int f : kFatal) sigaddset(&fatal, f);
+  sigprocmask(SIG_BLOCK, &fatal, &old_);
+}
+
+FatalSignalsHeld::~FatalSignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+
+void drop_temporary_file(int registration) {
+  if (registration >= 0 && registration < kTemporaries) temporaries[registration].used = 0;
+}
 
 void install_signal_handlers(bool terminal) {
   handover();  // made before any handler can ask for it

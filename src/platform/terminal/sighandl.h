@@ -1,7 +1,8 @@
 // The program's signal handling. A signal that ends the program (SIGINT,
 // SIGTERM, SIGHUP, SIGQUIT) first ends the child process group registered
-// with set_child_group and gives the terminal back, then kills the program
-// as it would have without us.
+// with set_child_group, removes the temporary files registered with
+// add_temporary_file and gives the terminal back, then kills the program as
+// it would have without us.
 // On a terminal, SIGTSTP gives the terminal back before the program stops,
 // SIGCONT takes it again, and SIGWINCH notes a resize; both wake the key
 // loop. Signals ignored at start (nohup, a background job) stay ignored, and
@@ -32,8 +33,28 @@ struct TerminalHandover {
 TerminalHandover& handover();
 
 // The process group of a running child (a printer command) that a fatal
-// signal must end with the program; 0 when none runs.
+// signal must end with the program; 0 when none runs. The group gets
+// SIGTERM, up to a second to end, then SIGKILL for whatever is left.
 void set_child_group(pid_t group);
+
+// A temporary file (its directory, open as dir_fd, and its name) that a
+// fatal signal removes; the name is copied. Returns the registration to
+// drop once the file is gone or in place, or -1 when no room is left (at
+// most four at once) or the name is too long.
+int add_temporary_file(int dir_fd, const char* name);
+void drop_temporary_file(int registration);
+// Holds the fatal signals back while it lives: for making a temporary file
+// and registering it, so that no signal can come between.
+class FatalSignalsHeld {
+ public:
+  FatalSignalsHeld();
+  ~FatalSignalsHeld();
+  FatalSignalsHeld(const FatalSignalsHeld&) = delete;
+  FatalSignalsHeld& operator=(const FatalSignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
 
 // Installs the handlers; with `terminal`, those of the terminal as well.
 // Once is enough: installed again, they stay as they are.

@@ -1,0 +1,104 @@
+// The command line's batch over 1,000 floppy images, run from the directory
+// that holds them against the same run from an empty directory elsewhere,
+// both timed in the same run: the directory started in is drive C:, which
+// no pass of the batch uses, so its 1,000 entries must cost nothing. Each
+// figure is the best of five rounds.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "best.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kImages = 1000;
+std::string scratch, images, elsewhere;
+std::vector<std::string> relative, absolute;
+
+// Runs argv in cwd, its output to /dev/null; the exit status.
+int run(const std::vector<std::string>& args, const std::string& cwd) {
+  std::vector<char*> argp;
+  for (const std::string& a : args) argp.push_back(const_cast<char*>(a.c_str()));
+  argp.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  int rc = posix_spawnp(&pid, argp[0], &fa, nullptr, argp.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return -1;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void BM_Batch(benchmark::State& state, const std::vector<std::string>* disks, const std::string* cwd) {
+  std::vector<std::string> args{FJ_BINARY, "-o", "/dev/null"};
+  args.insert(args.end(), disks->begin(), disks->end());
+  if (run(args, *cwd) != 0) {
+    state.SkipWithError("the batch failed");
+    return;
+  }
+  for (auto _ : state) run(args, *cwd);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  char tmpl[] = "/tmp/fj-bench-batch-XXXXXX";
+  if (!::mkdtemp(tmpl)) return 1;
+  scratch = tmpl;
+  images = scratch + "/images";
+  elsewhere = scratch + "/elsewhere";
+  ::mkdir(images.c_str(), 0755);
+  ::mkdir(elsewhere.c_str(), 0755);
+  // One 360K floppy with a file on it, copied sparsely 1,000 times.
+  std::string first = images + "/d0000.img";
+  if (std::system(("mformat -C -f 360 -i '" + first + "' :: && echo sleeve | mcopy -i '" + first + "' - ::/README.TXT")
+                      .c_str()) != 0)
+    return 1;
+  for (int i = 0; i < kImages; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "d%04d.img", i);
+    relative.emplace_back(name);
+    absolute.push_back(images + "/" + name);
+    if (i > 0 && std::system(("cp --sparse=always '" + first + "' '" + absolute.back() + "'").c_str()) != 0) return 1;
+  }
+  ::sync();
+
+  for (int round = 1; round <= 5; ++round) {
+    std::string r = "/round:" + std::to_string(round);
+    benchmark::RegisterBenchmark(("BM_Batch/own_directory" + r).c_str(), BM_Batch, &relative, &images)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.5)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("BM_Batch/elsewhere" + r).c_str(), BM_Batch, &absolute, &elsewhere)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.5)
+        ->UseRealTime();
+  }
+  benchmark::Initialize(&argc, argv);
+  Best best;
+  benchmark::RunSpecifiedBenchmarks(&best);
+  double own = best.ns["BM_Batch/own_directory"], away = best.ns["BM_Batch/elsewhere"];
+  if (own > 0 && away > 0)
+    std::printf("batch of %d images, from their directory / from elsewhere: %.2fx (goal <= 1.10x)\n", kImages,
+                own / away);
+  benchmark::Shutdown();
+  std::system(("rm -rf '" + scratch + "'").c_str());
+  return 0;
+}
