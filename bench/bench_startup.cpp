@@ -1,8 +1,8 @@
 // The program's start-up: `floppyjacket --version`, and a command-line pass
-// over a raw 1.44M image into /dev/null, each against /bin/true started the
-// same way, in turn with it, in the same run. Both are started with
-// posix_spawn, no shell between, so the figure is the loader's and the
-// program's own.
+// over a raw 1.44M image to standard output (/dev/null), each against
+// /bin/true started the same way, in turn with it, in the same run. Both
+// are started with posix_spawn, no shell between, so the figure is the
+// loader's and the program's own.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -95,7 +95,7 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
   make_image();
   cases = {{"version", "--version", {FJ_BINARY, "--version"}, {}, {}},
-           {"raw", "a pass over a raw 1.44M image", {FJ_BINARY, "-o", "/dev/null", image}, {}, {}}};
+           {"raw", "a pass over a raw 1.44M image", {FJ_BINARY, "-o", "-", image}, {}, {}}};
   for (Case& c : cases)
     benchmark::RegisterBenchmark((std::string("BM_Start/") + c.name).c_str(), BM_Start, &c)
         ->Unit(benchmark::kMicrosecond)
