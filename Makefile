@@ -51,8 +51,8 @@ else \
 fi
 endef
 
-DEB_VERSION := $(shell dpkg-parsechangelog -S Version 2>/dev/null || sed -n '1s/.*(\(.*\)).*/\1/p' debian/changelog)
-DEB_ARCH    := $(shell dpkg --print-architecture 2>/dev/null)
+DEB_VERSION  = $(shell dpkg-parsechangelog -S Version 2>/dev/null || sed -n '1s/.*(\(.*\)).*/\1/p' debian/changelog)
+DEB_ARCH     = $(shell dpkg --print-architecture 2>/dev/null)
 
 .PHONY: all deps demo check bench fuzz install uninstall deb clean
 
