@@ -15,4 +15,5 @@ extern int32_t counter;
 // Writes row `row` for a file and returns the next row's number
 // (counter = add_files(counter, ff)).
 int32_t add_files(int32_t row, dos::ffblk file_info);
+// "mm-dd-yy" into buffer, which takes 9 bytes.
 void convert_date(uint16_t test, char* buffer);

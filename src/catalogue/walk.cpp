@@ -19,6 +19,7 @@
 
 int recursion;
 WalkFailure walk_failure;
+WalkSeen walk_seen;
 
 namespace {
 
@@ -112,13 +113,16 @@ void add_header(const char* text) {
 void scan_root(char* d) {
   recursion = 0;
   add_header("[ROOT DIRECTORY]");
+  if (walk_seen) walk_seen(0, nullptr);
   char pattern[96];
   std::strncpy(pattern, d, sizeof pattern - 4);
   pattern[sizeof pattern - 4] = 0;
   std::strcat(pattern, "*.*");
   dos::ffblk ff;
-  for (int done = dos::findfirst(pattern, &ff, 0); !done; done = dos::findnext(&ff))
+  for (int done = dos::findfirst(pattern, &ff, 0); !done; done = dos::findnext(&ff)) {
+    if (walk_seen) walk_seen(0, &ff);
     counter = add_files(counter, ff);
+  }
 }
 
 void show_dir(char* d) {
@@ -135,11 +139,15 @@ void show_dir(char* d) {
   dos::ffblk ff;
   if (recursion >= 1) {
     for (int done = dos::findfirst("*.*", &ff, kEverything); !done; done = dos::findnext(&ff))
-      if (ff.ff_name[0] != '.' && !(ff.ff_attrib & dos::FA_DIREC)) counter = add_files(counter, ff);
+      if (ff.ff_name[0] != '.' && !(ff.ff_attrib & dos::FA_DIREC)) {
+        if (walk_seen) walk_seen(recursion, &ff);
+        counter = add_files(counter, ff);
+      }
   }
   for (int done = dos::findfirst("*.*", &ff, kEverything); !done; done = dos::findnext(&ff)) {
     if (ff.ff_name[0] != '.' && (ff.ff_attrib & dos::FA_DIREC)) {
       ++recursion;
+      if (walk_seen) walk_seen(recursion, &ff);
       show_dir(ff.ff_name);
     }
   }

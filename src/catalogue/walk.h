@@ -1,5 +1,6 @@
 // The depth-first walk of the chosen disk into the catalogue.
 #pragma once
+#include "platform/dir.h"
 
 // The depth of the directory show_dir works in: 0 at the root; -1 once the
 // walk is over. Global, as all of the program's state.
@@ -11,6 +12,14 @@ extern int recursion;
 // throws, to go on with the next disk).
 using WalkFailure = void (*)(const char* d, const char* why);
 extern WalkFailure walk_failure;
+
+// When set, told of each entry as the walk gives it a row, in the rows'
+// order: the root's header (ff null, depth 0), each file (depth that of its
+// directory, 0 in the root), each subdirectory as the walk goes into it
+// (depth its own, ff its entry in its parent). The entry's long name is
+// dos::found_long_name() during the call.
+using WalkSeen = void (*)(int depth, const dos::ffblk* ff);
+extern WalkSeen walk_seen;
 
 void scan_root(char* d);
 void show_dir(char* d);

@@ -1,6 +1,7 @@
 // Sleeves for a list of disks without the form: each disk is put in drive A,
 // its answers set as the form would, and the form's own pass steps walk it
-// and write its sleeve, all into one output.
+// and write its sleeve, all into one output; or, for --list, the same walk
+// lists every entry.
 #include "control/batch.h"
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "catalogue/listing.h"
 #include "catalogue/rows.h"
 #include "catalogue/walk.h"
 #include "console/form.h"
@@ -96,9 +98,11 @@ std::string own_title(const char* disk) {
   return to_cp437(name);
 }
 
-// One disk's pass; false, with its line on standard error, when it gave no
-// sleeve.
-bool sleeve_for(const Options& o, const char* disk) {
+// One disk put in drive A and walked, its free space read, as the form's
+// pass does (and listed as it is walked, for --list); false, with its line
+// on standard error, when it cannot be read or a directory of it cannot be
+// entered.
+bool catalogue_named(const Options& o, const char* disk) {
   empty_catalogue();
   counter = 0;
   std::string shown = dos::quoted_name(disk);
@@ -110,6 +114,7 @@ bool sleeve_for(const Options& o, const char* disk) {
   if (!o.title) set_title(own_title(disk), shown + ": ");
   drive[0] = 'A';
   size[0] = o.size;
+  if (o.list) list_begin(o.list == 'c' ? ListFormat::csv : ListFormat::json, disk, title);
   try {
     catalogue_disk();
   } catch (const CannotEnter& e) {
@@ -124,7 +129,23 @@ bool sleeve_for(const Options& o, const char* disk) {
          " is not a directory" + why + "\n");
     return false;
   }
+  return true;
+}
+
+bool sleeve_for(const Options& o, const char* disk) {
+  if (!catalogue_named(o, disk)) return false;
   write_sleeve();
+  restore_drive();
+  return true;
+}
+
+// The disk's entries, all of them, as --list asked.
+bool list_for(const Options& o, const char* disk) {
+  if (!catalogue_named(o, disk)) return false;
+  char label[12];
+  if (!dos::drive_at(0)->volume_label(label)) label[0] = 0;
+  std::string text = list_end(label, free_space, counter - 1);
+  dos::fprintf(prn_choice, "%s", text.c_str());
   restore_drive();
   return true;
 }
@@ -167,7 +188,8 @@ int command_line(int argc, char** argv) {
       return 1;
     }
   } else {
-    if (!o.output && dos::stdout_is_terminal()) {
+    // A list may be read on the terminal; a sleeve is for a printer.
+    if (!o.output && !o.list && dos::stdout_is_terminal()) {
       tell("floppyjacket: will not write a sleeve to a terminal; use -o FILE, -o - or -p N\n");
       print_usage_line();
       return 2;
@@ -187,14 +209,18 @@ int command_line(int argc, char** argv) {
   // The other drives as the form has them, each opened only if a pass uses it.
   dos::mount_from_environment();
   walk_failure = leave_disk;
+  if (o.list) walk_seen = list_entry;
+  if (o.list) dos::set_binary(prn_choice);
+  if (o.list == 'c') dos::fprintf(prn_choice, "%s", kListHeader);
   int status = 0, made = 0;
   for (const char* disk : o.disks) {
-    if (sleeve_for(o, disk)) ++made;
+    if (o.list ? list_for(o, disk) : sleeve_for(o, disk)) ++made;
     else status = 1;
     // An output that failed takes no more sleeves (a reader gone away).
     if (dos::fflush(prn_choice) != 0) break;
   }
   walk_failure = nullptr;
+  walk_seen = nullptr;
 
   if (int error = dos::ferror(prn_choice)) {
     dos::fdiscard(prn_choice);

@@ -34,6 +34,7 @@ void print_usage_line() {
 void print_help() {
   static const char* const kLines[] = {
       kUsage,
+      "   or: floppyjacket --list=csv|json [-t TITLE] [-o FILE] DISK...\n",
       "   or: floppyjacket              (the entry form)\n",
       "\n",
       "Without arguments, the entry form asks for a title, a drive, a sleeve size\n",
@@ -47,6 +48,11 @@ void print_help() {
       "                      without the extension (upper-cased, at most 59 characters)\n",
       "  -o, --output=FILE   write the sleeves to FILE (- for standard output)\n",
       "  -p, --port=1|2|3    send them to LPT1, LPT2 or LPT3 (FLOPPYJACKET_LPTn)\n",
+      "      --list=csv|json instead of sleeves, every entry of every DISK, in the\n",
+      "                      sleeve's order and all of them: CSV with a header line\n",
+      "                      (disk,title,path,type,size,date,time,long_name), or\n",
+      "                      JSON Lines, one object a disk (disk, title, label,\n",
+      "                      free, count, entries); to -o FILE or standard output\n",
       "  -h, --help          show this help and end\n",
       "      --version       show the version and end\n",
       "\n",
@@ -54,8 +60,9 @@ void print_help() {
       "Exit status: 0 when every sleeve was written; 1 when a disk could not be\n",
       "read or the output could not be written; 2 for a wrong command line.\n",
       "\n",
-      "Every disk of a shelf into one PDF:\n",
+      "Every disk of a shelf into one PDF, and which disk holds PRIME.EXE:\n",
       "  floppyjacket -o - *.img | floppyjacket-pdf -o shelf.pdf\n",
+      "  floppyjacket --list=csv *.img > shelf.csv && grep -i prime.exe shelf.csv\n",
   };
   for (const char* line : kLines) dos::printf("%s", line);
 }
@@ -71,6 +78,7 @@ Parsed parse_options(int argc, char** argv, Options& o) {
       {"size", required_argument, nullptr, 's'},  {"title", required_argument, nullptr, 't'},
       {"output", required_argument, nullptr, 'o'}, {"port", required_argument, nullptr, 'p'},
       {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, 'V'},
+      {"list", required_argument, nullptr, 'l'},
       {nullptr, 0, nullptr, 0},
   };
   opterr = 0;
@@ -102,6 +110,13 @@ Parsed parse_options(int argc, char** argv, Options& o) {
         }
         o.port = optarg[0];
         break;
+      case 'l':
+        if (std::strcmp(optarg, "csv") != 0 && std::strcmp(optarg, "json") != 0) {
+          command_line_error(("invalid list format '" + std::string(optarg) + "' (csv or json)").c_str());
+          return Parsed::wrong;
+        }
+        o.list = optarg[0];
+        break;
       case 'h':
         help = true;
         break;
@@ -123,6 +138,10 @@ Parsed parse_options(int argc, char** argv, Options& o) {
   if (version) return Parsed::version;
   if (o.output && o.port) {
     command_line_error("-o and -p name two outputs; give one");
+    return Parsed::wrong;
+  }
+  if (o.list && o.port) {
+    command_line_error("--list writes to -o FILE or standard output, not to a printer port");
     return Parsed::wrong;
   }
   for (int i = optind; i < argc; ++i) o.disks.push_back(argv[i]);

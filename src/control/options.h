@@ -7,6 +7,7 @@ struct Options {
   const char* title = nullptr;  // null: each disk's own
   const char* output = nullptr; // host path, "-" the standard output
   char port = 0;                // '1' to '3', or 0
+  char list = 0;                // --list: 'c' CSV, 'j' JSON lines; 0 sleeves
   std::vector<const char*> disks;
 };
 

@@ -155,12 +155,16 @@ bool matches(const char t[11], const char* name) {
   return true;
 }
 
+// The long name of the entry found last.
+std::string found_long;
+
 void fill(ffblk* ff, const DirEntry& e) {
   ff->ff_attrib = e.attrib;
   ff->ff_ftime = e.ftime;
   ff->ff_fdate = e.fdate;
-  ff->ff_fsize = e.fsize;
+  ff->ff_fsize = static_cast<int32_t>(e.fsize);  // the disk's 32 bits, signed as DOS has them
   std::memcpy(ff->ff_name, e.name, sizeof ff->ff_name);
+  found_long = e.long_name;
 }
 
 // Drive number as getcurdir and getdfree count them: 0 current, 1 = A.
@@ -238,6 +242,8 @@ int chdir(const char* path) {
 }
 
 const char* chdir_failure() { return failure.c_str(); }
+
+const char* found_long_name() { return found_long.c_str(); }
 
 int findfirst(const char* pattern, ffblk* ff, int attrib) {
   show_screen();  // reading a disk may take a while

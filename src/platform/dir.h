@@ -18,7 +18,7 @@ struct ffblk {
   uint8_t ff_attrib;
   uint16_t ff_ftime;
   uint16_t ff_fdate;
-  int32_t ff_fsize;
+  int32_t ff_fsize;  // as DOS has it; the disk's size is these 32 bits unsigned
   char ff_name[13];
 };
 
@@ -39,6 +39,11 @@ int chdir(const char* path);
 const char* chdir_failure();
 int findfirst(const char* pattern, ffblk* ff, int attrib);
 int findnext(ffblk* ff);
+// The name the disk keeps beside the 8.3 name of the entry that the last
+// successful findfirst or findnext returned: the VFAT long name on an
+// image, the host's own name on a host directory (UTF-8, or the host's
+// bytes); "" when it has none.
+const char* found_long_name();
 // Ends every search still running, as one that a walk leaves midway (the
 // command line's batch, after a disk's walk failed) is never finished; a
 // findnext on one of them then fails.

@@ -28,6 +28,9 @@ FILE* open_stream(int fd);
 // in place.
 FILE* open_stream(std::unique_ptr<NewFile> file, const std::string& shown);
 int fprintf(FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// From now on the stream writes every byte as it is given, as one opened in
+// binary mode ("wb") does: no CR before LF.
+void set_binary(FILE* stream);
 // Delivers what the stream holds; 0, or EOF after a failure.
 int fflush(FILE* stream);
 // 0 while every write reached the port or file; after a failure, the host's

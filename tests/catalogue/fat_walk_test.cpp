@@ -63,7 +63,7 @@ TEST_F(FatWalk, CatalogueOfAFloppy) {
   std::vector<std::string> want = {
       "[ROOT DIRECTORY]",
       "  README.TXT 04-09-91     452",
-      "    ZERO.DAT 01-01-100       0",
+      "    ZERO.DAT 01-01-00       0",
       "LONGFI~1.TEX 06-30-95    3000",
       "[SUB]",
       "     HID.TXT 03-03-93      10",
@@ -72,7 +72,7 @@ TEST_F(FatWalk, CatalogueOfAFloppy) {
   std::vector<std::string> r = rows();
   ASSERT_GE(r.size(), want.size() + 18u);
   EXPECT_EQ(std::vector<std::string>(r.begin(), r.begin() + 7), want);
-  EXPECT_EQ(r[7], "      F0.TXT 01-10-101       0");  // SUB's files, then its DEEP
+  EXPECT_EQ(r[7], "      F0.TXT 01-10-01       0");  // SUB's files, then its DEEP
   EXPECT_EQ(std::vector<std::string>(r.begin() + 25, r.end()),
             (std::vector<std::string>{"[DEEP]", "         X.C 12-31-99       7", "[DATA.OLD]"}));
   for (const auto& row : r) EXPECT_EQ(row.find("SLEEVES"), std::string::npos);

@@ -163,7 +163,7 @@ TEST_F(WalkTest, HostNamesBecomeDosNames) {
   EXPECT_EQ(rows(), (std::vector<std::string>{
                         "[ROOT DIRECTORY]", file_row("CAF\x90.TXT", "01-01-80", 3), "[ABCDEFGH.IJK]",
                         file_row("Y.TXT"), "[DATA.OLD]", file_row("X.TXT"), "[MYDOCU~1]",
-                        file_row("LETTER~1.DOC", "06-14-101", 12)}));
+                        file_row("LETTER~1.DOC", "06-14-01", 12)}));
   EXPECT_EQ(std::strlen(entries[2]), 14u);
 }
 

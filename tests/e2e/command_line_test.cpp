@@ -17,6 +17,7 @@
 
 namespace {
 
+using fjtest::broken_image;
 using fjtest::Tree;
 using fjtest::Result;
 
@@ -50,21 +51,6 @@ std::vector<std::string> titles(const std::string& stream) {
     out.push_back(stream.substr(p, stream.find("\x1b(s0B", p) - p));
   }
   return out;
-}
-
-// An image whose only entry is the directory SUB, pointing past the disk's
-// clusters: the walk cannot enter it.
-std::string broken_image(const Tree& t) {
-  std::string img = t / "broken.img";
-  fjtest::run("mformat -C -f 1440 -i " + fjtest::q(img) + " :: && mmd -i " + fjtest::q(img) + " ::/SUB");
-  auto b = fjtest::load(img);
-  std::string s(b.begin(), b.end());
-  size_t at = s.find("SUB        \x10");
-  EXPECT_NE(at, std::string::npos);
-  b[at + 26] = 0xFF;
-  b[at + 27] = 0x0F;
-  fjtest::save(img, b);
-  return img;
 }
 
 // A directory with a file in its root and one in a subdirectory.
@@ -183,6 +169,7 @@ TEST(CommandLine, HelpVersionAndWrongCommandLines) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("Usage: floppyjacket [-s 3|5] [-t TITLE] [-o FILE | -p 1|2|3] DISK...\n", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("floppyjacket -o - *.img | floppyjacket-pdf -o shelf.pdf"), std::string::npos);
+  EXPECT_NE(r.out.find("floppyjacket --list=csv *.img > shelf.csv"), std::string::npos);
   r = batch({"--version"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.rfind("floppyjacket 2.", 0), 0u) << r.out;
@@ -201,6 +188,9 @@ TEST(CommandLine, HelpVersionAndWrongCommandLines) {
       {{"x.img", "--title"}, "option '--title' needs a value"},
       {{"-o", "out.prn", "-p", "1", "x.img"}, "-o and -p"},
       {{"-s", "5"}, "no DISK given"},
+      {{"--list=xml", "x.img"}, "invalid list format 'xml' (csv or json)"},
+      {{"--list", "x.img"}, "invalid list format 'x.img'"},
+      {{"--list=csv", "-p", "1", "x.img"}, "--list writes to -o FILE or standard output"},
   };
   Tree t;
   for (const auto& c : cases) {

@@ -39,7 +39,9 @@ TEST(WalkPass, DriveWithoutDiskPrintsThreeLinesAndExitsOne) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, std::string("\n") + k.letter +
                          ":\\ is not a directory.\nPlease reload program and try again!\nPress any key . . . ");
-    if (::access("/dev/fd0", R_OK) != 0) EXPECT_EQ(r.err, k.err);  // no floppy drive to default to
+    if (::access("/dev/fd0", R_OK) != 0) {  // no floppy drive to default to
+      EXPECT_EQ(r.err, k.err);
+    }
     EXPECT_FALSE(std::filesystem::exists(c.path("OUT.PRN")));
   }
 }

@@ -20,14 +20,16 @@ struct Found {
   std::string name;
   int attrib;
   uint16_t fdate;
-  int32_t fsize;
+  uint32_t fsize;          // the record's 32 bits, as the disk stores them
+  std::string long_name;
 };
 
 std::vector<Found> search(const char* pattern, int attrib) {
   std::vector<Found> out;
   dos::ffblk ff;
   for (int done = dos::findfirst(pattern, &ff, attrib); !done; done = dos::findnext(&ff))
-    out.push_back({ff.ff_name, ff.ff_attrib, ff.ff_fdate, ff.ff_fsize});
+    out.push_back({ff.ff_name, ff.ff_attrib, ff.ff_fdate, static_cast<uint32_t>(ff.ff_fsize),
+                   dos::found_long_name()});
   return out;
 }
 
@@ -92,6 +94,7 @@ TEST_F(DiskTest, RecordFieldsDatesAndSizes) {
   a.file("ro.txt", 1);
   ::chmod(a.path("ro.txt").c_str(), 0444);
   a.file("big.bin", off_t{3} << 30);
+  a.file("Huge File.bin", off_t{5} << 30);
   // 02:00 UTC on 15 June 2001 is the evening before in the test's zone.
   a.file("utc.txt", 0);
   a.touch("utc.txt", 992570400);
@@ -100,14 +103,16 @@ TEST_F(DiskTest, RecordFieldsDatesAndSizes) {
     const char* name;
     int attrib;
     uint16_t fdate;
-    int32_t fsize;
+    uint32_t fsize;
+    const char* long_name;
   } cases[] = {
-      {"OLD.TXT", 0x20, packed(1980, 1, 1), 3},
-      {"NEW.TXT", 0x20, packed(2001, 6, 14), 5},
-      {"FUTURE.TXT", 0x20, packed(2107, 12, 31), 0},
-      {"RO.TXT", 0x21, packed(1991, 4, 9), 1},
-      {"BIG.BIN", 0x20, packed(1991, 4, 9), 2147483647},
-      {"UTC.TXT", 0x20, packed(2001, 6, 14), 0},
+      {"OLD.TXT", 0x20, packed(1980, 1, 1), 3, "old.txt"},
+      {"NEW.TXT", 0x20, packed(2001, 6, 14), 5, "new.txt"},
+      {"FUTURE.TXT", 0x20, packed(2107, 12, 31), 0, "future.txt"},
+      {"RO.TXT", 0x21, packed(1991, 4, 9), 1, "ro.txt"},
+      {"BIG.BIN", 0x20, packed(1991, 4, 9), 3221225472u, "big.bin"},
+      {"HUGEFI~1.BIN", 0x20, packed(1991, 4, 9), 4294967295u, "Huge File.bin"},
+      {"UTC.TXT", 0x20, packed(2001, 6, 14), 0, "utc.txt"},
   };
   std::vector<Found> all = search("*.*", 0);
   for (const Case& c : cases) {
@@ -116,6 +121,7 @@ TEST_F(DiskTest, RecordFieldsDatesAndSizes) {
     EXPECT_EQ(it->attrib, c.attrib) << c.name;
     EXPECT_EQ(it->fdate, c.fdate) << c.name;
     EXPECT_EQ(it->fsize, c.fsize) << c.name;
+    EXPECT_EQ(it->long_name, c.long_name) << c.name;
   }
   dos::ffblk ff;
   ASSERT_EQ(dos::findfirst("OLD.TXT", &ff, 0), 0);

@@ -12,6 +12,7 @@
 #include "catalogue/rows.h"
 #include "sleeve/five_inch.h"
 #include "sleeve/three_inch.h"
+#include "support/dates.h"
 #include "support/files.h"
 #include "support/sleeve.h"
 
@@ -51,11 +52,46 @@ std::vector<std::string> example_tree() {
   return rows;
 }
 
-// A 30-character row (a file dated 2000 on) in every column of both sleeves.
-std::vector<std::string> wide_rows() {
+// The row add_files writes for a file.
+std::string row_of(const char* name, uint16_t date, uint32_t size) {
+  dos::ffblk ff{};
+  std::strcpy(ff.ff_name, name);
+  ff.ff_fdate = date;
+  ff.ff_fsize = static_cast<int32_t>(size);
+  add_files(0, ff);
+  return entries[0];
+}
+
+// The first and last rows of every column of both sleeves.
+constexpr int kColumnEnds[] = {1, 41, 42, 43, 44, 83, 84, 87, 88, 127, 128, 141, 142, 171, 195};
+
+// A file dated 2000 (a 29-character row, as every date's) in every column
+// of both sleeves.
+std::vector<std::string> rows_from_2000() {
   std::vector<std::string> rows = catalogue(200);
   for (int i : {0 + 1, 42, 44, 84, 88, 128, 142, 171, 195})
-    rows[i] = file_row("100%DONE.TXT", "01-01-100", 1234567);
+    rows[i] = row_of("100%DONE.TXT", fjtest::packed(2000, 1, 1), 1234567);
+  return rows;
+}
+
+// Files from both ends of DOS's dates and sizes on both sides of the signed
+// 32-bit boundary (ten digits: a row of 32 characters), in every column.
+std::vector<std::string> dates_and_sizes() {
+  struct File {
+    const char* name;
+    int year, month, day;
+    uint32_t size;
+  } files[] = {
+      {"FIRST.DAT", 1980, 1, 1, 0},        {"Y1999.TXT", 1999, 12, 31, 452},
+      {"Y2000.TXT", 2000, 1, 1, 1457664},  {"SIGNED.MAX", 2007, 12, 31, 2147483647},
+      {"HALF.BIN", 2079, 6, 15, 2147483648u}, {"LAST.BIN", 2107, 12, 31, 4294967295u},
+  };
+  std::vector<std::string> rows = catalogue(200);
+  size_t k = 0;
+  for (int i : kColumnEnds) {
+    const File& f = files[k++ % std::size(files)];
+    rows[i] = row_of(f.name, fjtest::packed(f.year, f.month, f.day), f.size);
+  }
   return rows;
 }
 
@@ -84,7 +120,8 @@ const std::vector<Case>& cases() {
       {"files_40000", "BIG", [] { return catalogue(200); }, 40001, 12345, "    40000", "  12345"},
       {"title_empty", "", [] { return catalogue(3); }, 3, 1, "        2", "      1"},
       {"title_59_percent", kTitle59, [] { return catalogue(3); }, 3, 1, "        2", "      1"},
-      {"row_30_everywhere", "WIDE", wide_rows, 200, 9999999, "      199", "9999999"},
+      {"dated_2000_everywhere", "WIDE", rows_from_2000, 200, 9999999, "      199", "9999999"},
+      {"dates_and_sizes", "DATES AND SIZES", dates_and_sizes, 200, 1457664, "      199", "1457664"},
       {"free_10_digits", "T", [] { return catalogue(2); }, 2, 2147483647, "        1", "2147483647"},
       {"free_negative", "T", [] { return catalogue(2); }, 2, -2147483647 - 1, "        1", "-2147483648"},
   };
@@ -113,10 +150,12 @@ struct Fixture {
 
 const Fixture kFixtures[] = {
     {"three_inch_example_tree.prn", three_inch, "example_tree"},
-    {"three_inch_row_30_everywhere.prn", three_inch, "row_30_everywhere"},
+    {"three_inch_dated_2000_everywhere.prn", three_inch, "dated_2000_everywhere"},
+    {"three_inch_dates_and_sizes.prn", three_inch, "dates_and_sizes"},
     {"three_inch_title_59_percent.prn", three_inch, "title_59_percent"},
     {"five_inch_example_tree.prn", five_inch, "example_tree"},
-    {"five_inch_row_30_everywhere.prn", five_inch, "row_30_everywhere"},
+    {"five_inch_dated_2000_everywhere.prn", five_inch, "dated_2000_everywhere"},
+    {"five_inch_dates_and_sizes.prn", five_inch, "dates_and_sizes"},
     {"five_inch_title_59_percent.prn", five_inch, "title_59_percent"},
 };
 

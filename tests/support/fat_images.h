@@ -18,9 +18,10 @@
 
 namespace fjtest {
 
-// Runs a shell command with mtools' configuration kept out; its output.
+// Runs a shell command with mtools' configuration kept out, in a UTF-8
+// locale (so long names go in and come out as UTF-8); its output.
 inline std::string run(const std::string& cmd, int* status = nullptr) {
-  Result r = shell(cmd + " 2>&1", {{"MTOOLSRC", "/dev/null"}, {"MTOOLS_SKIP_CHECK", "1"}});
+  Result r = shell(cmd + " 2>&1", {{"MTOOLSRC", "/dev/null"}, {"MTOOLS_SKIP_CHECK", "1"}, {"LC_ALL", "C.UTF-8"}});
   if (status) *status = r.status;
   else EXPECT_EQ(r.status, 0) << cmd << "\n" << r.out;
   return r.out;
@@ -91,13 +92,16 @@ inline std::string sample_image(const Tree& t, const std::string& make = "mforma
 }
 
 // One row as mdir shows it: name and extension joined by a dot, "<DIR>" or
-// the size, the date as YYYY-MM-DD and the time as HH:MM.
+// the size, the date as YYYY-MM-DD, the time as HH:MM, and the VFAT long
+// name ("" for none).
 struct Row {
-  std::string name, size, date, time;
+  std::string name, size, date, time, long_name;
   bool operator==(const Row&) const = default;
 };
 inline std::ostream& operator<<(std::ostream& o, const Row& r) {
-  return o << r.name << " " << r.size << " " << r.date << " " << r.time;
+  o << r.name << " " << r.size << " " << r.date << " " << r.time;
+  if (!r.long_name.empty()) o << " \"" << r.long_name << "\"";
+  return o;
 }
 using Listing = std::map<std::string, std::vector<Row>>;  // "/", "/SUB", ...
 
@@ -125,11 +129,24 @@ inline Listing mdir_tree(const std::string& img) {
       continue;
     }
     auto trim = [](std::string s) { return s.erase(s.find_last_not_of(' ') + 1); };
-    std::string base = trim(line.substr(0, 8)), ext = trim(line.substr(9, 3));
-    std::istringstream rest(line.substr(12));
+    // The name and extension fields are 8 and 3 characters wide, UTF-8.
+    size_t at = 0;
+    auto take = [&](int n) {
+      size_t from = at;
+      for (int k = 0; k < n && at < line.size(); k++)
+        do at++;
+        while (at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80);
+      return line.substr(from, at - from);
+    };
+    std::string base = trim(take(8));
+    take(1);
+    std::string ext = trim(take(3));
+    std::istringstream rest(line.substr(at));
     Row r;
     r.name = upper(ext.empty() ? base : base + "." + ext);
     rest >> r.size >> r.date >> r.time;
+    std::getline(rest, r.long_name);  // two blanks, then the long name
+    r.long_name = r.long_name.size() > 2 ? r.long_name.substr(2) : "";
     t[dir].push_back(r);
   }
   return t;
@@ -139,7 +156,7 @@ inline Row row_of(const dos::DirEntry& e) {
   char d[16], h[8];
   snprintf(d, sizeof d, "%04d-%02d-%02d", 1980 + (e.fdate >> 9), (e.fdate >> 5) & 15, e.fdate & 31);
   snprintf(h, sizeof h, "%d:%02d", e.ftime >> 11, (e.ftime >> 5) & 63);
-  return Row{e.name, (e.attrib & 0x10) ? "<DIR>" : std::to_string(e.fsize), d, h};
+  return Row{e.name, (e.attrib & 0x10) ? "<DIR>" : std::to_string(e.fsize), d, h, e.long_name};
 }
 
 // Lists the whole tree, depth first; false as soon as a directory cannot
@@ -160,6 +177,21 @@ inline bool walk(dos::Drive& d, const dos::DirPath& at, Listing& out, int depth 
     if (!walk(d, sub, out, depth + 1)) return false;
   }
   return true;
+}
+
+// An image whose only entry is the directory SUB, pointing past the disk's
+// clusters: the walk cannot enter it.
+inline std::string broken_image(const Tree& t) {
+  std::string img = t / "broken.img";
+  run("mformat -C -f 1440 -i " + q(img) + " :: && mmd -i " + q(img) + " ::/SUB");
+  auto b = load(img);
+  std::string s(b.begin(), b.end());
+  size_t at = s.find("SUB        \x10");
+  EXPECT_NE(at, std::string::npos);
+  b[at + 26] = 0xFF;
+  b[at + 27] = 0x0F;
+  save(img, b);
+  return img;
 }
 
 // "1 455 616 bytes free" from mdir.

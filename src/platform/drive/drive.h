@@ -12,13 +12,17 @@
 namespace dos {
 
 // One directory entry as the disk services report it: the 8.3 name with its
-// dot, upper case; DOS attribute bits; packed time and date; size.
+// dot, upper case; DOS attribute bits; packed time and date; the size as
+// the disk stores it; and the name the disk keeps beside the 8.3 one, as
+// UTF-8: the VFAT long name on an image, empty where there is none; on a
+// host directory the host's own name, its bytes as the host has them.
 struct DirEntry {
   char name[13];
   uint8_t attrib;
   uint16_t ftime;
   uint16_t fdate;
-  int32_t fsize;
+  uint32_t fsize;
+  std::string long_name;
 };
 
 // A directory on a drive: the short names of its components from the root.

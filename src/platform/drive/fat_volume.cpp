@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/bytes.h"
+#include "platform/cp437.h"
 #include "platform/dir.h"
 #include "platform/drive/shortname.h"
 
@@ -51,6 +52,67 @@ void short_name(const uint8_t* e, char* out) {
   out[n] = 0;
 }
 
+// The VFAT long name that the slots before a short entry spell, as Windows
+// reads it: parts numbered from the last (marked 0x40) down to 1, each
+// holding the checksum of the short name that follows them. A run that
+// breaks off, skips a number or carries another checksum gives no name.
+class LongName {
+ public:
+  // A slot that shows no entry: a long-name part, or anything else (a
+  // deleted slot, a label), which ends the run.
+  void slot(const uint8_t* e) {
+    if (e[0] == 0xE5 || (e[11] & 0x3F) != 0x0F) {
+      expect_ = parts_ = 0;
+      return;
+    }
+    int ord = e[0] & 0x1F;
+    if (e[0] & 0x40) {
+      parts_ = expect_ = ord > 20 ? 0 : ord;  // 20 parts hold 255 characters
+      sum_ = e[13];
+    }
+    if (expect_ == 0 || ord != expect_ || e[13] != sum_) {
+      expect_ = parts_ = 0;
+      return;
+    }
+    static constexpr int kAt[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+    for (int i = 0; i < 13; i++) units_[(ord - 1) * 13 + i] = le16(e + kAt[i]);
+    expect_--;
+  }
+
+  // The long name of the short entry e as UTF-8 ("" when it has none); the
+  // run is used up.
+  std::string take(const uint8_t* e) {
+    std::string out;
+    int n = expect_ == 0 ? parts_ * 13 : 0;
+    expect_ = parts_ = 0;
+    uint8_t sum = 0;
+    for (int i = 0; i < 11; i++) sum = uint8_t(((sum & 1) << 7) + (sum >> 1) + e[i]);
+    if (n == 0 || sum != sum_) return out;
+    for (int i = 0; i < n && units_[i] != 0; i++) {
+      char32_t u = units_[i];
+      if (u >= 0xD800 && u < 0xDC00 && i + 1 < n && units_[i + 1] >= 0xDC00 && units_[i + 1] < 0xE000)
+        u = 0x10000 + ((u - 0xD800) << 10) + (units_[++i] - 0xDC00);
+      else if (u >= 0xD800 && u < 0xE000)
+        u = 0xFFFD;  // half of a pair
+      if (u < 0x10000) {
+        append_utf8(out, u);
+      } else {
+        out += char(0xF0 | u >> 18);
+        out += char(0x80 | (u >> 12 & 0x3F));
+        out += char(0x80 | (u >> 6 & 0x3F));
+        out += char(0x80 | (u & 0x3F));
+      }
+    }
+    return out;
+  }
+
+ private:
+  uint16_t units_[20 * 13];
+  int parts_ = 0;   // parts of the run, when it is whole
+  int expect_ = 0;  // the number of the part to come; 0 when none is
+  uint8_t sum_ = 0;
+};
+
 class Volume final : public Drive {
  public:
   Volume(std::unique_ptr<Source> src, const Layout& l) : src_(std::move(src)), l_(l) {}
@@ -59,10 +121,15 @@ class Volume final : public Drive {
     out.clear();
     uint32_t at;
     if (!present_ || dir.size() > kDeepest || !resolve(dir, at)) return false;
+    LongName lfn;
     if (!scan(at, [&](const uint8_t* e) {
           DirEntry d;
-          if (!entry(e, d)) return true;
-          out.push_back(d);
+          if (!entry(e, d)) {
+            lfn.slot(e);
+            return true;
+          }
+          d.long_name = lfn.take(e);
+          out.push_back(std::move(d));
           return true;
         }) ||
         !distinct_subdirectories(out)) {
@@ -233,7 +300,7 @@ class Volume final : public Drive {
     d.attrib = attr;
     d.ftime = le16(e + 22);
     d.fdate = le16(e + 24);
-    d.fsize = int32_t(le32(e + 28));
+    d.fsize = le32(e + 28);
     return true;
   }
 

@@ -184,7 +184,7 @@ bool HostDrive::read(Level& l) {
       } else if (S_ISREG(st.st_mode)) {
         mode_t w = uid_ == 0 ? 0222 : st.st_uid == uid_ ? S_IWUSR : st.st_gid == gid_ ? S_IWGRP : S_IWOTH;
         it.entry.attrib = FA_ARCH | ((st.st_mode & w) ? 0 : FA_RDONLY);
-        it.entry.fsize = st.st_size > 2147483647 ? 2147483647 : static_cast<int32_t>(st.st_size);
+        it.entry.fsize = st.st_size > 4294967295 ? 4294967295u : static_cast<uint32_t>(st.st_size);
       } else {
         continue;  // fifos, sockets, devices
       }
@@ -420,7 +420,10 @@ bool HostDrive::list_near(const DirPath& dir, std::vector<DirEntry>* out, uint64
     std::strcpy(dot.name, "..");
     out->push_back(dot);
   }
-  for (const Item& it : l.items) out->push_back(it.entry);
+  for (const Item& it : l.items) {
+    out->push_back(it.entry);
+    out->back().long_name = l.names.c_str() + it.host;
+  }
   return true;
 }
 

@@ -1,6 +1,7 @@
 // Damaged and crafted disks: each gives no disk, a directory that cannot be
 // read, or a correct shorter catalogue; never a crash, a hang or a read
 // outside the image.
+#include <algorithm>
 #include <functional>
 
 #include "platform/drive/fat.h"
@@ -42,6 +43,10 @@ struct Floppy {
   static uint32_t sub(const Bytes& b) { return get16(b, sub_slot(b) + 26); }
   static size_t deep_slot(const Bytes& b) { return slot(b, cluster(sub(b)), "DEEP       "); }
   static size_t readme_slot(const Bytes& b) { return slot(b, kRoot, "README  TXT"); }
+  // "Long file name.text": its short entry, the third in the root, follows
+  // its two long-name parts, the last part (0x42) first.
+  static size_t long_slot(const Bytes& b) { return slot(b, kRoot, "LONGFI~1TEX"); }
+  static size_t part(const Bytes& b, int n) { return long_slot(b) - 32 * size_t(n); }
 };
 
 // A sector 0 that is a partition table with one entry.
@@ -212,7 +217,27 @@ TEST_F(Malformed, Table) {
       {"size disagreeing with the chain",
        [](Bytes& b) { put32(b, F::readme_slot(b) + 28, 0xFFFFFFFF); },
        End::Catalogue,
-       [](Listing& t) { t["/"][0].size = "-1"; }},
+       [](Listing& t) { t["/"][0].size = "4294967295"; }},
+      {"long name's checksum broken", [](Bytes& b) { b[F::part(b, 1) + 13] ^= 1; }, End::Catalogue,
+       [](Listing& t) { t["/"][2].long_name = ""; }},
+      {"long name's last part deleted", [](Bytes& b) { b[F::part(b, 2)] = 0xE5; }, End::Catalogue,
+       [](Listing& t) { t["/"][2].long_name = ""; }},
+      {"long name's parts swapped",
+       [](Bytes& b) { std::swap_ranges(&b[F::part(b, 2)], &b[F::part(b, 2) + 32], &b[F::part(b, 1)]); },
+       End::Catalogue, [](Listing& t) { t["/"][2].long_name = ""; }},
+      {"long name without its last part's mark", [](Bytes& b) { b[F::part(b, 2)] = 0x02; }, End::Catalogue,
+       [](Listing& t) { t["/"][2].long_name = ""; }},
+      {"short name renamed under its long name", [](Bytes& b) { b[F::long_slot(b) + 7] = '2'; },
+       End::Catalogue,
+       [](Listing& t) {
+         t["/"][2].name = "LONGFI~2.TEX";
+         t["/"][2].long_name = "";
+       }},
+      {"long name beyond the Basic Multilingual Plane",
+       [](Bytes& b) { put16(b, F::part(b, 1) + 1, 0xD83D), put16(b, F::part(b, 1) + 3, 0xDE00); },
+       End::Catalogue, [](Listing& t) { t["/"][2].long_name = "\U0001F600ng file name.text"; }},
+      {"long name with half a surrogate pair", [](Bytes& b) { put16(b, F::part(b, 1) + 1, 0xD800); },
+       End::Catalogue, [](Listing& t) { t["/"][2].long_name = "\uFFFDong file name.text"; }},
       {"directory with a file's attribute",
        [](Bytes& b) { b[F::slot(b, F::kRoot, "DATA    OLD") + 11] = 0x20; },
        End::Catalogue,

@@ -79,6 +79,50 @@ TEST_P(FatFormat, AttributesLabelAndShortNames) {
   EXPECT_EQ(root[0].fsize, 452);
 }
 
+// Long names as mtools writes them, each against mdir's own long-name
+// column: none for a name DOS can hold, one part up to thirteen characters,
+// several up to the longest, non-ASCII, commas, names differing from their
+// short names only by case, in a subdirectory too.
+TEST(FatLongNames, AsMtoolsListsThem) {
+  Tree t;
+  std::string img = t / "names.img";
+  run("mformat -C -f 1440 -i " + q(img) + " ::");
+  const std::string names[] = {
+      "PLAIN.TXT",
+      "readme.txt",
+      "ReadMe2.Txt",
+      "Thirteen.char",
+      "café crème.txt",
+      "Ünïcödé 日本語 ñame.doc",
+      "a name, with commas; and more.txt",
+      std::string(200, 'L') + ".longest",
+  };
+  t.dir("src/Sub Dir");
+  std::string all;
+  for (const std::string& n : names) {
+    all += " " + q(host_file(t, "src/" + n, 5, "2001-02-03 04:05:06"));
+    host_file(t, "src/Sub Dir/" + n, 7, "1999-12-31 23:59:58");
+  }
+  run("mcopy -m -i " + q(img) + all + " " + q(t / "src/Sub Dir") + " ::/");
+  auto drive = dos::open_fat_image(img.c_str());
+  ASSERT_TRUE(drive);
+  Listing ours, theirs = mdir_tree(img);
+  ASSERT_TRUE(walk(*drive, {}, ours));
+  // mdir shows a short name in its own code page, and names a directory by
+  // its long name: the non-ASCII short names are left to other tests.
+  auto ascii = [](std::vector<Row> rows) {
+    for (Row& r : rows)
+      for (char c : r.name)
+        if (static_cast<unsigned char>(c) >= 0x80) r.name = "?";
+    return rows;
+  };
+  EXPECT_EQ(ascii(ours["/"]), ascii(theirs["/"]));
+  EXPECT_EQ(ascii(ours["/SUBDIR~1"]), ascii(theirs["/Sub Dir"]));
+  ASSERT_EQ(ours["/"].size(), std::size(names) + 1);
+  EXPECT_EQ(ours["/"][0].long_name, "");  // an 8.3 name needs none
+  EXPECT_EQ(ours["/"][7].long_name, names[7]);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Floppies, FatFormat,
     ::testing::Values(Format{"f360K", "mformat -C -f 360 -i %s ::"},

@@ -1,0 +1,186 @@
+// The catalogue as a list: CSV rows or a JSON line for each disk, built as
+// the walk goes and handed over whole once the walk is over, so that a disk
+// the walk gives up on leaves nothing behind.
+#include "catalogue/listing.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "platform/cp437.h"
+
+const char kListHeader[] = "disk,title,path,type,size,date,time,long_name\r\n";
+
+namespace {
+
+ListFormat format;
+std::string disk_text, title_text;  // UTF-8
+std::vector<std::string> path;      // the directories down to the current one, UTF-8
+std::string text;                   // the disk's rows, or its entries' objects
+
+// Host bytes as UTF-8: a byte that begins no well-formed character (a
+// stray continuation, an overlong form, a surrogate, past U+10FFFF)
+// becomes U+FFFD.
+std::string valid_utf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
+    char32_t u = c & (0x3F >> extra);
+    bool ok = extra > 0;
+    for (int k = 1; ok && k <= extra; ++k) {
+      if (i + static_cast<size_t>(k) >= s.size()) {
+        ok = false;
+        break;
+      }
+      unsigned char n = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+      if ((n & 0xC0) != 0x80) ok = false;
+      u = u << 6 | (n & 0x3F);
+    }
+    static constexpr char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
+    if (ok && (u < kLeast[extra] || u > 0x10FFFF || (u >= 0xD800 && u < 0xE000))) ok = false;
+    if (ok) {
+      out.append(s.substr(i, static_cast<size_t>(extra) + 1));
+      i += static_cast<size_t>(extra) + 1;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
+}
+
+// A control character of valid UTF-8 text at i (C0, DEL, C1); its length.
+size_t control_at(const std::string& s, size_t i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c < 0x20 || c == 0x7F) return 1;
+  if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) < 0xA0) return 2;
+  return 0;
+}
+
+// A CSV field: quoted when it holds a comma or a quote, its quotes doubled.
+// A control character shows as "_", so that every entry is one line and
+// none reaches a terminal.
+void csv_field(std::string& out, const std::string& s) {
+  bool quote = s.find_first_of(",\"") != std::string::npos;
+  if (quote) out += '"';
+  for (size_t i = 0; i < s.size();) {
+    if (size_t n = control_at(s, i)) {
+      out += '_';
+      i += n;
+      continue;
+    }
+    if (s[i] == '"') out += '"';
+    out += s[i++];
+  }
+  if (quote) out += '"';
+}
+
+// A JSON string, every control character escaped.
+void json_string(std::string& out, const std::string& s) {
+  out += '"';
+  for (size_t i = 0; i < s.size();) {
+    if (size_t n = control_at(s, i)) {
+      unsigned c = n == 1 ? static_cast<unsigned char>(s[i]) : static_cast<unsigned char>(s[i + 1]);
+      const char* named = c == '\b' ? "\\b" : c == '\f' ? "\\f" : c == '\n' ? "\\n" : c == '\r' ? "\\r"
+                          : c == '\t' ? "\\t" : nullptr;
+      char esc[8];
+      if (!named) std::snprintf(esc, sizeof esc, "\\u%04x", c);
+      out += named ? named : esc;
+      i += n;
+      continue;
+    }
+    if (s[i] == '"' || s[i] == '\\') out += '\\';
+    out += s[i++];
+  }
+  out += '"';
+}
+
+}  // namespace
+
+void list_begin(ListFormat f, const char* disk, const char* title) {
+  format = f;
+  disk_text = valid_utf8(disk);
+  title_text = valid_utf8(dos::cp437_to_utf8(title));
+  path.clear();
+  text.clear();
+}
+
+void list_entry(int depth, const dos::ffblk* ff) {
+  bool dir = !ff || (ff->ff_attrib & dos::FA_DIREC);
+  std::string where, size, date, time, long_name;
+  if (ff) {
+    std::string name = valid_utf8(dos::cp437_to_utf8(std::string_view(ff->ff_name, strnlen(ff->ff_name, 13))));
+    size_t keep = static_cast<size_t>(depth > 0 ? depth : 0);
+    if (dir) keep = keep > 0 ? keep - 1 : 0;
+    if (path.size() > keep) path.resize(keep);
+    for (const std::string& p : path) where += "\\" + p;
+    where += "\\" + name;
+    if (dir) path.push_back(std::move(name));
+    // Stored values as they are, dates or not.
+    char buf[16];
+    unsigned d = ff->ff_fdate, t = ff->ff_ftime;
+    std::snprintf(buf, sizeof buf, "%04u-%02u-%02u", 1980 + (d >> 9), d >> 5 & 15, d & 31);
+    date = buf;
+    std::snprintf(buf, sizeof buf, "%02u:%02u:%02u", t >> 11, t >> 5 & 63, (t & 31) * 2);
+    time = buf;
+    if (!dir) size = std::to_string(static_cast<uint32_t>(ff->ff_fsize));
+    long_name = valid_utf8(dos::found_long_name());
+  } else {
+    path.clear();
+    where = "\\";
+  }
+  const char* type = dir ? "dir" : "file";
+  if (format == ListFormat::csv) {
+    for (const std::string* f : {&disk_text, &title_text, &where}) {
+      csv_field(text, *f);
+      text += ',';
+    }
+    text += type;
+    for (const std::string* f : {&size, &date, &time, &long_name}) {
+      text += ',';
+      csv_field(text, *f);
+    }
+    text += "\r\n";
+    return;
+  }
+  if (!text.empty()) text += ',';
+  text += "{\"path\":";
+  json_string(text, where);
+  text += ",\"type\":\"";
+  text += type;
+  text += "\",\"size\":";
+  text += size.empty() ? "null" : size;
+  for (auto [key, value] : {std::pair{"date", &date}, std::pair{"time", &time}}) {
+    text += ",\"";
+    text += key;
+    text += "\":";
+    if (value->empty()) text += "null";
+    else json_string(text, *value);
+  }
+  text += ",\"long_name\":";
+  json_string(text, long_name);
+  text += '}';
+}
+
+std::string list_end(const char* label, uint32_t free, int32_t count) {
+  if (format == ListFormat::csv) return std::move(text);
+  std::string out = "{\"disk\":";
+  json_string(out, disk_text);
+  out += ",\"title\":";
+  json_string(out, title_text);
+  out += ",\"label\":";
+  json_string(out, valid_utf8(dos::cp437_to_utf8(label)));
+  out += ",\"free\":" + std::to_string(free) + ",\"count\":" + std::to_string(count) + ",\"entries\":[";
+  out += text;
+  out += "]}\n";
+  text.clear();
+  return out;
+}

@@ -1,0 +1,344 @@
+// The shelf list through the real program: --list=csv and --list=json of
+// images against mtools' own listing of them, of host directories with long
+// and non-ASCII names, of a disk with more entries than a sleeve holds, and
+// of bad disks among good ones. The JSON is read by jq.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/archival.h"
+#include "support/fat_images.h"
+#include "support/run.h"
+
+namespace {
+
+using fjtest::q;
+using fjtest::Result;
+using fjtest::Tree;
+using Rows = std::vector<std::vector<std::string>>;
+
+const char kHeader[] = "disk,title,path,type,size,date,time,long_name";
+
+Result list(const std::vector<std::string>& args) {
+  fjtest::Command c;
+  c.argv = {FJ_BINARY};
+  c.argv.insert(c.argv.end(), args.begin(), args.end());
+  c.env = {{"TZ", "UTC"}};
+  c.unset_prefixes = {"FLOPPYJACKET_"};
+  return fjtest::run(c);
+}
+
+// RFC 4180: every record ends in CR LF; a quoted field may hold commas and
+// doubled quotes. Anything else fails the test.
+Rows parse_csv(const std::string& s) {
+  Rows rows;
+  std::vector<std::string> row;
+  std::string f;
+  for (size_t i = 0; i < s.size();) {
+    if (s[i] == '"') {
+      for (++i;; ++i) {
+        if (i >= s.size()) {
+          ADD_FAILURE() << "a quote left open";
+          return rows;
+        }
+        if (s[i] == '"' && s.compare(i, 2, "\"\"") != 0) break;
+        if (s[i] == '"') ++i;
+        f += s[i];
+      }
+      ++i;
+    } else {
+      while (i < s.size() && s[i] != ',' && s[i] != '\r' && s[i] != '\n' && s[i] != '"') f += s[i++];
+    }
+    if (i < s.size() && s[i] == ',') {
+      row.push_back(std::move(f));
+      f.clear();
+      ++i;
+    } else if (s.compare(i, 2, "\r\n") == 0) {
+      row.push_back(std::move(f));
+      f.clear();
+      rows.push_back(std::move(row));
+      row.clear();
+      i += 2;
+    } else {
+      ADD_FAILURE() << "not CSV at byte " << i << ": " << s.substr(i, 40);
+      return rows;
+    }
+  }
+  EXPECT_TRUE(row.empty() && f.empty()) << "the last record has no CR LF";
+  return rows;
+}
+
+// What jq makes of JSON lines with the filter, its fields split at 0x1F and
+// its records at 0x1E.
+Rows jq(const std::string& json, const std::string& filter) {
+  Tree t;
+  fjtest::write_file(t / "in.json", json);
+  Result r = fjtest::shell("jq -j " + q(filter) + " " + q(t / "in.json"));
+  EXPECT_EQ(r.status, 0) << r.err << json;
+  Rows rows;
+  std::string rest = r.out;
+  for (size_t end; (end = rest.find('\x1e')) != std::string::npos; rest.erase(0, end + 1)) {
+    std::vector<std::string> row;
+    std::string rec = rest.substr(0, end);
+    for (size_t k; (k = rec.find('\x1f')) != std::string::npos; rec.erase(0, k + 1)) row.push_back(rec.substr(0, k));
+    row.push_back(rec);
+    rows.push_back(row);
+  }
+  EXPECT_EQ(rest, "");
+  return rows;
+}
+
+// The entries of JSON lines as the CSV columns, a null as an empty field.
+Rows json_entries(const std::string& json) {
+  return jq(json,
+            ". as $d | .entries[] | [$d.disk, $d.title, .path, .type, (.size // \"\"), (.date // \"\"), "
+            "(.time // \"\"), .long_name] | map(tostring) | join(\"\\u001f\") + \"\\u001e\"");
+}
+
+// Each disk's own fields of JSON lines.
+Rows json_disks(const std::string& json) {
+  return jq(json, "[.disk, .title, .label, .free, .count, (.entries | length)] | map(tostring) | "
+                  "join(\"\\u001f\") + \"\\u001e\"");
+}
+
+// The CSV rows and the JSON entries of the disks: one list, the JSON's
+// control characters shown as CSV shows them.
+Rows both_lists(const std::vector<std::string>& disks) {
+  std::vector<std::string> args = {"--list=csv"};
+  args.insert(args.end(), disks.begin(), disks.end());
+  Result csv = list(args);
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.err, "");
+  EXPECT_EQ(csv.out.rfind(std::string(kHeader) + "\r\n", 0), 0u) << csv.out.substr(0, 200);
+  Rows rows = parse_csv(csv.out);
+  if (rows.empty()) return rows;
+  rows.erase(rows.begin());
+  args[0] = "--list=json";
+  Result json = list(args);
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(fjtest::count(json.out, "\n"), disks.size());
+  Rows objects = json_entries(json.out);
+  for (auto& row : objects)
+    for (std::string& f : row)
+      for (char& c : f)
+        if (static_cast<unsigned char>(c) < 0x20) c = '_';
+  EXPECT_EQ(rows, objects);
+  return rows;
+}
+
+// An image's rows against `mdir -/ -a` of it: each entry mdir lists but the
+// dot entries and the hidden and system files of the root, in the walk's
+// order, with the same size, date, time to the minute and long name.
+void expect_as_mdir(const Rows& rows, const std::string& img, const std::set<std::string>& hidden_in_root) {
+  fjtest::Listing m = fjtest::mdir_tree(img);
+  std::map<std::string, std::string> mdir_dir = {{"", "/"}};  // by our DOS path
+  size_t listed = 0;
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0][2], "\\");
+  for (size_t i = 1; i < rows.size(); ++i) {
+    const auto& row = rows[i];
+    ASSERT_EQ(row.size(), 8u);
+    SCOPED_TRACE(row[2]);
+    size_t cut = row[2].rfind('\\');
+    std::string parent = row[2].substr(0, cut), name = row[2].substr(cut + 1);
+    ASSERT_EQ(mdir_dir.count(parent), 1u) << "a directory's entries before its header";
+    const std::string& dir = mdir_dir[parent];
+    const fjtest::Row* r = nullptr;
+    // (mtools writes a short name in its own code page: an entry with a
+    // long name is known by that)
+    for (const fjtest::Row& x : m[dir])
+      if (x.name == name || (!row[7].empty() && x.long_name == row[7])) r = &x;
+    ASSERT_NE(r, nullptr) << "not in mdir's " << dir;
+    EXPECT_EQ(row[3], r->size == "<DIR>" ? "dir" : "file");
+    EXPECT_EQ(row[4], r->size == "<DIR>" ? "" : r->size);
+    EXPECT_EQ(row[5], r->date);
+    EXPECT_EQ(row[6].substr(0, 5), std::string(5 - r->time.size(), '0') + r->time);
+    EXPECT_EQ(row[7], r->long_name);
+    if (row[3] == "dir")
+      mdir_dir[row[2]] = (dir == "/" ? "/" : dir + "/") + (r->long_name.empty() ? name : r->long_name);
+    ++listed;
+  }
+  size_t theirs = 0;
+  for (const auto& [dir, entries] : m)
+    for (const fjtest::Row& x : entries)
+      theirs += x.name != "." && x.name != ".." && !(dir == "/" && hidden_in_root.count(x.name));
+  EXPECT_EQ(listed, theirs);
+}
+
+// A floppy with long names, non-ASCII ones, a comma, a directory with a
+// long name, and files dated 1980 and 2107, one of them 4,294,967,295
+// bytes long by its directory entry.
+std::string vfat_image(const Tree& t, const std::string& name) {
+  std::string img = t / name;
+  fjtest::run("mformat -C -f 1440 -v SHELF -i " + q(img) + " ::");
+  t.dir("src/Sub Dir/Deeper Still");
+  const char* names[] = {"PLAIN.TXT", "readme.txt", "Long file name.text", "café crème.txt",
+                         "Ünïcödé 日本語.doc", "a name, with a comma.txt"};
+  std::string all;
+  for (const char* n : names) all += " " + q(fjtest::host_file(t, std::string("src/") + n, 5, "2001-02-03 04:05:06"));
+  fjtest::host_file(t, "src/Sub Dir/Inner name.dat", 7, "1999-12-31 23:59:58");
+  fjtest::host_file(t, "src/Sub Dir/Deeper Still/X.C", 9, "2000-01-01 00:00:00");
+  all += " " + q(fjtest::host_file(t, "src/FIRST.DAT", 1, "1980-01-01 00:00:00"));
+  all += " " + q(fjtest::host_file(t, "src/FULL.BIN", 1, "2107-12-31 23:59:58"));
+  fjtest::run("mcopy -m -s -i " + q(img) + all + " " + q(t / "src/Sub Dir") + " ::/");
+  auto b = fjtest::load(img);
+  std::string s(b.begin(), b.end());
+  size_t at = s.find("FULL    BIN");
+  EXPECT_NE(at, std::string::npos);
+  for (int k = 0; k < 4; ++k) b[at + 28 + size_t(k)] = 0xFF;
+  fjtest::save(img, b);
+  return img;
+}
+
+TEST(List, ImagesAsMtoolsListsThem) {
+  Tree t;
+  std::string vfat = vfat_image(t, "vfat.img");
+  std::string imd = t / "vfat.imd";
+  fjtest::run(fjtest::make_command(fjtest::kMakers[0].command, vfat, imd));
+  std::string sample = fjtest::sample_image(t, "mformat -C -f 1440 -i %s ::", "sample.img");
+  struct Case {
+    std::string disk, as_mdir;  // the disk, and the raw image mdir reads for it
+    std::set<std::string> hidden_in_root;
+    std::string title, label;
+  } cases[] = {
+      {vfat, vfat, {}, "SHELF", "SHELF"},
+      {imd, vfat, {}, "SHELF", "SHELF"},
+      {sample, sample, {"HIDDEN.SYS"}, "SLEEVES", "SLEEVES"},
+  };
+  std::vector<std::string> disks;
+  for (const Case& c : cases) disks.push_back(c.disk);
+  Rows rows = both_lists(disks);
+  Result json = list({"--list=json", vfat, imd, sample});
+  Rows objects = json_disks(json.out);
+  ASSERT_EQ(objects.size(), std::size(cases));
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.disk);
+    Rows mine;
+    for (const auto& row : rows)
+      if (row[0] == c.disk) mine.push_back(row);
+    for (const auto& row : mine) EXPECT_EQ(row[1], c.title);
+    expect_as_mdir(mine, c.as_mdir, c.hidden_in_root);
+    // disk, title, label, free, count, entries
+    EXPECT_EQ(objects[k], (std::vector<std::string>{c.disk, c.title, c.label,
+                                                    std::to_string(fjtest::mdir_free(c.as_mdir)),
+                                                    std::to_string(mine.size() - 1), std::to_string(mine.size())}));
+  }
+  // What the rows leave out, and what they show.
+  std::map<std::string, std::vector<std::string>> by_path;
+  for (const auto& row : rows)
+    if (row[0] == vfat) by_path[row[2]] = row;
+  EXPECT_EQ(by_path["\\FULL.BIN"][4], "4294967295");
+  EXPECT_EQ(by_path["\\FULL.BIN"][5] + " " + by_path["\\FULL.BIN"][6], "2107-12-31 23:59:58");
+  EXPECT_EQ(by_path["\\FIRST.DAT"][5] + " " + by_path["\\FIRST.DAT"][6], "1980-01-01 00:00:00");
+  EXPECT_EQ(by_path["\\SUBDIR~1\\DEEPER~1\\X.C"][7], "");
+  EXPECT_EQ(by_path["\\SUBDIR~1\\DEEPER~1"][7], "Deeper Still");
+  // The sleeve shows the full size, and years in two digits.
+  Result sleeve = list({"-o", "-", vfat});
+  EXPECT_NE(sleeve.out.find("    FULL.BIN 12-31-07 4294967295"), std::string::npos);
+  EXPECT_NE(sleeve.out.find("   FIRST.DAT 01-01-80       1"), std::string::npos);
+}
+
+// A host directory: the DOS paths of the walk's order, the Linux names
+// beside them, the modification times; control characters and a byte that
+// is no UTF-8 as the formats show them.
+TEST(List, HostDirectoryWithLongAndNonAsciiNames) {
+  Tree t;
+  std::string d = t / "My Shelf";
+  t.file("My Shelf/readme.txt", 452, "1991-04-09 12:34:56");
+  t.file("My Shelf/Long File Name.txt", 3000, "1995-06-30 23:58:00");
+  t.file("My Shelf/café.txt", 3, "2001-06-14 21:30:10");
+  t.file("My Shelf/say \"hi\", world.txt", 1, "2107-12-31 23:59:58");
+  t.file("My Shelf/tab\there.txt", 2, "1980-01-01 00:00:00");
+  t.file("My Shelf/bad\xff.txt", 4, "1980-01-01 00:00:00");
+  t.file("My Shelf/Letters/to Bob.doc", off_t{5} << 30, "2000-01-01 00:00:00");
+  t.dir("My Shelf/Letters/Empty One");
+  t.file("My Shelf/Letters/Old Stuff/日本語.txt", 7, "1999-12-31 23:59:58");
+  Rows rows = both_lists({d});
+  auto row = [&](const std::string& path, const char* type, const std::string& size, const std::string& when,
+                 const std::string& long_name) {
+    std::string date = when.substr(0, when.find(' ')), time = when.empty() ? "" : when.substr(when.find(' ') + 1);
+    return std::vector<std::string>{d, "MY SHELF", path, type, size, date, time, long_name};
+  };
+  Rows want = {
+      row("\\", "dir", "", "", ""),
+      row("\\BAD_~1.TXT", "file", "4", "1980-01-01 00:00:00", "bad\xEF\xBF\xBD.txt"),
+      row("\\CAFÉ.TXT", "file", "3", "2001-06-14 21:30:10", "café.txt"),
+      row("\\LONGFI~1.TXT", "file", "3000", "1995-06-30 23:58:00", "Long File Name.txt"),
+      row("\\README.TXT", "file", "452", "1991-04-09 12:34:56", "readme.txt"),
+      row("\\SAY_HI~1.TXT", "file", "1", "2107-12-31 23:59:58", "say \"hi\", world.txt"),
+      row("\\TAB_HE~1.TXT", "file", "2", "1980-01-01 00:00:00", "tab_here.txt"),
+      row("\\LETTERS", "dir", "", "", "Letters"),
+      row("\\LETTERS\\TOBOB~1.DOC", "file", "4294967295", "2000-01-01 00:00:00", "to Bob.doc"),
+      row("\\LETTERS\\EMPTYO~1", "dir", "", "", "Empty One"),
+      row("\\LETTERS\\OLDSTU~1", "dir", "", "", "Old Stuff"),
+      row("\\LETTERS\\OLDSTU~1\\___~1.TXT", "file", "7", "1999-12-31 23:59:58", "日本語.txt"),
+  };
+  for (auto& r : rows)
+    if (r.size() == 8 && r[3] == "dir" && r[2] != "\\") {
+      EXPECT_EQ(r[5].size(), 10u);  // a directory's own date and time
+      EXPECT_EQ(r[6].size(), 8u);
+      r[5] = r[6] = "";
+    }
+  EXPECT_EQ(rows, want);
+  // The JSON keeps the control character, escaped.
+  Result json = list({"--list=json", d});
+  EXPECT_NE(json.out.find("\"long_name\":\"tab\\there.txt\""), std::string::npos) << json.out;
+}
+
+// More entries than the catalogue's 200 rows: every one is listed, and the
+// count is the sleeve's.
+TEST(List, EveryEntryPastTheSleevesRows) {
+  Tree t;
+  for (int i = 0; i < 290; ++i) t.file("disk/F" + std::to_string(1000 + i) + ".TXT", i);
+  for (int i = 0; i < 8; ++i) t.file("disk/SUB/S" + std::to_string(i) + ".DAT", 1);
+  Rows rows = both_lists({t / "disk"});
+  ASSERT_EQ(rows.size(), 1u + 290 + 1 + 8);
+  EXPECT_EQ(rows[290][2], "\\F1289.TXT");
+  EXPECT_EQ(rows[290][4], "289");
+  EXPECT_EQ(rows[291][2], "\\SUB");
+  EXPECT_EQ(rows.back()[2], "\\SUB\\S7.DAT");
+  Rows disk = json_disks(list({"--list=json", t / "disk"}).out);
+  ASSERT_EQ(disk.size(), 1u);
+  EXPECT_EQ(disk[0][4], "299");
+  Result sleeve = list({"-o", "-", t / "disk"});
+  EXPECT_NE(sleeve.out.find("Files on this disk:       299"), std::string::npos);
+}
+
+// Bad disks among good ones: each named on standard error as for sleeves,
+// nothing listed for it, the others listed; into a file that -o replaces.
+TEST(List, BadDisksAreNamedAndTheOthersStillListed) {
+  Tree t;
+  t.file("good/A.TXT", 1);
+  std::string junk = t / "junk.img";
+  fjtest::save(junk, std::vector<uint8_t>(5000, 0x5A));
+  std::string broken = fjtest::broken_image(t);
+  std::string img = fjtest::sample_image(t);
+  const std::string errors = "floppyjacket: " + junk + ": not a FAT disk\n" + "floppyjacket: " + t / "missing.img" +
+                             ": No such file or directory\n" + "floppyjacket: " + broken +
+                             ": SUB is not a directory\n";
+  for (const char* format : {"--list=csv", "--list=json"}) {
+    SCOPED_TRACE(format);
+    fjtest::write_file(t / "shelf.out", "old contents\n");
+    Result r = list({format, "-o", t / "shelf.out", t / "good", junk, t / "missing.img", broken, img});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, errors);
+    EXPECT_EQ(r.out, "");
+    Result alone = list({format, t / "good", img});
+    EXPECT_EQ(t.read("shelf.out"), alone.out);
+    EXPECT_EQ(alone.status, 0);
+  }
+  // An output that takes nothing is said to fail.
+  Result full = list({"--list=csv", "-o", "/dev/full", t / "good"});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "floppyjacket: cannot write to /dev/full: No space left on device\n");
+  // Nothing to list still gives the CSV its header.
+  Result r = list({"--list=csv", junk});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, std::string(kHeader) + "\r\n");
+}
+
+}  // namespace
