@@ -27,7 +27,7 @@ Result decode_hfe(const uint8_t* data, size_t n, Raw& out) {
   if (n < 512) return Result::not_mine;
   bool v3 = memcmp(data, "HXCHFEV3", 8) == 0;
   if (!v3 && memcmp(data, "HXCPICFE", 8) != 0) return Result::not_mine;
-  if (!v3 && data[8] != 0) return Result::damaged;  // version 2: opcodes of its own
+  if (!v3 && data[8] != 0) return Result::unread;  // version 2: opcodes of its own
   unsigned tracks = data[9], sides = data[10];
   size_t lut = size_t(le16(data + 18)) * 512;
   if (sides < 1 || sides > 2 || lut > n || (n - lut) / 4 < tracks) return Result::damaged;

@@ -132,6 +132,7 @@ Result decode_imd(const uint8_t* data, size_t n, Raw& out) {
 
   out.bytes.assign(size_t(total), 0);
   out.holes.clear();
+  out.missing.clear();
   std::vector<bool> good(known.size(), false);
   for (const Track& t : tracks) {
     for (const Sector& s : t.sectors) {
@@ -143,8 +144,11 @@ Result decode_imd(const uint8_t* data, size_t n, Raw& out) {
       good[slot] = s.readable;
     }
   }
+  out.cylinders = cyls, out.heads = heads, out.sectors = spt, out.first = first, out.sector = size;
   for (size_t k = 0; k < good.size(); k++) {
     if (good[k]) continue;
+    out.missing.push_back({unsigned(k / spt / heads), unsigned(k / spt % heads), unsigned(first + k % spt),
+                           known[k] ? "unreadable" : "sector not found"});
     uint64_t from = uint64_t(k) * size;
     if (!out.holes.empty() && out.holes.back().second == from) out.holes.back().second += size;
     else out.holes.emplace_back(from, from + size);

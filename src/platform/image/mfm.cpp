@@ -84,13 +84,16 @@ bool read_mfm_track(const std::vector<uint8_t>& cells, unsigned cyl, unsigned he
     size_t size = size_t(128) << id[4];
     size_t d = t.after_syncs(i, kDataWithin);
     bool good = false;
+    const char* why = "no data field";
     if (d != SIZE_MAX && 16 * (size + 3) <= t.size()) {
       data.resize(size + 3);  // mark, bytes, CRC
       t.bytes(d, data.data(), data.size());
-      good = (data[0] == 0xFB || data[0] == 0xF8) &&
-             crc_ccitt(preset, data.data(), size + 1) == (data[size + 1] << 8 | data[size + 2]);
+      if (data[0] == 0xFB || data[0] == 0xF8) {
+        good = crc_ccitt(preset, data.data(), size + 1) == (data[size + 1] << 8 | data[size + 2]);
+        why = "data CRC error";
+      }
     }
-    if (!map.add(cyl, head, id[3], good ? data.data() + 1 : nullptr, size)) return false;
+    if (!map.add(cyl, head, id[3], good ? data.data() + 1 : nullptr, size, why)) return false;
   }
   return true;
 }

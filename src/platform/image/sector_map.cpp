@@ -17,11 +17,11 @@ unsigned mode(const std::map<unsigned, unsigned>& counts, bool prefer_large) {
 }  // namespace
 
 bool SectorMap::add(unsigned cyl, unsigned head, unsigned number, const uint8_t* data,
-                    size_t size) {
-  auto [it, fresh] = sectors_.try_emplace(key(cyl, head, number), Sector{size, false, 0});
+                    size_t size, const char* why) {
+  auto [it, fresh] = sectors_.try_emplace(key(cyl, head, number), Sector{size, false, 0, why});
   if (!data || (!fresh && it->second.readable)) return true;
   if (pool_.size() + size > kMaxDecoded) return false;
-  it->second = Sector{size, true, pool_.size()};
+  it->second = Sector{size, true, pool_.size(), nullptr};
   pool_.insert(pool_.end(), data, data + size);
   return true;
 }
@@ -53,6 +53,8 @@ Result SectorMap::build(Raw& out) const {
   // guess, not a disk: no memory is spent on it.
   if (sectors_.size() * 8 < slots) return Result::damaged;
   out.bytes.assign(size_t(total), 0);
+  out.cylinders = cyls, out.heads = heads, out.sectors = unsigned(spt);
+  out.first = first, out.sector = unsigned(size);
   uint64_t at = 0;
   for (unsigned c = 0; c < cyls; c++)
     for (unsigned h = 0; h < heads; h++)
@@ -60,7 +62,13 @@ Result SectorMap::build(Raw& out) const {
         auto it = sectors_.find(key(c, h, s));
         if (it != sectors_.end() && it->second.readable && it->second.size == size) {
           memcpy(&out.bytes[size_t(at)], &pool_[it->second.at], size_t(size));
-        } else if (!out.holes.empty() && out.holes.back().second == at) {
+          continue;
+        }
+        const char* why = it == sectors_.end()          ? "sector not found"
+                          : it->second.size != size     ? "sector of another size"
+                                                        : it->second.why;
+        out.missing.push_back({c, h, s, why});
+        if (!out.holes.empty() && out.holes.back().second == at) {
           out.holes.back().second = at + size;
         } else {
           out.holes.emplace_back(at, at + size);

@@ -15,14 +15,16 @@ class SectorMap {
  public:
   // Records sector `number` of the track at (cyl, head), size bytes long;
   // data null when the image has its ID but no readable data. The first
-  // readable copy of a number wins. False when the data kept would pass
-  // kMaxDecoded.
-  bool add(unsigned cyl, unsigned head, unsigned number, const uint8_t* data, size_t size);
+  // readable copy of a number wins; `why` says what ails an unreadable one.
+  // False when the data kept would pass kMaxDecoded.
+  bool add(unsigned cyl, unsigned head, unsigned number, const uint8_t* data, size_t size,
+           const char* why = "unreadable");
 
   // The disk: as many cylinders and heads as hold sectors; the sector size,
   // first and last sector number most tracks agree on. Slots with no
-  // readable sector of that size are holes; damaged when the image knows
-  // (has an ID of) less than an eighth of the slots.
+  // readable sector of that size are holes, each named in out.missing;
+  // damaged when the image knows (has an ID of) less than an eighth of the
+  // slots.
   Result build(Raw& out) const;
 
  private:
@@ -30,6 +32,7 @@ class SectorMap {
     size_t size;
     bool readable;
     size_t at;  // in pool_
+    const char* why;  // when not readable
   };
   static uint32_t key(unsigned cyl, unsigned head, unsigned number) {
     return uint32_t(cyl) << 16 | uint32_t(head & 0xFF) << 8 | (number & 0xFF);

@@ -209,7 +209,7 @@ TEST(Hfe, WhatIsNotAnHfeImageIsNotMineAndABrokenOneIsDamaged) {
     Result want;
   } cases[] = {
       {"other signature", 0, 'h', Result::not_mine},
-      {"version 2", 8, 1, Result::damaged},
+      {"version 2", 8, 1, Result::unread},
       {"no sides", 10, 0, Result::damaged},
       {"three sides", 10, 3, Result::damaged},
       {"track table past the end", 18, 200, Result::damaged},
