@@ -1,54 +1,93 @@
-# The front door: make, make demo, make check, make bench, make fuzz, make install.
+# The front door: make, make demo, make check, make bench, make fuzz,
+# make install, make uninstall, make deb.
 
 BUILD      ?= build
 TESTBUILD  ?= build-test
 BENCHBUILD ?= build-bench
 PREFIX     ?= /usr/local
+DESTDIR    ?=
 JOBS       ?= $(shell nproc)
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
 # The sanitizer and fuzzer runtime of the installed clang (before clang is
-# there, that of Debian's default clang, which DEPS installs).
+# there, that of Debian's default clang).
 CLANG_MAJOR := $(shell clang -dumpversion 2>/dev/null | cut -d. -f1)
 CLANG_RT    := $(if $(CLANG_MAJOR),libclang-rt-$(CLANG_MAJOR)-dev,libclang-rt-dev)
 
-# Debian packages the build, the tests and the demo need.
-DEPS := cmake ninja-build g++ clang $(CLANG_RT) libgtest-dev libbenchmark-dev \
-        libncurses-dev tmux mtools dosfstools jq libcairo2-dev libfontconfig-dev \
-        fonts-dejavu-core poppler-utils groff-base man-db libarchive-dev \
-        zlib1g-dev liblzma-dev libbz2-dev libzstd-dev nettle-dev libdsk-utils zip unzip p7zip-full
+# Debian packages, by what needs them. The program (both programs, built
+# and run): every target needs these.
+DEPS       := cmake ninja-build g++ pkgconf libncurses-dev libarchive-dev \
+              libcairo2-dev libfontconfig-dev zlib1g-dev fonts-dejavu-core
+# The tests' own: GoogleTest, and the real tools they make disks and check
+# pages with.
+DEPS_CHECK := libgtest-dev tmux mtools dosfstools libdsk-utils zip unzip p7zip-full \
+              xz-utils bzip2 poppler-utils groff-base man-db bash-completion jq
+# The fuzzers' compiler and its runtime.
+DEPS_FUZZ  := clang $(CLANG_RT)
+# The benchmarks' library and the peers they are measured against.
+DEPS_BENCH := libbenchmark-dev mtools libdsk-utils zip unzip poppler-utils ncurses-bin
+# What makes and checks the Debian package (its build dependencies come
+# from debian/control).
+DEPS_DEB   := dpkg-dev debhelper lintian
 
-.PHONY: all deps demo check bench fuzz install clean
+# $(call need,PACKAGES): those of PACKAGES that are not installed are
+# installed with apt-get when run as root; otherwise they are named, with
+# the command that installs them, and make stops. Not on Debian (no
+# dpkg-query), nothing is checked.
+define need
+@command -v dpkg-query >/dev/null 2>&1 || exit 0; \
+missing=""; for p in $(1); do \
+  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
+done; \
+[ -z "$$missing" ] && exit 0; \
+if [ "$$(id -u)" = 0 ]; then \
+  echo "installing:$$missing"; \
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing >/dev/null; \
+else \
+  echo "missing Debian packages:$$missing"; \
+  echo "install them with:  sudo apt-get install$$missing"; \
+  echo "(or run this make as root, which installs them)"; \
+  exit 1; \
+fi
+endef
 
-all:
+DEB_VERSION  = $(shell dpkg-parsechangelog -S Version 2>/dev/null || sed -n '1s/.*(\(.*\)).*/\1/p' debian/changelog)
+DEB_ARCH     = $(shell dpkg --print-architecture 2>/dev/null)
+
+.PHONY: all deps demo check bench fuzz install uninstall deb clean
+
+all: deps
 	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DFJ_TESTS=OFF
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Installs what is missing, and only that, and only when run as root.
+# What the program needs, and only that.
 deps:
-	@missing=""; for p in $(DEPS); do \
-	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
-	done; \
-	if [ -n "$$missing" ]; then \
-	  if [ "$$(id -u)" = 0 ]; then \
-	    echo "installing:$$missing"; \
-	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null; \
-	  else \
-	    echo "missing Debian packages:$$missing (run as root, or install them)"; \
-	  fi; \
-	fi
+	$(call need,$(DEPS))
 
-demo: deps all
+# The form on the sample disk, with LPT1 drawn into a PDF. The program's
+# own exit status (1 when a sleeve did not reach its port) is told, not
+# turned into make's error.
+DEMO_PDF := sample.pdf
+demo: all
 	@grep -v '^#' examples/sample-disk.dates | while read d t f; do touch -d "$$d $$t" "examples/sample-disk/$$f"; done
-	FLOPPYJACKET_A="$(CURDIR)/examples/sample-disk" $(BUILD)/floppyjacket
+	@rm -f $(DEMO_PDF)
+	@echo "Drive A: is examples/sample-disk; destination 1 (LPT1) draws into $(DEMO_PDF)."
+	@FLOPPYJACKET_A="$(CURDIR)/examples/sample-disk" \
+	  FLOPPYJACKET_LPT1='|"$(CURDIR)/$(BUILD)/floppyjacket-pdf" -o "$(CURDIR)/$(DEMO_PDF)"' \
+	  $(BUILD)/floppyjacket; status=$$?; \
+	if [ -s $(DEMO_PDF) ]; then echo "The sleeve printed on LPT1 is in $(CURDIR)/$(DEMO_PDF)."; \
+	else echo "Nothing was printed on LPT1, so there is no $(DEMO_PDF)."; fi; \
+	[ $$status = 0 ] || echo "floppyjacket ended with exit status $$status: a sleeve did not reach its port or file."
 
 check: deps
+	$(call need,$(DEPS_CHECK) $(DEPS_FUZZ))
 	cmake -S . -B $(TESTBUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DFJ_SANITIZE=ON
 	cmake --build $(TESTBUILD) -j $(JOBS)
 	cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) fuzz FUZZ_SECONDS=10
 
 bench: deps
+	$(call need,$(DEPS_BENCH))
 	cmake -S . -B $(BENCHBUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DFJ_TESTS=OFF -DFJ_BENCH=ON
 	cmake --build $(BENCHBUILD) -j $(JOBS)
 	@for b in $(BENCHBUILD)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b" || exit 1; done
@@ -56,12 +95,41 @@ bench: deps
 # Each fuzz target runs FUZZ_SECONDS over its corpus; see fuzz/run.sh.
 FUZZ_SECONDS ?= 60
 fuzz: deps
+	$(call need,$(DEPS_FUZZ))
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFJ_TESTS=OFF -DFJ_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS)
 	fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
+# Installs under $(DESTDIR)$(PREFIX); CMake lists each file it installed in
+# $(BUILD)/install_manifest.txt (without DESTDIR), and uninstall, given the
+# same DESTDIR, removes exactly those.
 install: all
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	@if [ ! -f $(BUILD)/install_manifest.txt ]; then echo "nothing was installed from $(BUILD)"; exit 1; fi
+	@while IFS= read -r f || [ -n "$$f" ]; do \
+	  case "$$f" in "$(DESTDIR)"/*) ;; *) f="$(DESTDIR)$$f" ;; esac; \
+	  if [ -e "$$f" ] || [ -L "$$f" ]; then echo "removing $$f"; rm -f -- "$$f" || exit 1; fi; \
+	done < $(BUILD)/install_manifest.txt
+	@rm -f $(BUILD)/install_manifest.txt
+
+# The Debian package, built as Debian builds it (the quick tests included),
+# checked by lintian, then copied here.
+DEB_FILES = floppyjacket_$(DEB_VERSION)_$(DEB_ARCH).deb floppyjacket-dbgsym_$(DEB_VERSION)_$(DEB_ARCH).deb \
+            floppyjacket_$(DEB_VERSION)_$(DEB_ARCH).buildinfo floppyjacket_$(DEB_VERSION)_$(DEB_ARCH).changes
+deb:
+	$(call need,$(DEPS_DEB))
+	@if ! dpkg-checkbuilddeps >/dev/null 2>&1; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "installing the build dependencies of debian/control"; \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq ./ >/dev/null; \
+	  else dpkg-checkbuilddeps; echo "install them with:  sudo apt-get build-dep ./"; exit 1; fi; \
+	fi
+	dpkg-buildpackage -us -uc -b --post-clean -j$(JOBS)
+	@for f in $(DEB_FILES); do [ -f ../$$f ] && mv -f ../$$f . ; done; true
+	lintian --fail-on error,warning floppyjacket_$(DEB_VERSION)_$(DEB_ARCH).changes
+	@echo "built $(CURDIR)/floppyjacket_$(DEB_VERSION)_$(DEB_ARCH).deb; install it with: sudo apt install ./floppyjacket_$(DEB_VERSION)_$(DEB_ARCH).deb"
 
 clean:
 	rm -rf $(BUILD) $(TESTBUILD) $(BENCHBUILD) build-fuzz

@@ -1,7 +1,9 @@
 // A whole headless pass of the program over a full 1.44M floppy kept as an
 // archival image or a container, against the peer that unpacks the same
 // file to a raw image (dsktrans -otype raw, unzip -p, gzip -dc, xz -dc,
-// 7z x -so), in the same run.
+// 7z x -so), in the same run; and over the floppy as flux (an SCP file and
+// a zip of KryoFlux streams, three revolutions each, as the tests make
+// them), against the pass over its raw image.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -11,6 +13,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "support/flux.h"
 
 namespace {
 
@@ -74,7 +78,22 @@ const Format kFormats[] = {
     {"img.gz", "gzip -c %i > %o", "gzip -dc %o > %o.raw", "gzip -dc"},
     {"img.xz", "xz -c %i > %o", "xz -dc %o > %o.raw", "xz -dc"},
     {"7z", "7z a -bd -bso0 %o %i", "7z x -so %o > %o.raw", "7z x -so"},
+    // Made here (no make command): measured against the raw image's pass
+    // too, and the zip against merely unpacking it.
+    {"scp", nullptr, nullptr, nullptr},
+    {"kf.zip", nullptr, "unzip -p %o > %o.raw", "unzip -p"},
 };
+
+void make_flux(const Format& f) {
+  std::ifstream in(image, std::ios::binary);
+  std::vector<uint8_t> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  bool scp = std::string(f.name) == "scp";
+  std::vector<fjtest::FluxSide> sides =
+      fjtest::disk_flux(raw, fjtest::kFlux1440K, scp ? 25 : fjtest::kKryoFluxTickNs, 3, false);
+  std::vector<uint8_t> b = scp ? fjtest::scp_file(sides) : fjtest::kryoflux_zip(dir, sides, 2);
+  std::ofstream(dir + "/disk." + f.name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
 
 std::string with(std::string cmd, const std::string& in, const std::string& out) {
   for (size_t at; (at = cmd.find("%i")) != std::string::npos;) cmd.replace(at, 2, in);
@@ -116,10 +135,12 @@ int main(int argc, char** argv) {
   make_image();
   sh("cd " + dir + " && zip -q -j disk.img.imz full.img");
   for (const Format& f : kFormats) {
-    sh(with(f.make, image, file_of(f)));
+    if (f.make) sh(with(f.make, image, file_of(f)));
+    else make_flux(f);
     benchmark::RegisterBenchmark((std::string("BM_Pass/") + f.name).c_str(), BM_Pass, &f)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(1.0);
+    if (!f.peer) continue;
     benchmark::RegisterBenchmark((std::string("BM_Peer/") + f.name).c_str(), BM_Peer, &f)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(1.0);
@@ -128,10 +149,12 @@ int main(int argc, char** argv) {
   Ratio r;
   benchmark::RunSpecifiedBenchmarks(&r);
   for (const Format& f : kFormats) {
-    double ours = r.times[std::string("BM_Pass/") + f.name], theirs = r.times[std::string("BM_Peer/") + f.name];
-    if (ours > 0 && theirs > 0)
-      std::printf("headless pass over %s as %s / %s: %.3fx\n", f.status ? "the test floppy" : "a full 1.44M disk",
-                  f.name, f.peer_name, ours / theirs);
+    double ours = r.times[std::string("BM_Pass/") + f.name], raw = r.times["BM_Pass/img"];
+    const char* disk = f.status ? "the test floppy" : "a full 1.44M disk";
+    if (double theirs = f.peer ? r.times[std::string("BM_Peer/") + f.name] : 0; ours > 0 && theirs > 0)
+      std::printf("headless pass over %s as %s / %s: %.3fx\n", disk, f.name, f.peer_name, ours / theirs);
+    if (!f.make && ours > 0 && raw > 0)
+      std::printf("headless pass over %s as %s / the pass over its raw image: %.3fx\n", disk, f.name, ours / raw);
   }
   if (const char* keep = getenv("FJ_BENCH_KEEP")) sh("cp " + dir + "/disk.* " + keep);
   sh("rm -rf " + dir);

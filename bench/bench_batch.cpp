@@ -17,34 +17,13 @@
 #include <vector>
 
 #include "best.h"
-
-extern char** environ;
+#include "spawn.h"
 
 namespace {
 
 constexpr int kImages = 1000;
 std::string scratch, images, elsewhere;
 std::vector<std::string> relative, absolute;
-
-// Runs argv in cwd, its output to /dev/null; the exit status.
-int run(const std::vector<std::string>& args, const std::string& cwd) {
-  std::vector<char*> argp;
-  for (const std::string& a : args) argp.push_back(const_cast<char*>(a.c_str()));
-  argp.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  int rc = posix_spawnp(&pid, argp[0], &fa, nullptr, argp.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) return -1;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 void BM_Batch(benchmark::State& state, const std::vector<std::string>* disks, const std::string* cwd) {
   std::vector<std::string> args{FJ_BINARY, "-o", "/dev/null"};

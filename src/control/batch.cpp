@@ -16,6 +16,7 @@
 #include "control/control.h"
 #include "control/options.h"
 #include "control/pass.h"
+#include "control/raw_export.h"
 #include "platform/conio.h"
 #include "platform/cp437.h"
 #include "platform/dir.h"
@@ -157,6 +158,8 @@ int command_line(int argc, char** argv) {
       return standard_output_written();
     case Parsed::wrong:
       return 2;
+    case Parsed::raw:
+      return raw_export(o);
     case Parsed::batch:
       break;
   }

@@ -142,6 +142,11 @@ std::string quoted_name(const std::string& name) {
 
 bool stdout_is_terminal() { return ::isatty(1) == 1; }
 
+bool is_host_directory(const char* path) {
+  struct stat st;
+  return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool mount_named(int drive, const char* path, std::string* why) {
   std::unique_ptr<Drive> d = open_drive(path, why);
   if (!d) return false;

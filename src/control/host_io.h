@@ -31,6 +31,9 @@ FILE* fopen_host(const char* path);
 std::string quoted_name(const std::string& name);
 bool stdout_is_terminal();
 
+// True when the path names a host directory.
+bool is_host_directory(const char* path);
+
 // Puts the disk a path names (a directory, an image, a device) in the drive,
 // opened the way FLOPPYJACKET_<letter> is; false when it holds no disk, and
 // then *why says why (the system's reason, or "not a FAT disk").

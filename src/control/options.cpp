@@ -35,6 +35,7 @@ void print_help() {
   static const char* const kLines[] = {
       kUsage,
       "   or: floppyjacket --list=csv|json [-t TITLE] [-o FILE] DISK...\n",
+      "   or: floppyjacket --raw=FILE DISK\n",
       "   or: floppyjacket              (the entry form)\n",
       "\n",
       "Without arguments, the entry form asks for a title, a drive, a sleeve size\n",
@@ -53,12 +54,16 @@ void print_help() {
       "                      (disk,title,path,type,size,date,time,long_name), or\n",
       "                      JSON Lines, one object a disk (disk, title, label,\n",
       "                      free, count, entries); to -o FILE or standard output\n",
+      "      --raw=FILE      no sleeve: write DISK's sectors to FILE as a raw image,\n",
+      "                      a sector it lacks as zeros, named on standard error\n",
       "  -h, --help          show this help and end\n",
       "      --version       show the version and end\n",
       "\n",
       "Without -o or -p the sleeves go to standard output, unless it is a terminal.\n",
       "Exit status: 0 when every sleeve was written; 1 when a disk could not be\n",
       "read or the output could not be written; 2 for a wrong command line.\n",
+      "With --raw: 0 when every sector was read, 1 when one was missing or the\n",
+      "disk or FILE failed, 2 for a host directory.\n",
       "\n",
       "Every disk of a shelf into one PDF, and which disk holds PRIME.EXE:\n",
       "  floppyjacket -o - *.img | floppyjacket-pdf -o shelf.pdf\n",
@@ -79,6 +84,7 @@ Parsed parse_options(int argc, char** argv, Options& o) {
       {"output", required_argument, nullptr, 'o'}, {"port", required_argument, nullptr, 'p'},
       {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, 'V'},
       {"list", required_argument, nullptr, 'l'},
+      {"raw", required_argument, nullptr, 'R'},
       {nullptr, 0, nullptr, 0},
   };
   opterr = 0;
@@ -110,6 +116,9 @@ Parsed parse_options(int argc, char** argv, Options& o) {
         }
         o.port = optarg[0];
         break;
+      case 'R':
+        o.raw = optarg;
+        break;
       case 'l':
         if (std::strcmp(optarg, "csv") != 0 && std::strcmp(optarg, "json") != 0) {
           command_line_error(("invalid list format '" + std::string(optarg) + "' (csv or json)").c_str());
@@ -140,6 +149,10 @@ Parsed parse_options(int argc, char** argv, Options& o) {
     command_line_error("-o and -p name two outputs; give one");
     return Parsed::wrong;
   }
+  if (o.raw && (o.output || o.port || o.list)) {
+    command_line_error("--raw writes no sleeve and no list; give no -o, -p or --list with it");
+    return Parsed::wrong;
+  }
   if (o.list && o.port) {
     command_line_error("--list writes to -o FILE or standard output, not to a printer port");
     return Parsed::wrong;
@@ -149,5 +162,9 @@ Parsed parse_options(int argc, char** argv, Options& o) {
     command_line_error("no DISK given");
     return Parsed::wrong;
   }
-  return Parsed::batch;
+  if (o.raw && o.disks.size() != 1) {
+    command_line_error("--raw takes exactly one DISK");
+    return Parsed::wrong;
+  }
+  return o.raw ? Parsed::raw : Parsed::batch;
 }

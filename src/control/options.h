@@ -8,10 +8,11 @@ struct Options {
   const char* output = nullptr; // host path, "-" the standard output
   char port = 0;                // '1' to '3', or 0
   char list = 0;                // --list: 'c' CSV, 'j' JSON lines; 0 sleeves
+  const char* raw = nullptr;    // --raw: the raw image's host path
   std::vector<const char*> disks;
 };
 
-enum class Parsed { batch, help, version, wrong };
+enum class Parsed { batch, help, version, wrong, raw };
 
 // Reads argv as getopt_long does; for a wrong command line the one-line
 // message and the pointer to --help are already on standard error.

@@ -191,6 +191,12 @@ int fflush(FILE* f) {
   return f->failed ? -1 : 0;
 }
 
+bool fput_bytes(FILE* f, const void* p, size_t n) {
+  if (f == nullptr) return false;
+  put_bytes(f, static_cast<const char*>(p), n);
+  return !f->failed;
+}
+
 void set_binary(FILE* f) {
   if (f) f->binary = true;
 }

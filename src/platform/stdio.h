@@ -2,6 +2,7 @@
 // name ("LPT1".."LPT3", "PRN", "NUL", also as "LPT1:" or "PRN.TXT", or a DOS
 // file path), fprintf in text mode (a CR goes out before every LF), fclose.
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,9 @@ FILE* open_stream(int fd);
 // in place.
 FILE* open_stream(std::unique_ptr<NewFile> file, const std::string& shown);
 int fprintf(FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Writes n bytes as they are, with no text-mode translation (a raw disk
+// image); false once the stream has failed.
+bool fput_bytes(FILE* stream, const void* p, size_t n);
 // From now on the stream writes every byte as it is given, as one opened in
 // binary mode ("wb") does: no CR before LF.
 void set_binary(FILE* stream);

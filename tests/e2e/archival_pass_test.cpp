@@ -10,6 +10,7 @@
 #include <set>
 
 #include "support/archival.h"
+#include "support/flux.h"
 #include "support/run.h"
 
 namespace {
@@ -74,6 +75,24 @@ TEST(ArchivalPass, SharedHfeFloppy) {
   Pass got = pass(kArchivalSamples + "blank_160k.hfe.xz");
   EXPECT_EQ(got.r.status, 0) << got.r.err;
   EXPECT_TRUE(got.sleeve == want.sleeve);
+}
+
+// The sample floppy, 1.44M, read by imaging hardware: an SCP file and a zip
+// of KryoFlux streams, three revolutions of jittered flux from a drifting
+// drive, the first damaged on every side. The same sleeve as the raw image.
+TEST(ArchivalPass, FluxImagesGiveTheRawImagesSleeve) {
+  Tree t, made;
+  std::string raw = sample_image(t);
+  Pass want = pass(raw);
+  ASSERT_EQ(want.r.status, 0) << want.r.err;
+  std::vector<uint8_t> disk = load(raw);
+  save(made / "disk.scp", scp_file(disk_flux(disk, kFlux1440K, 25, 3, true)));
+  save(made / "disk.zip", kryoflux_zip(made.path(), disk_flux(disk, kFlux1440K, kKryoFluxTickNs, 3, true), 2));
+  for (const char* name : {"disk.scp", "disk.zip"}) {
+    Pass got = pass(made / name);
+    EXPECT_EQ(got.r.status, 0) << name << "\n" << got.r.err;
+    EXPECT_TRUE(got.sleeve == want.sleeve) << name;
+  }
 }
 
 // Past 256 MiB the drive holds no disk and standard error says why.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/drive/fat_volume.h"
+#include "platform/image/archive_loader.h"
 #include "platform/image/image_file.h"
 
 namespace dos {
@@ -92,22 +93,46 @@ std::unique_ptr<Drive> open_source(std::unique_ptr<fat::Source> src, std::string
   return fat::make_drive(std::move(src), l);
 }
 
+// A decoded disk with no BPB whose tracks carry more sectors, or which has
+// more tracks, than its FAT ID's geometry: the disk that geometry lays out,
+// as DOS reads it. False when the disk is no such one.
+bool cut_to_fat_id(const image::Raw& disk, image::Raw& out) {
+  if (disk.bytes.size() < 515 || disk.sector != 512) return false;
+  unsigned cylinders, heads, sectors;
+  if (!fat::media_geometry(disk.bytes[512], cylinders, heads, sectors)) return false;
+  if (disk.bytes[513] != 0xFF || disk.bytes[514] != 0xFF) return false;
+  if (disk.cylinders == cylinders && disk.heads == heads && disk.sectors == sectors) return false;
+  return image::cut_disk(disk, cylinders, heads, sectors, out);
+}
+
 }  // namespace
 
-std::unique_ptr<Drive> open_fat_image(const char* path, std::string* why) {
+namespace {
+
+enum class Image { none, raw, decoded };
+
+Image none(std::string* why, std::string reason) {
+  if (why) *why = std::move(reason);
+  return Image::none;
+}
+
+// Opens an image file or block device. A raw image or a device is left
+// open at fd (of the given size), to be read where it lies; an archival
+// image or a container is read whole and decoded into disk. none when the
+// path holds no disk, with *why set to the reason.
+Image open_image(const char* path, int& fd, uint64_t& size, image::Raw& disk, std::string* why) {
   // O_NONBLOCK: a FIFO put in the image's place must not stall the open.
-  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return refuse(why, strerror(errno));
+  fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return none(why, strerror(errno));
   struct stat st;
-  off_t size = -1;
+  off_t end = -1;
   if (fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)))
-    size = S_ISREG(st.st_mode) ? st.st_size : lseek(fd, 0, SEEK_END);
-  if (size <= 0) {
+    end = S_ISREG(st.st_mode) ? st.st_size : lseek(fd, 0, SEEK_END);
+  if (end <= 0) {
     close(fd);
-    return refuse(why, kNotFat);
+    return none(why, kNotFat);
   }
-  // An archival image or a container is read whole and decoded in memory;
-  // a raw image or a device is read where it lies.
+  size = uint64_t(end);
   uint8_t head[image::kSignatureBytes];
   size_t got = 0;
   if (S_ISREG(st.st_mode)) {
@@ -116,34 +141,86 @@ std::unique_ptr<Drive> open_fat_image(const char* path, std::string* why) {
     }
     got = r > 0 ? size_t(r) : 0;
   }
-  if (!image::looks_decodable(head, got))
-    return open_source(std::make_unique<FileSource>(fd, uint64_t(size)), why);
-
-  if (uint64_t(size) > image::kMaxDecoded) {
+  if (const char* name = image::unread_format(head, got)) {
     close(fd);
-    return refuse(why, too_large());
+    return none(why, std::string(name) + ", which is not read");
+  }
+  if (!image::looks_decodable(head, got, size)) return Image::raw;
+
+  if (size > image::kMaxDecoded) {
+    close(fd);
+    return none(why, too_large());
   }
   std::vector<uint8_t> file;
-  if (!read_whole(fd, uint64_t(size), file)) {
+  if (!read_whole(fd, size, file)) {
     std::string reason = errno ? strerror(errno) : "cannot be read in full";
     close(fd);
-    return refuse(why, reason);
+    return none(why, reason);
   }
-  image::Raw raw;
-  image::Result r = image::decode_image(file.data(), file.size(), raw, holds_fat_volume);
+  image::Result r = image::decode_image(file.data(), file.size(), disk, holds_fat_volume);
   file = {};
   // A signature without the format behind it: a raw image after all.
-  if (r == image::Result::not_mine) return open_source(std::make_unique<FileSource>(fd, uint64_t(size)), why);
+  if (r == image::Result::not_mine) return Image::raw;
   close(fd);
-  if (r == image::Result::too_large) return refuse(why, too_large());
-  if (r != image::Result::decoded) return refuse(why, kNotFat);
-  return open_source(std::make_unique<DecodedSource>(std::move(raw)), why);
+  if (r == image::Result::too_large) return none(why, too_large());
+  if (r == image::Result::damaged && image::archive_load_error())
+    return none(why, std::string("unpacking it needs libarchive, which cannot be loaded (") +
+                         image::archive_load_error() + ")");
+  if (r == image::Result::unread) {
+    const char* name = image::format_name(head, got, size);
+    return none(why, std::string(name ? name : "an image") + " of a kind which is not read");
+  }
+  return r == image::Result::decoded ? Image::decoded : none(why, kNotFat);
+}
+
+}  // namespace
+
+std::unique_ptr<Drive> open_fat_image(const char* path, std::string* why) {
+  int fd;
+  uint64_t size;
+  image::Raw disk;
+  switch (open_image(path, fd, size, disk, why)) {
+    case Image::raw:
+      return open_source(std::make_unique<FileSource>(fd, size), why);
+    case Image::decoded:
+      if (auto d = open_fat_disk(std::move(disk))) return d;
+      return refuse(why, kNotFat);
+    case Image::none:
+      break;
+  }
+  return nullptr;
+}
+
+bool read_disk(const char* path, image::Raw& out, std::string* why) {
+  int fd;
+  uint64_t size;
+  out = image::Raw{};
+  switch (open_image(path, fd, size, out, why)) {
+    case Image::raw: {
+      bool fits = size <= image::kMaxDecoded;
+      bool read = fits && read_whole(fd, size, out.bytes);
+      int error = errno;
+      close(fd);
+      if (!fits && why) *why = too_large();
+      else if (!read && why) *why = error ? strerror(error) : "cannot be read in full";
+      return read;
+    }
+    case Image::decoded:
+      return true;
+    case Image::none:
+      break;
+  }
+  return false;
 }
 
 bool holds_fat_volume(const image::Raw& disk) {
   fat::MemorySource src(disk.bytes.data(), disk.bytes.size());
   fat::Layout l;
-  return fat::find_volume(src, l);
+  if (fat::find_volume(src, l)) return true;
+  image::Raw cut;
+  if (!cut_to_fat_id(disk, cut)) return false;
+  fat::MemorySource shaped(cut.bytes.data(), cut.bytes.size());
+  return fat::find_volume(shaped, l);
 }
 
 std::unique_ptr<Drive> open_fat_memory(const uint8_t* data, size_t n) {
@@ -151,7 +228,10 @@ std::unique_ptr<Drive> open_fat_memory(const uint8_t* data, size_t n) {
 }
 
 std::unique_ptr<Drive> open_fat_disk(image::Raw disk) {
-  return open_source(std::make_unique<DecodedSource>(std::move(disk)));
+  image::Raw cut;
+  bool shaped = cut_to_fat_id(disk, cut);
+  if (auto d = open_source(std::make_unique<DecodedSource>(std::move(disk)))) return d;
+  return shaped ? open_source(std::make_unique<DecodedSource>(std::move(cut))) : nullptr;
 }
 
 }  // namespace dos

@@ -24,6 +24,12 @@ std::unique_ptr<Drive> open_fat_memory(const uint8_t* data, size_t n);
 // read errors. Null when it holds no FAT volume that can be read.
 std::unique_ptr<Drive> open_fat_disk(image::Raw disk);
 
+// The disk an image file or block device holds, as the drives read it: an
+// archival image or a container decoded (with its holes and missing
+// sectors), a raw image or a device as its bytes are. False when it holds
+// none, with *why set when the image gave a reason of its own.
+bool read_disk(const char* path, image::Raw& out, std::string* why);
+
 // True when a FAT volume can be found in a raw disk: the test by which the
 // recogniser chooses among a container's members.
 bool holds_fat_volume(const image::Raw& disk);

@@ -1,5 +1,6 @@
 // Finding a FAT volume on a disk (find_volume of fat_volume.h): the boot
 // sector's BPB, a partition table, or the fixed geometry of a DOS 1.x floppy.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/bytes.h"
@@ -77,27 +78,43 @@ bool fat_partition(uint8_t t) {
   return t == 0x01 || t == 0x04 || t == 0x06 || t == 0x0B || t == 0x0C || t == 0x0E;
 }
 
-// DOS 1.x floppies carry no BPB: the first FAT's media byte and the disk's
-// size tell the geometry.
+// The DOS 1.x floppies: 40 cylinders, and what the media byte tells.
+struct Geo { uint8_t media; uint32_t heads, spt, spc, root_entries, fat_sectors; };
+constexpr Geo kGeo[] = {
+    {0xFE, 1, 8, 1, 64, 1},   // 160K
+    {0xFC, 1, 9, 1, 64, 2},   // 180K
+    {0xFF, 2, 8, 2, 112, 1},  // 320K
+    {0xFD, 2, 9, 2, 112, 2},  // 360K
+};
+constexpr uint32_t kGeoCylinders = 40;
+
+// DOS 1.x floppies carry no BPB: the first FAT's media byte tells the
+// geometry. Sectors past it (a 41st or 42nd track a copier read) are left
+// alone, as DOS leaves them.
 bool from_media(Source& src, Layout& l) {
-  struct Geo { uint8_t media; uint32_t total, spc, root_entries, fat_sectors; };
-  static constexpr Geo kGeo[] = {
-      {0xFE, 320, 1, 64, 1},   // 160K: one side, 8 sectors a track
-      {0xFC, 360, 1, 64, 2},   // 180K: one side, 9 sectors a track
-      {0xFF, 640, 2, 112, 1},  // 320K: two sides, 8 sectors a track
-      {0xFD, 720, 2, 112, 2},  // 360K: two sides, 9 sectors a track
-  };
   uint8_t f[3];
   if (!src.read(512, f, 3) || f[1] != 0xFF || f[2] != 0xFF) return false;
   for (const Geo& g : kGeo) {
-    if (f[0] != g.media || src.size() != uint64_t(g.total) * 512) continue;
-    Bpb b{512, g.spc, 1, 2, g.root_entries, g.total, g.fat_sectors, 0, true};
-    return lay_out(b, 0, src.size(), l);
+    uint64_t total = uint64_t(kGeoCylinders) * g.heads * g.spt, track = uint64_t(g.spt) * 512;
+    uint64_t extra = src.size() - std::min(src.size(), total * 512);  // whole tracks, up to two cylinders
+    if (f[0] != g.media || src.size() < total * 512 || extra % track || extra / track > 2 * g.heads)
+      continue;
+    Bpb b{512, g.spc, 1, 2, g.root_entries, uint32_t(total), g.fat_sectors, 0, true};
+    return lay_out(b, 0, total * 512, l);
   }
   return false;
 }
 
 }  // namespace
+
+bool media_geometry(uint8_t media, unsigned& cylinders, unsigned& heads, unsigned& sectors) {
+  for (const Geo& g : kGeo)
+    if (g.media == media) {
+      cylinders = kGeoCylinders, heads = g.heads, sectors = g.spt;
+      return true;
+    }
+  return false;
+}
 
 bool find_volume(Source& src, Layout& l) {
   uint8_t s[512];

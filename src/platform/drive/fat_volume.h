@@ -70,6 +70,10 @@ struct Layout {
 // known by its media byte and size. False when there is none.
 bool find_volume(Source& src, Layout& out);
 
+// The geometry a DOS 1.x floppy's FAT ID (its first FAT's media byte)
+// gives it; false for a media byte of a disk that carries a BPB.
+bool media_geometry(uint8_t media, unsigned& cylinders, unsigned& heads, unsigned& sectors);
+
 // The read-only drive over a volume found by find_volume.
 std::unique_ptr<Drive> make_drive(std::unique_ptr<Source> src, const Layout& l);
 

@@ -220,4 +220,30 @@ Result unpack_container(const uint8_t* data, size_t n, Raw& out, const MemberDis
   return Result::damaged;
 }
 
+Result unpack_members(const uint8_t* data, size_t n, bool (*wanted)(const std::string& name),
+                      std::vector<Member>& out) {
+  out.clear();
+  if (!is_container(data, n)) return Result::not_mine;
+  if (is_stream(data, n)) return Result::decoded;
+  Archive a = open_archive(data, n);
+  if (!a) return Result::damaged;
+  uint64_t kept = 0;
+  archive_entry* e;
+  for (size_t files = 0; files < kMaxMembers && next_file(a.get(), false, &e); files++) {
+    Member m;
+    if (archive_entry_pathname(e)) m.name = archive_entry_pathname(e);
+    if (!wanted(m.name)) continue;
+    uint64_t claim = archive_entry_size_is_set(e) ? uint64_t(std::max<la_int64_t>(archive_entry_size(e), 0)) : kUnknown;
+    Result r = read_member(a.get(), claim, kMaxDecoded - kept, n, m.bytes);
+    if (r != Result::decoded) {
+      out.clear();
+      return r;
+    }
+    kept += m.bytes.size();
+    out.push_back(std::move(m));
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Member& x, const Member& y) { return x.name < y.name; });
+  return Result::decoded;
+}
+
 }  // namespace dos::image

@@ -4,11 +4,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/image/disk_image.h"
 
 namespace dos::image {
+
+struct Member {
+  std::string name;  // empty for a compressed stream, which has no names
+  std::vector<uint8_t> bytes;
+};
 
 // True when the bytes begin with the signature of one of the containers.
 bool is_container(const uint8_t* data, size_t n);
@@ -28,5 +34,12 @@ constexpr size_t kMaxMembers = 4096;
 // be wanted, is larger; damaged when none is wanted or the container cannot
 // be unpacked.
 Result unpack_container(const uint8_t* data, size_t n, Raw& out, const MemberDisk& as_disk);
+
+// Every file of an archive (of the first kMaxMembers) whose name `wanted`
+// accepts, sorted by name, for a disk kept as many files; the others are
+// not unpacked. too_large past kMaxDecoded in all, damaged when the archive
+// cannot be unpacked; decoded, and out empty, when none is wanted.
+Result unpack_members(const uint8_t* data, size_t n, bool (*wanted)(const std::string& name),
+                      std::vector<Member>& out);
 
 }  // namespace dos::image

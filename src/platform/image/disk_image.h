@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -22,16 +23,32 @@ struct Raw {
   // Byte ranges [first, second) the image lacks (sectors it did not record,
   // or recorded as unreadable): they read as read errors.
   std::vector<std::pair<uint64_t, uint64_t>> holes;
+  // The disk's shape where the image records one (all 0 when it does not):
+  // cylinders, heads, sectors a track from `first` on, each `sector` bytes.
+  unsigned cylinders = 0, heads = 0, sectors = 0, first = 1, sector = 0;
+  // Each sector behind a hole, in disk order, with why it is one.
+  struct Missing {
+    unsigned cylinder, head, number;
+    const char* why;  // "sector not found", "data CRC error", ...
+  };
+  std::vector<Missing> missing;
 };
 
-// What a decoder gives. Every result but decoded leaves out empty (no
-// bytes, no holes), whatever it held before and however far the decoding
-// got.
+// The sectors of a shaped disk on cylinders [0, cylinders), heads [0, heads)
+// and numbers [first, first + sectors): a smaller disk cut from a larger one,
+// holes and missing sectors with it. False when the disk has no shape, its
+// sectors are not 512 bytes, or it is smaller than asked.
+bool cut_disk(const Raw& disk, unsigned cylinders, unsigned heads, unsigned sectors, Raw& out);
+
+// What a decoder gives. Every result but decoded leaves out empty (as a
+// Raw is made: no bytes, holes, shape or missing sectors), whatever it
+// held before and however far the decoding got.
 enum class Result {
   not_mine,   // the bytes are not in this decoder's format
   decoded,    // out holds the disk
   damaged,    // this format, but too damaged to give a disk
   too_large,  // this format, but it would decode to more than kMaxDecoded
+  unread,     // this format, but in a variant that is not read
 };
 
 }  // namespace dos::image

@@ -47,7 +47,7 @@ Result decode_hfe(const uint8_t* data, size_t n, Raw& out) {
   if (!h) return Result::not_mine;
   bool v3 = memcmp(h, "HXCHFEV3", 8) == 0;
   if (!v3 && memcmp(h, "HXCPICFE", 8) != 0) return Result::not_mine;
-  if (!v3 && h[8] != 0) return Result::damaged;  // version 2: opcodes of its own
+  if (!v3 && h[8] != 0) return Result::unread;  // version 2: opcodes of its own
   unsigned tracks = h[9], sides = h[10];
   size_t lut = size_t(le16(h + 18)) * 512;
   if (sides < 1 || sides > 2 || lut > n) return Result::damaged;

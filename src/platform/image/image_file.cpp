@@ -3,11 +3,21 @@
 
 #include <cstring>
 
+#include "platform/image/box86.h"
 #include "platform/image/container.h"
 #include "platform/image/copyqm.h"
+#include "platform/image/d88.h"
 #include "platform/image/hfe.h"
+#include "platform/image/hxc_mfm.h"
 #include "platform/image/imd.h"
+#include "platform/image/kryoflux.h"
+#include "platform/image/mfi.h"
+#include "platform/image/msa.h"
+#include "platform/image/pri.h"
+#include "platform/image/psi.h"
+#include "platform/image/scp.h"
 #include "platform/image/teledisk.h"
+#include "platform/image/transcopy.h"
 
 namespace dos::image {
 namespace {
@@ -18,28 +28,57 @@ struct Format {
   const char* signature;
   size_t length;
   Decoder decode;
+  const char* name;  // with its article
 };
 
 const Format kFormats[] = {
-    {"IMD ", 4, decode_imd},
-    {"TD", 2, decode_teledisk},  // normal
-    {"td", 2, decode_teledisk},  // advanced compression
-    {"CQ\x14", 3, decode_copyqm},
-    {"HXCPICFE", 8, decode_hfe},  // version 1
-    {"HXCHFEV3", 8, decode_hfe},
+    {"IMD ", 4, decode_imd, "an ImageDisk image"},
+    {"TD", 2, decode_teledisk, "a Teledisk image"},  // normal
+    {"td", 2, decode_teledisk, "a Teledisk image"},  // advanced compression
+    {"CQ\x14", 3, decode_copyqm, "a CopyQM image"},
+    {"HXCPICFE", 8, decode_hfe, "an HFE image"},  // version 1
+    {"HXCHFEV3", 8, decode_hfe, "an HFE image"},
+    {"86BF", 4, decode_86box, "an 86F image"},
+    {"HXCMFM", 7, decode_hxc_mfm, "an HxC MFM image"},  // with its NUL
+    {"PRI ", 4, decode_pri, "a PRI image"},
+    {"PSI ", 4, decode_psi, "a PSI image"},
+    {"\x5A\xA5", 2, decode_transcopy, "a TransCopy image"},
+    {"\x0E\x0F", 2, decode_msa, "an MSA image"},
+    {"SCP", 3, decode_scp, "an SCP image"},
+    {"MAMEFLOPPYIMAGE", 16, decode_mfi, "an MFI image"},  // with its NUL
+    {"MESSFLOPPYIMAGE", 16, decode_mfi, "an MFI image"},
 };
 
-bool is_archival(const uint8_t* data, size_t n) {
-  for (const Format& f : kFormats)
-    if (n >= f.length && memcmp(data, f.signature, f.length) == 0) return true;
-  return false;
+// Formats recognised by their signature that no decoder reads.
+const Format kUnread[] = {
+    {"CAPS", 4, nullptr, "an IPF image"},
+    {"RSY\0", 4, nullptr, "an STX image"},
+    {"WOZ1", 4, nullptr, "a WOZ image"},
+    {"WOZ2", 4, nullptr, "a WOZ image"},
+    {"A2R2", 4, nullptr, "an A2R image"},
+    {"A2R3", 4, nullptr, "an A2R image"},
+    {"PFI ", 4, nullptr, "a PFI image"},
+    {"conectix", 8, nullptr, "a VHD image"},  // a dynamic disk: its footer's copy leads
+};
+
+const Format* signed_as(const Format* table, size_t count, const uint8_t* data, size_t n) {
+  for (size_t i = 0; i < count; i++)
+    if (n >= table[i].length && memcmp(data, table[i].signature, table[i].length) == 0) return &table[i];
+  return nullptr;
+}
+
+const Format* archival_format(const uint8_t* data, size_t n) {
+  return signed_as(kFormats, sizeof kFormats / sizeof *kFormats, data, n);
+}
+
+bool is_archival(const uint8_t* data, size_t n, uint64_t file_size) {
+  return archival_format(data, n) || looks_d88(data, n, file_size ? file_size : n);
 }
 
 // Tries each archival format on bytes that are no container.
 Result decode_archival(const uint8_t* data, size_t n, Raw& out) {
-  for (const Format& f : kFormats)
-    if (n >= f.length && memcmp(data, f.signature, f.length) == 0) return f.decode(data, n, out);
-  return Result::not_mine;
+  if (const Format* f = archival_format(data, n)) return f->decode(data, n, out);
+  return decode_d88(data, n, out);
 }
 
 // A member as a disk: decoded if archival (then *archival is set), else
@@ -48,17 +87,35 @@ Result member_disk(std::vector<uint8_t>& bytes, Raw& out, bool* archival) {
   Result r = decode_archival(bytes.data(), bytes.size(), out);
   *archival = r != Result::not_mine;
   if (r != Result::not_mine) return r;
+  out = Raw{};
   out.bytes = std::move(bytes);
-  out.holes.clear();
   return Result::decoded;
 }
 
 }  // namespace
 
-bool looks_decodable(const uint8_t* head, size_t n) { return is_archival(head, n) || is_container(head, n); }
+bool looks_decodable(const uint8_t* head, size_t n, uint64_t file_size) {
+  return is_archival(head, n, file_size) || is_container(head, n);
+}
+
+const char* unread_format(const uint8_t* head, size_t n) {
+  const Format* f = signed_as(kUnread, sizeof kUnread / sizeof *kUnread, head, n);
+  return f ? f->name : nullptr;
+}
+
+const char* format_name(const uint8_t* head, size_t n, uint64_t file_size) {
+  if (const Format* f = archival_format(head, n)) return f->name;
+  return looks_d88(head, n, file_size ? file_size : n) ? "a D88 image" : nullptr;
+}
 
 Result decode_image(const uint8_t* data, size_t n, Raw& out, DiskTest holds_disk) {
   if (!is_container(data, n)) return decode_archival(data, n, out);
+  // KryoFlux streams: a disk kept as a file a track side.
+  std::vector<Member> streams;
+  Result r = unpack_members(data, n, is_kryoflux_name, streams);
+  if (r != Result::decoded) return r;
+  if ((r = decode_kryoflux_members(streams, out)) != Result::not_mine) return r;
+  streams.clear();
   return unpack_container(data, n, out, [holds_disk](std::vector<uint8_t>& bytes, Raw& disk, bool* wanted) {
     bool archival;
     Result r = member_disk(bytes, disk, &archival);

@@ -9,16 +9,26 @@
 
 namespace dos::image {
 
-// Enough of a file's beginning for looks_decodable.
-constexpr size_t kSignatureBytes = 8;
+// Enough of a file's beginning for looks_decodable and unread_format.
+constexpr size_t kSignatureBytes = 0x24;
 
 // True when a file beginning with these bytes is an archival image or a
-// container, to be read whole and decoded; false for a raw image.
-bool looks_decodable(const uint8_t* head, size_t n);
+// container, to be read whole and decoded; false for a raw image. A format
+// known by its header's sizes needs the file's (0: n is the whole file).
+bool looks_decodable(const uint8_t* head, size_t n, uint64_t file_size = 0);
+
+// A file beginning with these bytes in a format that is recognised but not
+// read, named with its article ("an IPF image"); null for any other.
+const char* unread_format(const uint8_t* head, size_t n);
+
+// The archival format these bytes are in, named with its article ("an 86F
+// image"), for a decoder's Result::unread; null when they are in none.
+const char* format_name(const uint8_t* head, size_t n, uint64_t file_size = 0);
 
 // Decodes an archival image or a container into the raw disk it holds;
 // not_mine when the bytes are neither (a raw image, or no disk at all).
-// A zip or 7z archive gives its one member, or, of several, the first in
+// A zip or 7z archive of KryoFlux streams gives the disk they record; any
+// other gives its one member, or, of several, the first in
 // name order that is an archival image or that holds_disk accepts (the
 // drives pass a test for a file system; without one, no raw member of
 // several is taken).

@@ -104,14 +104,20 @@ bool read_mfm_track(const std::vector<uint8_t>& cells, unsigned cyl, unsigned he
     size_t size = size_t(128) << id[4], cells = 16 * (size + 3);
     size_t d = t.after_syncs(i, kDataWithin);
     bool good = false;
+    const char* why = "no data field";
     uint8_t mark = d != SIZE_MAX ? t.byte(d) : 0;
-    if ((mark == 0xFB || mark == 0xF8) && cells <= t.size() && cells <= budget) {
-      budget -= cells;
-      data.resize(size + 3);  // mark, bytes, CRC
-      t.bytes(d, data.data(), data.size());
-      good = crc_ccitt(preset, data.data(), size + 1) == (data[size + 1] << 8 | data[size + 2]);
+    if ((mark == 0xFB || mark == 0xF8) && cells <= t.size()) {
+      why = "data CRC error";
+      if (cells <= budget) {
+        budget -= cells;
+        data.resize(size + 3);  // mark, bytes, CRC
+        t.bytes(d, data.data(), data.size());
+        good = crc_ccitt(preset, data.data(), size + 1) == (data[size + 1] << 8 | data[size + 2]);
+      } else {
+        why = "data field not read";
+      }
     }
-    if (!map.add(cyl, head, id[3], good ? data.data() + 1 : nullptr, size)) return false;
+    if (!map.add(cyl, head, id[3], good ? data.data() + 1 : nullptr, size, why)) return false;
   }
   return true;
 }

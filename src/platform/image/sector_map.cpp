@@ -17,30 +17,40 @@ unsigned mode(const std::map<unsigned, unsigned>& counts, bool prefer_large) {
 }  // namespace
 
 SectorMap::Sector* SectorMap::slot(unsigned cyl, unsigned head, unsigned number, size_t size,
-                                   bool has_data) {
-  auto [it, fresh] = sectors_.try_emplace(key(cyl, head, number), Sector{size, false, Sector::none, 0, nullptr});
+                                   bool has_data, const char* why) {
+  auto [it, fresh] =
+      sectors_.try_emplace(key(cyl, head, number), Sector{size, false, Sector::none, 0, nullptr, why});
   if (!has_data || (!fresh && it->second.readable)) return nullptr;
   return &it->second;
 }
 
-bool SectorMap::add(unsigned cyl, unsigned head, unsigned number, const uint8_t* data, size_t size) {
-  Sector* s = slot(cyl, head, number, size, data != nullptr);
+bool SectorMap::add(unsigned cyl, unsigned head, unsigned number, const uint8_t* data, size_t size,
+                    const char* why) {
+  Sector* s = slot(cyl, head, number, size, data != nullptr, why);
   if (!s) return true;
   if (pool_.size() + size > kMaxDecoded) return false;
-  *s = Sector{size, true, Sector::pooled, pool_.size(), nullptr};
+  *s = Sector{size, true, Sector::pooled, pool_.size(), nullptr, nullptr};
   pool_.insert(pool_.end(), data, data + size);
   return true;
 }
 
 void SectorMap::add_in_place(unsigned cyl, unsigned head, unsigned number, const uint8_t* data, size_t size,
-                             bool readable) {
-  if (Sector* s = slot(cyl, head, number, size, data != nullptr))
-    *s = Sector{size, readable, Sector::in_place, 0, data};
+                             bool readable, const char* why) {
+  if (Sector* s = slot(cyl, head, number, size, data != nullptr, why))
+    *s = Sector{size, readable, Sector::in_place, 0, data, readable ? nullptr : why};
 }
 
 void SectorMap::add_filled(unsigned cyl, unsigned head, unsigned number, uint8_t fill, size_t size,
-                           bool readable) {
-  if (Sector* s = slot(cyl, head, number, size, true)) *s = Sector{size, readable, Sector::filled, fill, nullptr};
+                           bool readable, const char* why) {
+  if (Sector* s = slot(cyl, head, number, size, true, why))
+    *s = Sector{size, readable, Sector::filled, fill, nullptr, readable ? nullptr : why};
+}
+
+void SectorMap::count(unsigned cyl, unsigned head, unsigned& known, unsigned& readable) const {
+  known = readable = 0;
+  for (auto it = sectors_.lower_bound(key(cyl, head, 0)); it != sectors_.end() && it->first <= key(cyl, head, 0xFF);
+       ++it)
+    known++, readable += it->second.readable;
 }
 
 Result SectorMap::build(Raw& out) const {
@@ -70,6 +80,8 @@ Result SectorMap::build(Raw& out) const {
   // guess, not a disk: no memory is spent on it.
   if (sectors_.size() * 8 < slots) return Result::damaged;
   out.bytes.assign(size_t(total), 0);
+  out.cylinders = cyls, out.heads = heads, out.sectors = unsigned(spt);
+  out.first = first, out.sector = unsigned(size);
   uint64_t at = 0;
   for (unsigned c = 0; c < cyls; c++)
     for (unsigned h = 0; h < heads; h++)
@@ -82,10 +94,13 @@ Result SectorMap::build(Raw& out) const {
           if (k.kind == Sector::pooled) memcpy(to, &pool_[k.at], size_t(size));
           if (k.kind == Sector::in_place) memcpy(to, k.bytes, size_t(size));
           if (k.kind == Sector::filled) memset(to, int(k.at), size_t(size));
+          if (k.readable) continue;
         }
-        if (fits && it->second.readable) {
-          continue;
-        } else if (!out.holes.empty() && out.holes.back().second == at) {
+        const char* why = it == sectors_.end()          ? "sector not found"
+                          : it->second.size != size     ? "sector of another size"
+                                                        : it->second.why;
+        out.missing.push_back({c, h, s, why});
+        if (!out.holes.empty() && out.holes.back().second == at) {
           out.holes.back().second = at + size;
         } else {
           out.holes.emplace_back(at, at + size);

@@ -15,22 +15,29 @@ class SectorMap {
  public:
   // Records sector `number` of the track at (cyl, head), size bytes long;
   // data null when the image has its ID but no readable data. The data is
-  // copied. The first readable copy of a number wins. False when the data
-  // kept would pass kMaxDecoded.
-  bool add(unsigned cyl, unsigned head, unsigned number, const uint8_t* data, size_t size);
+  // copied. The first readable copy of a number wins; `why` says what ails
+  // an unreadable one. False when the data kept would pass kMaxDecoded.
+  bool add(unsigned cyl, unsigned head, unsigned number, const uint8_t* data, size_t size,
+           const char* why = "unreadable");
   // As add, for data that stays where it is until build (the image's own
   // bytes), and for a sector that is one byte throughout. Either may be
   // recorded as unreadable with its bytes: they fill its slot, a hole still,
   // until a readable copy comes.
   void add_in_place(unsigned cyl, unsigned head, unsigned number, const uint8_t* data, size_t size,
-                    bool readable);
-  void add_filled(unsigned cyl, unsigned head, unsigned number, uint8_t fill, size_t size, bool readable);
+                    bool readable, const char* why = "unreadable");
+  void add_filled(unsigned cyl, unsigned head, unsigned number, uint8_t fill, size_t size, bool readable,
+                  const char* why = "unreadable");
 
   // The disk: as many cylinders and heads as hold sectors; the sector size,
   // first and last sector number most tracks agree on. Slots with no
-  // readable sector of that size are holes; damaged when the image knows
-  // (has an ID of) less than an eighth of the slots. out is emptied first.
+  // readable sector of that size are holes, each named in out.missing;
+  // damaged when the image knows (has an ID of) less than an eighth of the
+  // slots. out is emptied first.
   Result build(Raw& out) const;
+
+  // How many sector IDs the track at (cyl, head) holds, and how many of
+  // them with readable data.
+  void count(unsigned cyl, unsigned head, unsigned& known, unsigned& readable) const;
 
  private:
   struct Sector {
@@ -39,12 +46,13 @@ class SectorMap {
     enum { none, pooled, in_place, filled } kind;
     size_t at;              // in pool_, when pooled; the fill byte, when filled
     const uint8_t* bytes;   // when in place
+    const char* why;        // when not readable
   };
   static uint32_t key(unsigned cyl, unsigned head, unsigned number) {
     return uint32_t(cyl) << 16 | uint32_t(head & 0xFF) << 8 | (number & 0xFF);
   }
   // The copy's place, or null when the copy kept is worth more.
-  Sector* slot(unsigned cyl, unsigned head, unsigned number, size_t size, bool has_data);
+  Sector* slot(unsigned cyl, unsigned head, unsigned number, size_t size, bool has_data, const char* why);
   std::map<uint32_t, Sector> sectors_;
   std::vector<uint8_t> pool_;
 };

@@ -7,6 +7,7 @@
 
 #include "platform/image/hfe.h"
 #include "support/archival.h"
+#include "support/mfm_cells.h"
 
 namespace {
 
@@ -17,63 +18,6 @@ using Bytes = std::vector<uint8_t>;
 using Holes = std::vector<std::pair<uint64_t, uint64_t>>;
 
 Result decode(const Bytes& b, Raw& out) { return dos::image::decode_hfe(b.data(), b.size(), out); }
-
-uint16_t crc_ccitt(const Bytes& b) {
-  uint16_t crc = 0xFFFF;
-  for (uint8_t v : b) {
-    crc ^= uint16_t(v << 8);
-    for (int k = 0; k < 8; k++) crc = uint16_t(crc & 0x8000 ? crc << 1 ^ 0x1021 : crc << 1);
-  }
-  return crc;
-}
-
-// One side of a track as MFM cells, written byte by byte as a controller
-// formats it, then packed least significant bit first as HFE stores it.
-struct MfmTrack {
-  std::vector<uint8_t> cells;
-  unsigned last = 0;  // the last data bit written
-  void byte(uint8_t v) {
-    for (int k = 7; k >= 0; k--) {
-      unsigned d = v >> k & 1;
-      cells.push_back(!last && !d);
-      cells.push_back(uint8_t(d));
-      last = d;
-    }
-  }
-  void bytes(const Bytes& b) {
-    for (uint8_t v : b) byte(v);
-  }
-  void syncs() {
-    for (int s = 0; s < 3; s++)
-      for (int k = 15; k >= 0; k--) cells.push_back(0x4489 >> k & 1);
-    last = 1;
-  }
-  // A field: syncs, then the mark and the bytes, then their CRC (spoilt
-  // when bad_crc).
-  void field(const Bytes& b, bool bad_crc = false) {
-    bytes(Bytes(12, 0));
-    syncs();
-    Bytes all = {0xA1, 0xA1, 0xA1};
-    all.insert(all.end(), b.begin(), b.end());
-    uint16_t crc = uint16_t(crc_ccitt(all) ^ (bad_crc ? 1 : 0));
-    bytes(b);
-    bytes({uint8_t(crc >> 8), uint8_t(crc)});
-    bytes(Bytes(22, 0x4E));
-  }
-  void sector(uint8_t cyl, uint8_t head, uint8_t number, const Bytes& data, bool bad_id = false,
-              bool bad_data = false, bool no_data = false, uint8_t mark = 0xFB) {
-    field({0xFE, cyl, head, number, 2}, bad_id);
-    if (no_data) return;
-    Bytes d = {mark};
-    d.insert(d.end(), data.begin(), data.end());
-    field(d, bad_data);
-  }
-  Bytes packed() const {
-    Bytes b((cells.size() + 7) / 8, 0);
-    for (size_t i = 0; i < cells.size(); i++) b[i / 8] |= uint8_t(cells[i] << (i % 8));
-    return b;
-  }
-};
 
 // An image of the given tracks, each a list of sides' packed cells.
 Bytes hfe(const std::vector<std::vector<Bytes>>& tracks, bool v3 = false) {
@@ -209,7 +153,7 @@ TEST(Hfe, WhatIsNotAnHfeImageIsNotMineAndABrokenOneIsDamaged) {
     Result want;
   } cases[] = {
       {"other signature", 0, 'h', Result::not_mine},
-      {"version 2", 8, 1, Result::damaged},
+      {"version 2", 8, 1, Result::unread},
       {"no sides", 10, 0, Result::damaged},
       {"three sides", 10, 3, Result::damaged},
       {"track table past the end", 18, 200, Result::damaged},

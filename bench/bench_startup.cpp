@@ -1,0 +1,94 @@
+// The program's start-up: `floppyjacket --version`, and a command-line pass
+// over a raw 1.44M image to standard output (/dev/null), each against
+// /bin/true started the same way, in turn with it, in the same run. Both
+// are started with posix_spawn, no shell between, so the figure is the
+// loader's and the program's own.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "spawn.h"
+
+namespace {
+
+std::string dir, image;
+
+// A 1.44M floppy with a few files, as a small user disk holds.
+void make_image() {
+  char t[] = "/tmp/fj-bench-startup-XXXXXX";
+  dir = mkdtemp(t);
+  image = dir + "/disk.img";
+  std::string files;
+  for (int i = 0; i < 12; i++) {
+    std::string f = dir + "/FILE" + std::to_string(i) + ".TXT";
+    std::ofstream(f) << std::string(3000, char('a' + i));
+    files += " " + f;
+  }
+  std::system(("MTOOLSRC=/dev/null MTOOLS_SKIP_CHECK=1 mformat -C -f 1440 -v BENCH -i " + image +
+               " :: && MTOOLSRC=/dev/null MTOOLS_SKIP_CHECK=1 mcopy -m -i " + image + files + " ::/")
+                  .c_str());
+}
+
+struct Case {
+  const char* name;
+  const char* what;
+  std::vector<std::string> args;
+  std::vector<double> ours, peer;  // seconds, one a start
+};
+
+std::vector<Case> cases;
+
+double seconds_of(const std::vector<std::string>& args, bool* ok) {
+  auto t0 = std::chrono::steady_clock::now();
+  *ok = run(args) == 0 && *ok;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Each iteration starts /bin/true and then the program, so both meet the
+// same load of the machine; the time reported is the program's.
+void BM_Start(benchmark::State& state, Case* c) {
+  bool ok = true;
+  for (auto _ : state) {
+    c->peer.push_back(seconds_of({"/bin/true"}, &ok));
+    c->ours.push_back(seconds_of(c->args, &ok));
+    state.SetIterationTime(c->ours.back());
+  }
+  if (!ok) state.SkipWithError("a start failed");
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  make_image();
+  cases = {{"version", "--version", {FJ_BINARY, "--version"}, {}, {}},
+           {"raw", "a pass over a raw 1.44M image", {FJ_BINARY, "-o", "-", image}, {}, {}}};
+  for (Case& c : cases)
+    benchmark::RegisterBenchmark((std::string("BM_Start/") + c.name).c_str(), BM_Start, &c)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseManualTime()
+        ->MinTime(1.0);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  // Medians: a start that the machine's other work delayed counts little.
+  for (const Case& c : cases) {
+    double ours = median(c.ours), peer = median(c.peer);
+    if (ours > 0 && peer > 0)
+      std::printf("start-up, %s / /bin/true: %.2fx (%.0f us / %.0f us, medians of %zu)\n", c.what, ours / peer,
+                  ours * 1e6, peer * 1e6, c.ours.size());
+  }
+  std::system(("rm -rf " + dir).c_str());
+  benchmark::Shutdown();
+  return 0;
+}

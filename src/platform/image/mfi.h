@@ -1,0 +1,18 @@
+// MAME floppy images (MFI, and the older MESS ones) decoded in memory into
+// the raw disk their MFM tracks record.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/image/disk_image.h"
+
+namespace dos::image {
+
+// not_mine unless the bytes open with "MAMEFLOPPYIMAGE" or "MESSFLOPPYIMAGE".
+// Reads whole tracks (of half- and quarter-track images, the whole ones)
+// of up to 84 cylinders and 2 heads; damaged past those. A track whose data
+// lies outside the file, fails to inflate or holds more than 4 MiB is a
+// hole.
+Result decode_mfi(const uint8_t* data, size_t n, Raw& out);
+
+}  // namespace dos::image

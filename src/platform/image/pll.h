@@ -1,0 +1,46 @@
+// Flux readings turned into MFM bit cells by a software phase-locked loop,
+// and the cells into sectors: the reader of every flux format (SCP,
+// KryoFlux streams, MFI) hands it each track's revolutions in turn.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/image/sector_map.h"
+
+namespace dos::image {
+
+// No revolution gives more cells than this (a real one has 200,000 at most,
+// 400,000 at 1 Mbit/s); the rest of a longer one is dropped.
+constexpr size_t kMaxCells = size_t(1) << 20;
+
+// The bit cells (one a byte, 0 or 1) of one revolution of n flux intervals,
+// in ticks of any clock, that lasted `ticks` (0 when unknown: their sum).
+// The cell's nominal length is the one of the usual rates that fits the
+// intervals best: 250 or 500 kbit/s at 300 or 360 rpm; the loop then
+// follows the drive's speed within 15 per cent of it.
+void flux_to_cells(const uint32_t* flux, size_t n, double ticks, std::vector<uint8_t>& cells);
+
+// The sectors of a disk read from its flux, track side by track side, each
+// side's revolutions in the order the drive read them: each sector comes
+// from the first revolution in which its CRCs hold.
+class FluxDisk {
+ public:
+  // The next track side; its revolutions follow.
+  void begin(unsigned cyl, unsigned head);
+  // One revolution of the side begun; false when the disk would pass
+  // kMaxDecoded.
+  bool revolution(const uint32_t* flux, size_t n, double ticks);
+  // False once the side holds every sector it should (each ID it has read
+  // with good data, and as many as the best side before it): further
+  // revolutions would add nothing.
+  bool wants_more() const;
+  Result build(Raw& out) const { return map_.build(out); }
+
+ private:
+  SectorMap map_;
+  std::vector<uint8_t> cells_;
+  unsigned cyl_ = 0, head_ = 0, revs_ = 0, best_ = 0;
+};
+
+}  // namespace dos::image

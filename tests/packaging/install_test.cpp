@@ -1,0 +1,127 @@
+// make install and make uninstall into a scratch DESTDIR, and the bash
+// completion they install, run by bash-completion itself.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "support/files.h"
+#include "support/run.h"
+#include "support/tree.h"
+
+namespace fjtest {
+namespace {
+
+// make in the source tree on this build directory, its configuration left
+// as it is (-o all), with none of a surrounding make's or dh's variables.
+Result make(const std::string& target, const Tree& dest, const std::string& prefix) {
+  Command c;
+  c.argv = {"make", "-s", "-C", FJ_SOURCE_DIR, "-o", "all", target, "BUILD=" FJ_BUILD_DIR,
+            "DESTDIR=" + dest.root(), "PREFIX=" + prefix};
+  c.unset_prefixes = {"MAKE", "MFLAGS", "DESTDIR", "PREFIX"};
+  return run(c);
+}
+
+Result run_args(const std::vector<std::string>& argv) {
+  Command c;
+  c.argv = argv;
+  return run(c);
+}
+
+std::set<std::string> files_under(const std::string& dir) {
+  std::set<std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+    if (!e.is_directory()) out.insert(e.path().string().substr(dir.size()));
+  return out;
+}
+
+TEST(Install, BothProgramsTheirPagesAndCompletionUnderDestdirAndPrefixThenUninstallRemovesThem) {
+  Tree dest;
+  dest.file("opt/fj/share/man/man1/other.1");  // not ours: stays
+  Result r = make("install", dest, "/opt/fj");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+  std::set<std::string> want = {
+      "/opt/fj/bin/floppyjacket",
+      "/opt/fj/share/man/man1/floppyjacket.1",
+      "/opt/fj/share/man/man1/floppyjacket-pdf.1",
+      "/opt/fj/share/man/man1/other.1",
+      "/opt/fj/share/bash-completion/completions/floppyjacket",
+      "/opt/fj/share/bash-completion/completions/floppyjacket-pdf",
+  };
+#ifdef FJ_HAVE_PDF
+  want.insert("/opt/fj/bin/floppyjacket-pdf");
+#endif
+  EXPECT_EQ(files_under(dest.root()), want);
+
+  // The programs run from where they were put, and man finds the page there.
+  Result v = run_args({dest / "opt/fj/bin/floppyjacket", "--version"});
+  EXPECT_EQ(v.status, 0);
+  EXPECT_NE(v.out.find("2."), std::string::npos) << v.out;
+#ifdef FJ_HAVE_PDF
+  EXPECT_EQ(run_args({dest / "opt/fj/bin/floppyjacket-pdf", "--version"}).status, 0);
+#endif
+  if (shell("command -v man >/dev/null").status == 0) {
+    Result m = shell("man -w floppyjacket", {{"MANPATH", dest / "opt/fj/share/man"}});
+    EXPECT_EQ(m.out, dest / "opt/fj/share/man/man1/floppyjacket.1\n") << m.err;
+  }
+
+  r = make("uninstall", dest, "/opt/fj");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(files_under(dest.root()), std::set<std::string>{"/opt/fj/share/man/man1/other.1"});
+  // Once removed, a second uninstall has nothing to go by.
+  EXPECT_NE(make("uninstall", dest, "/opt/fj").status, 0);
+}
+
+const char* const kCompletion = FJ_SOURCE_DIR "/completion/floppyjacket";
+const char* const kBashCompletion = "/usr/share/bash-completion/bash_completion";
+
+TEST(Completion, TheFileParses) {
+  Result r = run_args({"bash", "-n", kCompletion});
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// What bash-completion offers for the last word of a command line typed
+// in a directory holding disk.img, SLEEVE.PRN and a subdirectory.
+std::string complete(const Tree& in, const std::string& words) {
+  std::string script = std::string("source ") + kBashCompletion + "; source " + kCompletion +
+                       "; cd " + in.root() + "; COMP_WORDS=(" + words +
+                       "); COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 )); COMP_LINE=\"${COMP_WORDS[*]}\";"
+                       " COMP_POINT=${#COMP_LINE};"
+                       " f=$(complete -p ${COMP_WORDS[0]} | sed 's/.*-F \\([^ ]*\\) .*/\\1/');"
+                       " $f ${COMP_WORDS[0]} \"${COMP_WORDS[COMP_CWORD]}\" \"${COMP_WORDS[COMP_CWORD-1]}\";"
+                       " for w in \"${COMPREPLY[@]}\"; do echo \"$w\"; done | sort | tr '\\n' ' '";
+  return run_args({"bash", "-c", script}).out;
+}
+
+TEST(Completion, OptionsTheirValuesAndFiles) {
+  if (!exists(kBashCompletion)) GTEST_SKIP() << "bash-completion is not installed";
+  Tree t;
+  t.file("disk.img");
+  t.file("SLEEVE.PRN");
+  t.dir("shelf");
+  struct Case {
+    const char* words;
+    const char* offered;
+  } cases[] = {
+      {"floppyjacket --size ''", "3 5 "},
+      {"floppyjacket -s ''", "3 5 "},
+      {"floppyjacket --size=", "3 5 "},
+      {"floppyjacket -p ''", "1 2 3 "},
+      {"floppyjacket --port=2", "2 "},
+      {"floppyjacket --s", "--size= "},
+      {"floppyjacket --", "--help --output= --port= --size= --title= --version "},
+      {"floppyjacket -t ''", ""},
+      {"floppyjacket d", "disk.img "},
+      {"floppyjacket -o ''", "SLEEVE.PRN disk.img shelf "},
+      {"floppyjacket -s 5 sh", "shelf "},
+      {"floppyjacket-pdf --paper ''", "a4 letter "},
+      {"floppyjacket-pdf --p", "--paper= --png "},
+      {"floppyjacket-pdf S", "SLEEVE.PRN "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(complete(t, c.words), c.offered) << c.words;
+}
+
+}  // namespace
+}  // namespace fjtest

@@ -1,0 +1,55 @@
+// libarchive is opened only when a container is met, ncurses only when a
+// terminal is drawn on: with a libarchive.so.13 and a libncursesw.so.6 that
+// cannot be loaded first on the library path, a raw image still gives its
+// sleeve (so nothing loaded them at the start), and a gzip image is refused
+// with the loader's reason; with the real one the gzip image gives the raw
+// image's very sleeve.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/fat_images.h"
+#include "support/files.h"
+#include "support/run.h"
+#include "support/tree.h"
+
+namespace fjtest {
+namespace {
+
+Result sleeve_of(const std::string& disk, const std::map<std::string, std::string>& env = {}) {
+  Command c;
+  c.argv = {FJ_BINARY, "-t", "LOADER", "-o", "-", disk};
+  c.env = env;
+  c.unset_prefixes = {"FLOPPYJACKET_"};
+  return run(c);
+}
+
+TEST(Libraries, NeitherLibarchiveNorNcursesIsLoadedForARawImageAndLibarchivesAbsenceIsNamed) {
+  Tree t;
+  std::string img = t / "disk.img";
+  run("mformat -C -f 1440 -v LOADER -i " + q(img) + " ::");
+  run("mcopy -i " + q(img) + " " + q(host_file(t, "README.TXT", 452, "1991-04-09 12:34:56")) + " ::/");
+  run("gzip -k " + q(img));
+  t.dir("broken");
+  write_file(t / "broken/libarchive.so.13", "not a shared library\n");
+  write_file(t / "broken/libncursesw.so.6", "not a shared library\n");
+  const std::map<std::string, std::string> broken = {{"LD_LIBRARY_PATH", t / "broken"}};
+
+  Result raw = sleeve_of(img, broken);
+  ASSERT_EQ(raw.status, 0) << raw.err;
+  EXPECT_NE(raw.out.find("README"), std::string::npos);
+
+  Result gz = sleeve_of(img + ".gz", broken);
+  EXPECT_EQ(gz.status, 1);
+  EXPECT_EQ(gz.out, "");
+  EXPECT_NE(gz.err.find("disk.img.gz: unpacking it needs libarchive, which cannot be loaded ("), std::string::npos)
+      << gz.err;
+  EXPECT_NE(gz.err.find("libarchive.so.13"), std::string::npos) << gz.err;
+
+  Result real = sleeve_of(img + ".gz");
+  EXPECT_EQ(real.status, 0) << real.err;
+  EXPECT_EQ(real.out, raw.out);
+}
+
+}  // namespace
+}  // namespace fjtest

@@ -1,0 +1,219 @@
+// The flux readers: the shared test floppy as MFI and as KryoFlux streams
+// gives its raw image exactly; disks made here as SCP files and KryoFlux
+// streams, at each usual rate and drive speed, with jitter, a drifting
+// drive and a damaged first revolution, give theirs; one damaged revolution
+// alone leaves exactly the damaged sectors as holes; damaged and hostile
+// files give a shorter disk or none, never a crash.
+#include <random>
+
+#include "platform/bytes.h"
+#include "platform/image/image_file.h"
+#include "platform/image/kryoflux.h"
+#include "platform/image/mfi.h"
+#include "platform/image/pll.h"
+#include "platform/image/scp.h"
+#include "support/archival.h"
+#include "support/flux.h"
+
+namespace {
+
+using namespace fjtest;
+using dos::image::Raw;
+using dos::image::Result;
+using Bytes = std::vector<uint8_t>;
+
+const std::string kBitstream = FJ_SHARED_FIXTURES "/bitstream/";
+
+Bytes unxz(const Tree& t, const std::string& file) {
+  run("xz -dc " + q(kBitstream + file) + " > " + q(t / "unxz"));
+  return load(t / "unxz");
+}
+
+Bytes raw_disk(const FluxShape& s) {
+  Bytes raw(size_t(s.cylinders) * s.heads * s.sectors * 512);
+  std::mt19937 rng(7);
+  for (uint8_t& b : raw) b = uint8_t(rng());
+  return raw;
+}
+
+Result decode(const Bytes& b, Raw& out) { return dos::image::decode_image(b.data(), b.size(), out); }
+
+// As MFI, bare and xz'd, and as KryoFlux streams in a zip and in a 7z.
+TEST(Flux, TheSharedFloppyAsMfiAndKryoFluxGivesItsRawImage) {
+  Tree t;
+  Bytes img = unxz(t, "sector_test_360k.img.xz");
+  ASSERT_EQ(img.size(), 368640u);
+  Bytes mfi = unxz(t, "sector_test_360k.mfi.xz");
+  Bytes kf = load(kBitstream + "sector_test_kryoflux_360k.zip");
+  Bytes mfi_xz = load(kBitstream + "sector_test_360k.mfi.xz");
+  // The streams in a folder of a 7z archive, beside a note.
+  run("mkdir -p " + q(t / "d/disk") + " && cd " + q(t / "d/disk") + " && unzip -q " +
+      q(kBitstream + "sector_test_kryoflux_360k.zip") + " && echo imaged > ../notes.txt && cd .. && 7z a -bd -bso0 " +
+      q(t / "kf.7z") + " disk notes.txt");
+  Bytes kf7z = load(t / "kf.7z");
+  for (const Bytes* file : {&mfi, &mfi_xz, &kf, &kf7z}) {
+    Raw out;
+    ASSERT_EQ(decode(*file, out), Result::decoded);
+    EXPECT_TRUE(out.holes.empty());
+    EXPECT_TRUE(out.bytes == img);
+  }
+}
+
+// Every rate and drive speed, 3 revolutions, the first damaged on every
+// side: each sector comes from a revolution whose CRCs hold.
+TEST(Flux, ScpAndKryoFluxDisksOfEveryRateGiveTheirRawImage) {
+  struct Case {
+    const char* name;
+    FluxShape shape;
+  } cases[] = {
+      {"360K", kFlux360K},
+      {"1.44M", kFlux1440K},
+      {"1.2M at 360 rpm", kFlux1200K},
+      {"360K in a 360 rpm drive", kFlux360KIn1200KDrive},
+  };
+  Tree t;
+  for (Case c : cases) {
+    c.shape.cylinders = 12;  // the rest of a disk only repeats them
+    Bytes raw = raw_disk(c.shape);
+    Raw out;
+    ASSERT_EQ(decode(scp_file(disk_flux(raw, c.shape, 25, 3, true)), out), Result::decoded) << c.name;
+    EXPECT_TRUE(out.holes.empty()) << c.name;
+    EXPECT_TRUE(out.bytes == raw) << c.name;
+    if (c.shape.sectors != 9) continue;
+    ASSERT_EQ(decode(kryoflux_zip(t.path(), disk_flux(raw, c.shape, kKryoFluxTickNs, 3, true), 2), out), Result::decoded)
+        << c.name;
+    EXPECT_TRUE(out.holes.empty()) << c.name;
+    EXPECT_TRUE(out.bytes == raw) << c.name;
+  }
+}
+
+// With the damaged revolution alone, exactly the sector whose data fails
+// its CRC and the one whose ID is lost are holes, on every side.
+TEST(Flux, OneDamagedRevolutionLeavesItsSectorsAsHoles) {
+  FluxShape s = kFlux360K;
+  s.cylinders = 3;
+  Bytes raw = raw_disk(s);
+  Raw out;
+  ASSERT_EQ(decode(scp_file(disk_flux(raw, s, 25, 1, true)), out), Result::decoded);
+  std::vector<std::pair<uint64_t, uint64_t>> want;
+  for (unsigned c = 0; c < s.cylinders; c++)
+    for (unsigned h = 0; h < s.heads; h++) {
+      unsigned a = (c + h) % s.sectors, b = (a + 3) % s.sectors;
+      for (unsigned r : {std::min(a, b), std::max(a, b)}) {
+        uint64_t at = ((uint64_t(c) * s.heads + h) * s.sectors + r) * 512;
+        want.emplace_back(at, at + 512);
+      }
+    }
+  EXPECT_EQ(out.holes, want);
+  ASSERT_EQ(out.bytes.size(), raw.size());
+  for (auto [from, to] : want) std::fill(raw.begin() + ptrdiff_t(from), raw.begin() + ptrdiff_t(to), 0);
+  EXPECT_TRUE(out.bytes == raw);
+}
+
+// The loop follows a drive whose speed drifts by up to 12 per cent in a
+// turn, where rounding each interval to the nominal cell would not.
+TEST(Flux, ThePhaseLockedLoopFollowsTheDrive) {
+  FluxShape s = kFlux1440K;
+  s.cylinders = 1, s.heads = 1;
+  Bytes raw = raw_disk(s);
+  std::vector<uint8_t> cells = format_track(raw, s, 0, 0);
+  for (double drift : {0.0, 0.03, 0.12, -0.12}) {
+    std::mt19937 rng(1);
+    double ticks;
+    std::vector<uint32_t> flux = to_flux(cells, s.cell_ns, 25, drift, rng, &ticks);
+    dos::image::FluxDisk disk;
+    disk.begin(0, 0);
+    ASSERT_TRUE(disk.revolution(flux.data(), flux.size(), ticks));
+    Raw out;
+    ASSERT_EQ(disk.build(out), Result::decoded) << drift;
+    EXPECT_TRUE(out.holes.empty()) << drift;
+    EXPECT_TRUE(out.bytes == raw) << drift;
+  }
+}
+
+// A KryoFlux set read in an 80-track drive stepping twice a cylinder names
+// its tracks 00, 02, ...: track 2n is cylinder n. Members named otherwise
+// are no streams.
+TEST(Flux, KryoFluxTracksAreCylindersOrDoubleSteps) {
+  FluxShape s = kFlux360K;
+  s.cylinders = 4;
+  Bytes raw = raw_disk(s);
+  Tree t;
+  Raw out;
+  ASSERT_EQ(decode(kryoflux_zip(t.path(), disk_flux(raw, s, kKryoFluxTickNs, 1, false), 2, 2), out), Result::decoded);
+  EXPECT_TRUE(out.holes.empty());
+  EXPECT_TRUE(out.bytes == raw);
+  std::vector<dos::image::Member> members = {{"track00.0.txt", {0x0D, 4, 0, 0}}, {"track0.0.raw", {0x0D, 4, 0, 0}},
+                                             {"track00.2.raw", {0x0D, 4, 0, 0}}, {"track00.0.raw", {0x20, 0x20}}};
+  EXPECT_EQ(dos::image::decode_kryoflux_members(members, out), Result::not_mine);
+}
+
+// A stream as the one member of a container.
+Result decode_stream(const uint8_t* p, size_t n, Raw& out) {
+  std::vector<dos::image::Member> m = {{"track00.0.raw", Bytes(p, p + n)}};
+  return dos::image::decode_kryoflux_members(m, out);
+}
+
+// Headers that give no disk, and files cut anywhere or with bytes spoilt:
+// the answer is a disk with its holes inside it, or none.
+TEST(Flux, DamagedAndHostileFilesNeverCrash) {
+  FluxShape s = kFlux360K;
+  s.cylinders = 2;
+  Bytes raw = raw_disk(s);
+  std::vector<FluxSide> sides = disk_flux(raw, s, 25, 2, false);
+  Bytes scp = scp_file(sides), stream = kryoflux_stream(sides[0]);
+  Tree t;
+  Bytes mfi = unxz(t, "sector_test_360k.mfi.xz");
+  using Decoder = Result (*)(const uint8_t*, size_t, Raw&);
+  Raw out;
+  struct Header {
+    const char* what;
+    Decoder decode;
+    const Bytes* file;
+    size_t at;
+    uint8_t value;
+    Result want;
+  } headers[] = {
+      {"SCP of no revolutions", dos::image::decode_scp, &scp, 5, 0, Result::damaged},
+      {"SCP of 8-bit flux", dos::image::decode_scp, &scp, 9, 8, Result::unread},
+      {"SCP's last track before its first", dos::image::decode_scp, &scp, 6, 9, Result::damaged},
+      {"no SCP", dos::image::decode_scp, &scp, 0, 'X', Result::not_mine},
+      {"MFI of 85 cylinders", dos::image::decode_mfi, &mfi, 16, 85, Result::damaged},
+      {"MFI of 3 heads", dos::image::decode_mfi, &mfi, 20, 3, Result::damaged},
+      {"MFI of eighth tracks", dos::image::decode_mfi, &mfi, 19, 0xC0, Result::damaged},
+      {"no MFI", dos::image::decode_mfi, &mfi, 0, 'X', Result::not_mine},
+      {"no stream", decode_stream, &stream, 0, 'X', Result::not_mine},
+  };
+  for (const Header& h : headers) {
+    Bytes b = *h.file;
+    b[h.at] = h.value;
+    EXPECT_EQ(h.decode(b.data(), b.size(), out), h.want) << h.what;
+    expect_sane(h.decode(b.data(), b.size(), out), out);
+  }
+  std::mt19937 rng(3);
+  struct Spoilt {
+    Decoder decode;
+    const Bytes* file;
+    int count;
+  } spoilt[] = {{dos::image::decode_scp, &scp, 200}, {dos::image::decode_mfi, &mfi, 10}, {decode_stream, &stream, 100}};
+  for (const Spoilt& sp : spoilt)
+    for (int i = 0; i < sp.count; i++) {
+      Bytes b(sp.file->begin(), sp.file->begin() + ptrdiff_t(rng() % sp.file->size()));
+      for (int k = 0; k < 8 && b.size() > 1; k++) b[1 + rng() % (b.size() - 1)] = uint8_t(rng());
+      expect_sane(sp.decode(b.data(), b.size(), out), out);
+    }
+
+  // Both revolutions on the same flux: still the disk.
+  Bytes shared = scp;
+  memcpy(&shared[0x10 + 4 * 168 + 4 + 12], &scp[0x10 + 4 * 168 + 4], 12);
+  ASSERT_EQ(dos::image::decode_scp(shared.data(), shared.size(), out), Result::decoded);
+  EXPECT_TRUE(out.bytes == raw);
+  // An MFI track that does not inflate is a hole; the others are read.
+  Bytes b = mfi;
+  b[dos::le32(&b[32]) + 10] ^= 0xFF;
+  ASSERT_EQ(dos::image::decode_mfi(b.data(), b.size(), out), Result::decoded);
+  ASSERT_FALSE(out.holes.empty());
+  EXPECT_EQ(out.holes[0], std::make_pair(uint64_t(0), uint64_t(9 * 512)));
+}
+
+}  // namespace
