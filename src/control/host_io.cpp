@@ -43,8 +43,11 @@ int fd_named(const std::string& path) {
 int open_direct(const char* path, const struct stat& st) {
   int n = -1;
   struct stat own;
-  for (int fd = 0; n < 0 && fd <= 2; ++fd)
-    if (::fstat(fd, &own) == 0 && same_file(own, st)) n = fd;
+  for (int fd = 0; n < 0 && fd <= 2; ++fd) {
+    int mode = ::fcntl(fd, F_GETFL);
+    bool writable = mode >= 0 && (mode & O_ACCMODE) != O_RDONLY;  // not standard input's /dev/null
+    if (writable && ::fstat(fd, &own) == 0 && same_file(own, st)) n = fd;
+  }
   if (n >= 0) return ::fcntl(n, F_DUPFD_CLOEXEC, 0);
   int fd;
   do fd = ::open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

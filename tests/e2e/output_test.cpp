@@ -115,6 +115,9 @@ TEST(Output, NeverDestroysADiskOrAnOldFile) {
   Result fd = batch({"-o", "/dev/fd/2", "a1.img"}, t.path());
   EXPECT_EQ(fd.status, 0);
   EXPECT_EQ(fd.err, direct.out);
+  // The same device open for reading only (standard input) is opened anew.
+  Result null_in = fjtest::shell("cd " + fjtest::q(t.path()) + " && " + FJ_BINARY + " -o /dev/null a1.img </dev/null");
+  EXPECT_EQ(null_in.status, 0) << null_in.err;
   // A socket cannot be opened by name: /dev/stdout is our own descriptor.
   int sv[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
