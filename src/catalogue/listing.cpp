@@ -26,33 +26,11 @@ std::string valid_utf8(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
-    char32_t u = c & (0x3F >> extra);
-    bool ok = extra > 0;
-    for (int k = 1; ok && k <= extra; ++k) {
-      if (i + static_cast<size_t>(k) >= s.size()) {
-        ok = false;
-        break;
-      }
-      unsigned char n = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-      if ((n & 0xC0) != 0x80) ok = false;
-      u = u << 6 | (n & 0x3F);
-    }
-    static constexpr char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
-    if (ok && (u < kLeast[extra] || u > 0x10FFFF || (u >= 0xD800 && u < 0xE000))) ok = false;
-    if (ok) {
-      out.append(s.substr(i, static_cast<size_t>(extra) + 1));
-      i += static_cast<size_t>(extra) + 1;
-    } else {
+    size_t from = i;
+    if (dos::next_utf8(s, i) == dos::kNotUtf8)
       out += "\xEF\xBF\xBD";
-      ++i;
-    }
+    else
+      out.append(s.substr(from, i - from));
   }
   return out;
 }

@@ -105,6 +105,10 @@ char32_t next_utf8(std::string_view text, size_t& i) {
     if (i >= text.size() || (static_cast<uint8_t>(text[i]) & 0xC0) != 0x80) return kNotUtf8;
     u = u << 6 | (static_cast<uint8_t>(text[i++]) & 0x3F);
   }
+  // Too long a form of a smaller character, a UTF-16 surrogate, or past
+  // Unicode's last character: no character at all.
+  static constexpr char32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};
+  if (u < kLeast[extra] || u > 0x10FFFF || (u >= 0xD800 && u < 0xE000)) return kNotUtf8;
   return u;
 }
 

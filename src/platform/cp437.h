@@ -33,8 +33,8 @@ void append_utf8(std::string& out, char32_t u);
 
 // The character of the UTF-8 sequence at text[i], with i moved past it.
 // A byte that begins no well-formed sequence (a stray continuation byte, an
-// overlong two-byte lead, a lead past F7, a sequence cut short) gives
-// kNotUtf8, with i moved past it and the continuation bytes that follow.
+// overlong form, a surrogate, a character past U+10FFFF, a lead past F7, a
+// sequence cut short) gives kNotUtf8, with i moved past the bytes read.
 constexpr char32_t kNotUtf8 = 0xFFFFFFFF;
 char32_t next_utf8(std::string_view text, size_t& i);
 

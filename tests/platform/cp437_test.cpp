@@ -99,6 +99,9 @@ TEST(Cp437, Utf8ReadACharacterAtATime) {
       {"a lead past F7", "\xF8\x80", {{bad, 1}, {bad, 2}}},
       {"cut short by a plain byte", "\xE2\x96" "A", {{bad, 2}, {U'A', 3}}},
       {"cut short by the end", "\xE2\x96", {{bad, 2}}},
+      {"an overlong three-byte form", "\xE0\x81\x81" "A", {{bad, 3}, {U'A', 4}}},
+      {"a surrogate", "\xED\xA0\x80", {{bad, 3}}},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", {{bad, 4}}},
   };
   for (const Case& c : cases) {
     Steps got;
