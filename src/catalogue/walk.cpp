@@ -68,8 +68,14 @@ uintptr_t find_stack_floor() {
   return floor + std::min<uintptr_t>(kStackReserve, size / 4 * 3);
 }
 
+// Levels that any stack the program can start on holds (a DOS disk has at
+// most 32): above them the stack is measured, once, and only then, since
+// finding its floor means reading the process's map.
+constexpr int kShallow = 64;
+
 // True while the stack holds one more level of the walk.
 bool stack_holds() {
+  if (recursion <= kShallow) return true;
   if (!stack_floor) stack_floor = find_stack_floor();
   return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) > stack_floor;
 }

@@ -233,8 +233,19 @@ class Volume final : public Drive {
     for (uint32_t c = 2; c < l_.clusters + 2;) {
       if (!fat_entry(c, v)) return false;  // brings c's part of the FAT in
       if (l_.type == 12) {
-        n += v == 0;
-        c++;
+        // Two entries in every three bytes; those the window holds whole
+        // are counted straight from it.
+        const uint8_t* w = win_.data();
+        uint64_t end = win_at_ + win_.size();
+        for (; c < l_.clusters + 2 && c % 2 == 0 && c + c / 2 + 3 <= end; c += 2) {
+          const uint8_t* p = w + (c + c / 2 - win_at_);
+          n += (p[0] | (p[1] & 0x0F) << 8) == 0;
+          n += c + 1 < l_.clusters + 2 && ((p[1] >> 4) | p[2] << 4) == 0;
+        }
+        if (c < l_.clusters + 2 && fat_entry(c, v)) {  // one at the window's end
+          n += v == 0;
+          c++;
+        }
         continue;
       }
       size_t w = l_.type / 8;
