@@ -60,8 +60,7 @@ bool name_before(const char* a, const char* b) {
 class HostDrive : public Drive {
  public:
   explicit HostDrive(std::string root)
-      : root_(std::move(root)), budget_(descriptor_budget()), uid_(::geteuid()), gid_(::getegid()),
-        dents_(64 * 1024) {}
+      : root_(std::move(root)), budget_(descriptor_budget()), uid_(::geteuid()), gid_(::getegid()) {}
   ~HostDrive() override { drop(); }
   bool list(const DirPath& dir, std::vector<DirEntry>& out) override {
     uint64_t hint = 0;
@@ -158,6 +157,7 @@ bool HostDrive::read(Level& l) {
   li.items.clear();
   li.names.clear();
   struct stat st;
+  if (dents_.empty()) dents_.resize(64 * 1024);  // only a drive that is read needs it
   for (;;) {
     ssize_t n = ::getdents64(l.fd, dents_.data(), dents_.size());
     if (n < 0) {
