@@ -73,7 +73,10 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
   make_image();
   cases = {{"version", "--version", {FJ_BINARY, "--version"}, {}, {}},
-           {"raw", "a pass over a raw 1.44M image", {FJ_BINARY, "-o", "-", image}, {}, {}}};
+           {"raw", "a pass over a raw 1.44M image", {FJ_BINARY, "-o", "-", image}, {}, {}},
+           // What any program that reads the image and writes a sleeve's
+           // worth costs: the floor under the pass's figure.
+           {"head", "head -c 6000 of the same image", {"/usr/bin/head", "-c", "6000", image}, {}, {}}};
   for (Case& c : cases)
     benchmark::RegisterBenchmark((std::string("BM_Start/") + c.name).c_str(), BM_Start, &c)
         ->Unit(benchmark::kMicrosecond)
