@@ -129,7 +129,7 @@ bool list_for(const Options& o, const char* disk) {
   char label[12];
   if (!dos::drive_at(0)->volume_label(label)) label[0] = 0;
   std::string text = list_end(label, free_space, counter - 1);
-  dos::fprintf(prn_choice, "%s", text.c_str());
+  dos::fput_bytes(prn_choice, text.data(), text.size());  // CSV's CR LF are its own
   restore_drive();
   return true;
 }
@@ -196,8 +196,7 @@ int command_line(int argc, char** argv) {
   dos::mount_from_environment();
   walk_failure = leave_disk;
   if (o.list) walk_seen = list_entry;
-  if (o.list) dos::set_binary(prn_choice);
-  if (o.list == 'c') dos::fprintf(prn_choice, "%s", kListHeader);
+  if (o.list == 'c') dos::fput_bytes(prn_choice, kListHeader, std::strlen(kListHeader));
   int status = 0, made = 0;
   for (const char* disk : o.disks) {
     if (o.list ? list_for(o, disk) : sleeve_for(o, disk)) ++made;

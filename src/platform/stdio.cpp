@@ -1,5 +1,5 @@
-// Output streams in text mode: every LF leaves as CR LF (in binary mode as
-// it is), nothing else is changed and nothing is added at the close. A
+// Output streams in text mode: every LF leaves as CR LF (fput_bytes writes
+// bytes as they are), nothing else is changed and nothing is added at the close. A
 // stream remembers any failed write so that fclose can report it; a disk
 // file takes the place of the old one only when all of it was written.
 #include "platform/stdio.h"
@@ -27,7 +27,6 @@ struct FILE {
   Port port;                      // fd -1 and no file: the NUL device
   std::unique_ptr<NewFile> file;  // a disk file
   bool failed = false;
-  bool binary = false;    // set_binary: no CR before LF
   int error = 0;          // errno of the first failed write
   int temporary = -1;     // the signal handlers' registration of its temporary file
   size_t used = 0;
@@ -121,10 +120,6 @@ void put_bytes(FILE* f, const char* p, size_t n) {
 
 // Puts text through the translation; returns its length.
 int put_text(FILE* f, const char* text, size_t n) {
-  if (f->binary) {
-    put_bytes(f, text, n);
-    return static_cast<int>(n);
-  }
   const char* p = text;
   const char* end = text + n;
   while (p < end) {
@@ -195,10 +190,6 @@ bool fput_bytes(FILE* f, const void* p, size_t n) {
   if (f == nullptr) return false;
   put_bytes(f, static_cast<const char*>(p), n);
   return !f->failed;
-}
-
-void set_binary(FILE* f) {
-  if (f) f->binary = true;
 }
 
 int ferror(FILE* f) { return f == nullptr ? EBADF : f->failed ? f->error : 0; }

@@ -32,9 +32,6 @@ int fprintf(FILE* stream, const char* format, ...) __attribute__((format(printf,
 // Writes n bytes as they are, with no text-mode translation (a raw disk
 // image); false once the stream has failed.
 bool fput_bytes(FILE* stream, const void* p, size_t n);
-// From now on the stream writes every byte as it is given, as one opened in
-// binary mode ("wb") does: no CR before LF.
-void set_binary(FILE* stream);
 // Delivers what the stream holds; 0, or EOF after a failure.
 int fflush(FILE* stream);
 // 0 while every write reached the port or file; after a failure, the host's
