@@ -63,15 +63,18 @@ class DecodedSource final : public fat::Source {
   image::Raw raw_;
 };
 
-// Reads a whole file of the given size into memory.
-bool read_whole(int fd, uint64_t size, std::vector<uint8_t>& out) {
+// Reads a whole file of the given size into memory; false, with the reason
+// in *why, when it cannot be read in full.
+bool read_whole(int fd, uint64_t size, std::vector<uint8_t>& out, std::string* why) {
   out.resize(size_t(size));
   size_t done = 0;
   while (done < out.size()) {
     ssize_t r = pread(fd, out.data() + done, out.size() - done, off_t(done));
     if (r < 0 && errno == EINTR) continue;
-    if (r == 0) errno = 0;  // cut short while it was read
-    if (r <= 0) return false;
+    if (r <= 0) {
+      if (why) *why = r < 0 ? strerror(errno) : "cannot be read in full";  // cut short while it was read
+      return false;
+    }
     done += size_t(r);
   }
   return true;
@@ -104,10 +107,6 @@ bool cut_to_fat_id(const image::Raw& disk, image::Raw& out) {
   if (disk.cylinders == cylinders && disk.heads == heads && disk.sectors == sectors) return false;
   return image::cut_disk(disk, cylinders, heads, sectors, out);
 }
-
-}  // namespace
-
-namespace {
 
 enum class Image { none, raw, decoded };
 
@@ -152,10 +151,9 @@ Image open_image(const char* path, int& fd, uint64_t& size, image::Raw& disk, st
     return none(why, too_large());
   }
   std::vector<uint8_t> file;
-  if (!read_whole(fd, size, file)) {
-    std::string reason = errno ? strerror(errno) : "cannot be read in full";
+  if (!read_whole(fd, size, file, why)) {
     close(fd);
-    return none(why, reason);
+    return Image::none;
   }
   image::Result r = image::decode_image(file.data(), file.size(), disk, holds_fat_volume);
   file = {};
@@ -198,11 +196,9 @@ bool read_disk(const char* path, image::Raw& out, std::string* why) {
   switch (open_image(path, fd, size, out, why)) {
     case Image::raw: {
       bool fits = size <= image::kMaxDecoded;
-      bool read = fits && read_whole(fd, size, out.bytes);
-      int error = errno;
-      close(fd);
       if (!fits && why) *why = too_large();
-      else if (!read && why) *why = error ? strerror(error) : "cannot be read in full";
+      bool read = fits && read_whole(fd, size, out.bytes, why);
+      close(fd);
       return read;
     }
     case Image::decoded:
