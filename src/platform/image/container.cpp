@@ -122,6 +122,11 @@ Result read_member(archive* a, uint64_t claim, uint64_t limit, size_t n, std::ve
   return Result::decoded;
 }
 
+// The size a member's header claims for it, or kUnknown.
+uint64_t claimed_size(archive_entry* e) {
+  return archive_entry_size_is_set(e) ? uint64_t(std::max<la_int64_t>(archive_entry_size(e), 0)) : kUnknown;
+}
+
 // The next regular file's header, or the stream's; false at the end, or
 // at a damaged header.
 bool next_file(archive* a, bool stream, archive_entry** e) {
@@ -166,9 +171,7 @@ Result unpack_container(const uint8_t* data, size_t n, Raw& out, const MemberDis
     std::string name = !stream && archive_entry_pathname(e) ? archive_entry_pathname(e) : "";
     if (files == 2) first = Raw{};
     if (best.found && !(name < best.name)) continue;
-    uint64_t claim = stream ? stream_size(data, n)
-                     : archive_entry_size_is_set(e) ? uint64_t(std::max<la_int64_t>(archive_entry_size(e), 0))
-                                                    : kUnknown;
+    uint64_t claim = stream ? stream_size(data, n) : claimed_size(e);
     if (best.held && best.disk.bytes.size() + std::min(claim, kMaxDecoded) > kMaxDecoded) {
       best.disk = Raw{};
       best.held = false;
@@ -208,7 +211,7 @@ Result unpack_container(const uint8_t* data, size_t n, Raw& out, const MemberDis
   for (size_t file = 0; a && next_file(a.get(), stream, &e); file++) {
     if (file < best.file) continue;
     std::vector<uint8_t> bytes;
-    uint64_t claim = archive_entry_size_is_set(e) ? uint64_t(std::max<la_int64_t>(archive_entry_size(e), 0)) : kUnknown;
+    uint64_t claim = claimed_size(e);
     bool wanted = false;
     if (read_member(a.get(), claim, kMaxDecoded, n, bytes) != Result::decoded || as_disk(bytes, out, &wanted) != Result::decoded ||
         !wanted) {
@@ -233,7 +236,7 @@ Result unpack_members(const uint8_t* data, size_t n, bool (*wanted)(const std::s
     Member m;
     if (archive_entry_pathname(e)) m.name = archive_entry_pathname(e);
     if (!wanted(m.name)) continue;
-    uint64_t claim = archive_entry_size_is_set(e) ? uint64_t(std::max<la_int64_t>(archive_entry_size(e), 0)) : kUnknown;
+    uint64_t claim = claimed_size(e);
     Result r = read_member(a.get(), claim, kMaxDecoded - kept, n, m.bytes);
     if (r != Result::decoded) {
       out.clear();
