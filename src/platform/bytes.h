@@ -1,4 +1,5 @@
-// Little-endian fields of the structures on a disk, as the FAT reader and
+// The fields of the structures on a disk (little-endian, and the few
+// big-endian ones), as the FAT reader and
 // the image decoders take them apart, and the one reader every decoder
 // walks its file with. Inline: there is no bytes.cpp.
 #pragma once
@@ -9,6 +10,9 @@ namespace dos {
 
 inline uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 inline uint32_t le32(const uint8_t* p) { return uint32_t(le16(p)) | uint32_t(le16(p + 2)) << 16; }
+// Big-endian ones, as PCE's and TransCopy's images store them.
+inline uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+inline uint32_t be32(const uint8_t* p) { return uint32_t(be16(p)) << 16 | be16(p + 2); }
 
 // The bytes from p to end, read front to back. Every read checks what is
 // left in one place, take: a read past the end fails the reader, which then

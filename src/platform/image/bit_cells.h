@@ -1,10 +1,11 @@
 // Bit cells as the track images store them, eight a byte, unpacked one a
-// byte for read_mfm_track (mfm.h); and the big-endian fields these formats
-// use. Inline: there is no bit_cells.cpp.
+// byte for read_mfm_track (mfm.h). Inline: there is no bit_cells.cpp.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "platform/bytes.h"  // the big-endian fields these formats use
 
 namespace dos::image {
 
@@ -24,8 +25,5 @@ inline void unpack_cells(const uint8_t* p, size_t n, size_t count, bool lsb_firs
     cells[i] = p[i / 8] >> bit & 1;
   }
 }
-
-inline uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-inline uint32_t be32(const uint8_t* p) { return uint32_t(be16(p)) << 16 | be16(p + 2); }
 
 }  // namespace dos::image

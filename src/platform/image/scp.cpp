@@ -18,8 +18,6 @@ namespace {
 constexpr unsigned kTracks = 168;
 constexpr unsigned kRevolutions = 5;
 
-uint32_t be16(const uint8_t* p) { return uint32_t(p[0] << 8 | p[1]); }
-
 }  // namespace
 
 Result decode_scp(const uint8_t* data, size_t n, Raw& out) {
