@@ -52,5 +52,8 @@ void write_sleeve() {
 
 void restore_drive() {
   dos::setdisk(cdrive);
-  dos::chdir(cpath);
+  // Only a directory the pass moved is put back, so a drive it did not walk
+  // is not read for it.
+  char now[sizeof cpath] = "\\";
+  if (dos::getcurdir(0, now + 1) != 0 || std::strcmp(now, cpath) != 0) dos::chdir(cpath);
 }

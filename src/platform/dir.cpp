@@ -186,7 +186,9 @@ int setdisk(int drive) {
 int getcurdir(int drive, char* directory) {
   directory[0] = 0;
   DriveSlot* s = numbered(drive);
-  if (!s || !slot_drive(*s)) return -1;
+  // The directory the drive keeps, read without the disk, as DOS keeps it:
+  // one not opened yet is at its root; one opened without a disk has none.
+  if (!s || (s->opened && !s->drive)) return -1;
   std::string path;
   for (const std::string& c : s->cwd) {
     if (!path.empty()) path += '\\';

@@ -1,9 +1,9 @@
-// libarchive is opened only when a container is met, ncurses only when a
-// terminal is drawn on: with a libarchive.so.13 and a libncursesw.so.6 that
-// cannot be loaded first on the library path, a raw image still gives its
-// sleeve (so nothing loaded them at the start), and a gzip image is refused
-// with the loader's reason; with the real one the gzip image gives the raw
-// image's very sleeve.
+// libarchive is opened only when a container is met, zlib only when an MFI
+// image is, ncurses only when a terminal is drawn on: with a libarchive.so.13,
+// a libz.so.1 and a libncursesw.so.6 that cannot be loaded first on the
+// library path, a raw image still gives its sleeve (so nothing loaded them
+// at the start), and a gzip image and an MFI image are refused with the
+// loader's reason; with the real ones each reads as its raw image.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,6 +33,7 @@ TEST(Libraries, NeitherLibarchiveNorNcursesIsLoadedForARawImageAndLibarchivesAbs
   t.dir("broken");
   write_file(t / "broken/libarchive.so.13", "not a shared library\n");
   write_file(t / "broken/libncursesw.so.6", "not a shared library\n");
+  write_file(t / "broken/libz.so.1", "not a shared library\n");
   const std::map<std::string, std::string> broken = {{"LD_LIBRARY_PATH", t / "broken"}};
 
   Result raw = sleeve_of(img, broken);
@@ -49,6 +50,29 @@ TEST(Libraries, NeitherLibarchiveNorNcursesIsLoadedForARawImageAndLibarchivesAbs
   Result real = sleeve_of(img + ".gz");
   EXPECT_EQ(real.status, 0) << real.err;
   EXPECT_EQ(real.out, raw.out);
+}
+
+TEST(Libraries, AnMfiImageNamesZlibWhenItCannotBeLoaded) {
+  Tree t;
+  const std::string bitstream = FJ_SHARED_FIXTURES "/bitstream/";
+  run("xz -dc " + q(bitstream + "sector_test_360k.mfi.xz") + " > " + q(t / "disk.mfi"));
+  run("xz -dc " + q(bitstream + "sector_test_360k.img.xz") + " > " + q(t / "disk.img"));
+  t.dir("broken");
+  write_file(t / "broken/libz.so.1", "not a shared library\n");
+
+  Result mfi = sleeve_of(t / "disk.mfi", {{"LD_LIBRARY_PATH", t / "broken"}});
+  EXPECT_EQ(mfi.status, 1);
+  EXPECT_EQ(mfi.out, "");
+  EXPECT_NE(mfi.err.find("disk.mfi: reading it needs zlib, which cannot be loaded ("), std::string::npos) << mfi.err;
+  EXPECT_NE(mfi.err.find("libz.so.1"), std::string::npos) << mfi.err;
+
+  // The disk is no FAT disk: with zlib there, its sectors are the raw image's.
+  Command raw;
+  raw.argv = {FJ_BINARY, "--raw=" + t / "out.img", t / "disk.mfi"};
+  raw.unset_prefixes = {"FLOPPYJACKET_"};
+  Result real = run(raw);
+  ASSERT_EQ(real.status, 0) << real.err;
+  EXPECT_TRUE(load(t / "out.img") == load(t / "disk.img"));
 }
 
 }  // namespace

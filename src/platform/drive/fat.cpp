@@ -14,6 +14,7 @@
 
 #include "platform/drive/fat_volume.h"
 #include "platform/image/archive_loader.h"
+#include "platform/image/zlib_loader.h"
 #include "platform/image/image_file.h"
 
 namespace dos {
@@ -164,6 +165,8 @@ Image open_image(const char* path, int& fd, uint64_t& size, image::Raw& disk, st
   if (r == image::Result::damaged && image::archive_load_error())
     return none(why, std::string("unpacking it needs libarchive, which cannot be loaded (") +
                          image::archive_load_error() + ")");
+  if (r == image::Result::damaged && image::zlib_load_error())
+    return none(why, std::string("reading it needs zlib, which cannot be loaded (") + image::zlib_load_error() + ")");
   if (r == image::Result::unread) {
     const char* name = image::format_name(head, got, size);
     return none(why, std::string(name ? name : "an image") + " of a kind which is not read");

@@ -300,11 +300,12 @@ bool HostDrive::open_root() {
     close_level(l);
     return false;
   }
+  // The root lists no "." of its own, so its time is not needed (and the
+  // zone is not read for a drive whose entries no pass lists).
   struct stat st;
   l.listing.self = DirEntry{};
   l.listing.self.attrib = FA_DIREC;
   if (::fstat(l.fd, &st) == 0) {
-    pack_host_time(st.st_mtime, l.listing.self.ftime, l.listing.self.fdate);
     l.dev = st.st_dev;
     l.ino = st.st_ino;
   }

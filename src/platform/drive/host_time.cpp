@@ -12,21 +12,21 @@ namespace dos {
 namespace {
 
 struct Stretch {
-  time_t from, to;  // both included
-  long offset;
+  time_t from = 0, to = 0;  // both included
+  long offset = 0;
 };
 
 struct Zone {
   bool known = false;   // the zone below was seen
-  const char* names[2];
-  long seconds_west;
-  int daylight;
+  const char* names[2] = {};
+  long seconds_west = 0;
+  int daylight = 0;
   bool arithmetic = true;  // false where local time is not UTC plus an offset
   std::array<Stretch, 8> stretches;
   size_t count = 0, next = 0;
 };
 
-Zone zone;
+constinit Zone zone;
 
 constexpr time_t kHalfDay = 12 * 60 * 60;
 

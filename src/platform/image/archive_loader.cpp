@@ -8,10 +8,8 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <dlfcn.h>
 
-#include <cstdio>
-#include <cstring>
+#include "platform/shared_library.h"
 
 // Each call: its result type, name, parameters, the arguments passed on, and
 // its result when libarchive is not there.
@@ -48,35 +46,23 @@ struct Calls {
 };
 
 Calls calls;
-bool tried = false, loaded = false;
-char load_error[512];
+SharedLibrary library(kArchiveLibrary);
 
 // Opens the library and finds every call in it, once.
 bool load() {
-  if (tried) return loaded;
-  tried = true;
-  void* lib = dlopen(kArchiveLibrary, RTLD_NOW | RTLD_LOCAL);
-  if (!lib) {
-    const char* e = dlerror();
-    std::snprintf(load_error, sizeof load_error, "%s", e ? e : kArchiveLibrary);
-    return false;
-  }
-#define FJ_FIND(ret, name, params, args, fallback)                                                  \
-  if (!(calls.name = reinterpret_cast<ret(*) params>(dlsym(lib, #name)))) {                         \
-    std::snprintf(load_error, sizeof load_error, "%s has no %s", kArchiveLibrary, #name);          \
-    dlclose(lib);                                                                                   \
-    calls = Calls{};                                                                                \
-    return false;                                                                                   \
-  }
-  FJ_ARCHIVE_CALLS(FJ_FIND)
+  return library.load([] {
+    bool all = true;
+#define FJ_FIND(ret, name, params, args, fallback) all = all && library.find(#name, calls.name);
+    FJ_ARCHIVE_CALLS(FJ_FIND)
 #undef FJ_FIND
-  loaded = true;
-  return true;
+    if (!all) calls = Calls{};
+    return all;
+  });
 }
 
 }  // namespace
 
-const char* archive_load_error() { return tried && !loaded ? load_error : nullptr; }
+const char* archive_load_error() { return library.error(); }
 
 }  // namespace dos::image
 

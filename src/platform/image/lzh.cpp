@@ -10,9 +10,9 @@ namespace {
 // Positions: the first byte read picks the upper 6 bits and how many more
 // bits follow (groups of 32, 16, 8, 4, 2, 1 byte values per code).
 struct PositionCode {
-  uint8_t code[256], len[256];
-  PositionCode() {
-    static constexpr struct { unsigned per, codes, len; } kGroups[] = {
+  uint8_t code[256]{}, len[256]{};
+  constexpr PositionCode() {
+    constexpr struct { unsigned per, codes, len; } kGroups[] = {
         {32, 1, 3}, {16, 3, 4}, {8, 8, 5}, {4, 12, 6}, {2, 24, 7}, {1, 16, 8}};
     unsigned v = 0, c = 0;
     for (auto g : kGroups)
@@ -20,7 +20,7 @@ struct PositionCode {
         for (unsigned i = 0; i < g.per; i++, v++) code[v] = uint8_t(c), len[v] = uint8_t(g.len);
   }
 };
-const PositionCode kPositions;
+constexpr PositionCode kPositions;  // made by the compiler, not at start-up
 
 }  // namespace
 

@@ -7,14 +7,14 @@
 // cur_term, are kept equal to the library's after every call. Should the
 // library be missing, setupterm and newterm fail as they do for an unknown
 // terminal, and the terminal is refused.
-#include <dlfcn.h>
-
 #include <cstdarg>
 #include <cstdio>
 
 #define NCURSES_WIDECHAR 1
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
+
+#include "platform/shared_library.h"
 
 // Each call: its result type, name, parameters, the arguments passed on, and
 // its result when the library is not there.
@@ -54,29 +54,20 @@ struct Calls {
 };
 
 Calls calls;
-bool tried = false, loaded = false;
+dos::SharedLibrary library(kCursesLibrary);
 
 // Opens the library and finds everything in it, once.
 bool load() {
-  if (tried) return loaded;
-  tried = true;
-  void* lib = dlopen(kCursesLibrary, RTLD_NOW | RTLD_LOCAL);
-  if (!lib) return false;
-  bool all = true;
-#define FJ_FIND(ret, name, params, args, fallback) \
-  all = all && (calls.name = reinterpret_cast<ret(*) params>(dlsym(lib, #name)));
-  FJ_CURSES_CALLS(FJ_FIND)
+  return library.load([] {
+    bool all = true;
+#define FJ_FIND(ret, name, params, args, fallback) all = all && library.find(#name, calls.name);
+    FJ_CURSES_CALLS(FJ_FIND)
 #undef FJ_FIND
-  all = all && (calls.tiparm = reinterpret_cast<char* (*)(const char*, ...)>(dlsym(lib, "tiparm")));
-  all = all && (calls.stdscr = static_cast<WINDOW**>(dlsym(lib, "stdscr")));
-  all = all && (calls.cur_term = static_cast<TERMINAL**>(dlsym(lib, "cur_term")));
-  if (!all) {
-    dlclose(lib);
-    calls = Calls{};
-    return false;
-  }
-  loaded = true;
-  return true;
+    all = all && library.find("tiparm", calls.tiparm) && library.find("stdscr", calls.stdscr) &&
+          library.find("cur_term", calls.cur_term);
+    if (!all) calls = Calls{};
+    return all;
+  });
 }
 
 // After each call, the variables as the library left them.

@@ -1,0 +1,16 @@
+// zlib, loaded only when an MFI image is met: zlib_loader.cpp defines the
+// one zlib call mfi.cpp makes, passing it on to the shared library opened
+// by its soname on first use, so a start that meets no MFI image does not
+// load it.
+#pragma once
+
+namespace dos::image {
+
+// The soname opened.
+extern const char* const kZlibLibrary;
+
+// Why zlib could not be loaded, once an MFI track asked for it; null while
+// it is loaded or has not been needed yet.
+const char* zlib_load_error();
+
+}  // namespace dos::image
