@@ -88,7 +88,9 @@ class Drive {
   }
 };
 
-// A drive over a host directory; null when the path is not a directory.
+// A drive over the host directory at path (open_drive has seen that it is
+// one; one that cannot be read, or is no longer a directory, holds no disk
+// when it is used); null for an empty path.
 std::unique_ptr<Drive> open_host_directory(const char* path);
 
 // The drive table. Drive numbers count 0 = A.

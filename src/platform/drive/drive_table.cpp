@@ -33,11 +33,11 @@ Table& table() {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
-HostSeen look(const std::string& path) {
+// What stat found at a path (st, when err is 0).
+HostSeen seen_in(int err, const struct stat& st) {
   HostSeen h;
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) {
-    h.err = errno;
+  if (err) {
+    h.err = err;
     return h;
   }
   h.dev = st.st_dev;
@@ -52,11 +52,34 @@ HostSeen look(const std::string& path) {
   return h;
 }
 
+HostSeen look(const std::string& path) {
+  struct stat st;
+  return seen_in(::stat(path.c_str(), &st) == 0 ? 0 : errno, st);
+}
+
+// The drive at path, whose stat gave err and st.
+std::unique_ptr<Drive> open_looked(const char* path, int err, const struct stat& st, std::string* why) {
+  if (err) {
+    if (why) *why = std::strerror(err);
+    return nullptr;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    std::unique_ptr<Drive> d = open_host_directory(path);
+    if (!d && why) *why = "cannot read the directory";
+    return d;
+  }
+  return open_fat_image(path, why);
+}
+
 // Opens what lies at the slot's path now, as a new disk.
 void open_slot(DriveSlot& s) {
-  s.seen = look(s.path);  // before the open: a change in between is seen next time
+  // What lies there is seen before the open, so a change in between is seen
+  // next time.
+  struct stat st;
+  int err = ::stat(s.path.c_str(), &st) == 0 ? 0 : errno;
+  s.seen = seen_in(err, st);
   std::string why;
-  s.drive = open_drive(s.path.c_str(), &why);
+  s.drive = open_looked(s.path.c_str(), err, st, &why);
   s.cwd.clear();
   s.opened = true;
   // A refusal is told once, not again while the same reason holds.
@@ -68,16 +91,7 @@ void open_slot(DriveSlot& s) {
 
 std::unique_ptr<Drive> open_drive(const char* path, std::string* why) {
   struct stat st;
-  if (::stat(path, &st) != 0) {
-    if (why) *why = std::strerror(errno);
-    return nullptr;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    std::unique_ptr<Drive> d = open_host_directory(path);
-    if (!d && why) *why = "cannot read the directory";
-    return d;
-  }
-  return open_fat_image(path, why);
+  return open_looked(path, ::stat(path, &st) == 0 ? 0 : errno, st, why);
 }
 
 std::string default_floppy(int drive, const std::string& dev) {

@@ -493,8 +493,7 @@ std::unique_ptr<NewFile> HostDrive::create_file(const DirPath& dir, const char* 
 }  // namespace
 
 std::unique_ptr<Drive> open_host_directory(const char* path) {
-  struct stat st;
-  if (!path || !*path || ::stat(path, &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  if (!path || !*path) return nullptr;
   return std::make_unique<HostDrive>(path);
 }
 
