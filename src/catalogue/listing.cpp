@@ -113,7 +113,7 @@ void list_entry(int depth, const dos::ffblk* ff) {
     long_name = valid_utf8(dos::found_long_name());
   } else {
     path.clear();
-    where = "\\";
+    where = '\\';
   }
   const char* type = dir ? "dir" : "file";
   if (format == ListFormat::csv) {
