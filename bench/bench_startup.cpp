@@ -63,9 +63,10 @@ void BM_Start(benchmark::State& state, Case* c) {
   if (!ok) state.SkipWithError("a start failed");
 }
 
-double median(std::vector<double> v) {
+// The value a fraction q of the starts took no longer than.
+double quantile(std::vector<double> v, double q) {
   std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
+  return v.empty() ? 0 : v[size_t(double(v.size() - 1) * q)];
 }
 
 }  // namespace
@@ -85,11 +86,14 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   // Medians: a start that the machine's other work delayed counts little.
+  // The fastest tenth beside them: what a start costs on a machine that
+  // does nothing else, which the medians approach on a quiet one.
   for (const Case& c : cases) {
-    double ours = median(c.ours), peer = median(c.peer);
-    if (ours > 0 && peer > 0)
-      std::printf("start-up, %s / /bin/true: %.2fx (%.0f us / %.0f us, medians of %zu)\n", c.what, ours / peer,
-                  ours * 1e6, peer * 1e6, c.ours.size());
+    double ours = quantile(c.ours, 0.5), peer = quantile(c.peer, 0.5);
+    double ours10 = quantile(c.ours, 0.1), peer10 = quantile(c.peer, 0.1);
+    if (ours > 0 && peer > 0 && ours10 > 0 && peer10 > 0)
+      std::printf("start-up, %s / /bin/true: %.2fx (%.0f us / %.0f us, medians of %zu; fastest tenth %.2fx)\n",
+                  c.what, ours / peer, ours * 1e6, peer * 1e6, c.ours.size(), ours10 / peer10);
   }
   std::system(("rm -rf " + dir).c_str());
   benchmark::Shutdown();
