@@ -52,9 +52,12 @@ HostSeen seen_in(int err, const struct stat& st) {
   return h;
 }
 
+// stat's error for path, 0 when st holds what lies there.
+int stat_of(const char* path, struct stat& st) { return ::stat(path, &st) == 0 ? 0 : errno; }
+
 HostSeen look(const std::string& path) {
   struct stat st;
-  return seen_in(::stat(path.c_str(), &st) == 0 ? 0 : errno, st);
+  return seen_in(stat_of(path.c_str(), st), st);
 }
 
 // The drive at path, whose stat gave err and st.
@@ -63,11 +66,7 @@ std::unique_ptr<Drive> open_looked(const char* path, int err, const struct stat&
     if (why) *why = std::strerror(err);
     return nullptr;
   }
-  if (S_ISDIR(st.st_mode)) {
-    std::unique_ptr<Drive> d = open_host_directory(path);
-    if (!d && why) *why = "cannot read the directory";
-    return d;
-  }
+  if (S_ISDIR(st.st_mode)) return open_host_directory(path);
   return open_fat_image(path, why);
 }
 
@@ -76,7 +75,7 @@ void open_slot(DriveSlot& s) {
   // What lies there is seen before the open, so a change in between is seen
   // next time.
   struct stat st;
-  int err = ::stat(s.path.c_str(), &st) == 0 ? 0 : errno;
+  int err = stat_of(s.path.c_str(), st);
   s.seen = seen_in(err, st);
   std::string why;
   s.drive = open_looked(s.path.c_str(), err, st, &why);
@@ -91,7 +90,7 @@ void open_slot(DriveSlot& s) {
 
 std::unique_ptr<Drive> open_drive(const char* path, std::string* why) {
   struct stat st;
-  return open_looked(path, ::stat(path, &st) == 0 ? 0 : errno, st, why);
+  return open_looked(path, stat_of(path, st), st, why);
 }
 
 std::string default_floppy(int drive, const std::string& dev) {
