@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "support/archival.h"
 #include "support/fat_images.h"
 #include "support/files.h"
 #include "support/flux.h"
@@ -54,7 +55,8 @@ TEST(RawExport, EachFixtureGivesItsRawImage) {
 // in a zip give the raw image. An SCP file of one damaged revolution names
 // the sectors it lost, in disk order, and writes them as zeros.
 TEST(RawExport, FluxImagesGiveTheirRawImage) {
-  const std::string shared = FJ_SHARED_FIXTURES "/bitstream/";
+  FJ_NEEDS_SHARED_FIXTURES();
+  const std::string& shared = kSharedBitstream;
   Tree t;
   Bytes want = load(unpacked(t, "sector_test_360k.img.xz"));
   run("xz -dc " + q(shared + "sector_test_360k.mfi.xz") + " > " + q(t / "disk.mfi"));

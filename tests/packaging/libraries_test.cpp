@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "support/archival.h"
 #include "support/fat_images.h"
 #include "support/files.h"
 #include "support/run.h"
@@ -53,8 +54,9 @@ TEST(Libraries, NeitherLibarchiveNorNcursesIsLoadedForARawImageAndLibarchivesAbs
 }
 
 TEST(Libraries, AnMfiImageNamesZlibWhenItCannotBeLoaded) {
+  FJ_NEEDS_SHARED_FIXTURES();
   Tree t;
-  const std::string bitstream = FJ_SHARED_FIXTURES "/bitstream/";
+  const std::string& bitstream = kSharedBitstream;
   run("xz -dc " + q(bitstream + "sector_test_360k.mfi.xz") + " > " + q(t / "disk.mfi"));
   run("xz -dc " + q(bitstream + "sector_test_360k.img.xz") + " > " + q(t / "disk.img"));
   t.dir("broken");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "support/fat_images.h"
@@ -13,6 +14,14 @@ namespace fjtest {
 
 // The samples made by other programs than the tools below.
 inline const std::string kArchivalSamples = FJ_SOURCE_DIR "/tests/fixtures/archival/";
+
+// The large flux images, read where the machine's shared fixtures keep them,
+// beside the source tree. A build from the source alone (a Debian package's)
+// has none; a test that reads them then skips, saying so.
+inline const std::string kSharedBitstream = FJ_SHARED_FIXTURES "/bitstream/";
+#define FJ_NEEDS_SHARED_FIXTURES()                                                      \
+  if (!std::filesystem::is_directory(fjtest::kSharedBitstream))                         \
+  GTEST_SKIP() << "no shared fixtures at " << fjtest::kSharedBitstream
 
 struct Maker {
   const char* name;     // the image's file name

@@ -22,7 +22,7 @@ using dos::image::Raw;
 using dos::image::Result;
 using Bytes = std::vector<uint8_t>;
 
-const std::string kBitstream = FJ_SHARED_FIXTURES "/bitstream/";
+const std::string& kBitstream = kSharedBitstream;
 
 Bytes unxz(const Tree& t, const std::string& file) {
   run("xz -dc " + q(kBitstream + file) + " > " + q(t / "unxz"));
@@ -40,6 +40,7 @@ Result decode(const Bytes& b, Raw& out) { return dos::image::decode_image(b.data
 
 // As MFI, bare and xz'd, and as KryoFlux streams in a zip and in a 7z.
 TEST(Flux, TheSharedFloppyAsMfiAndKryoFluxGivesItsRawImage) {
+  FJ_NEEDS_SHARED_FIXTURES();
   Tree t;
   Bytes img = unxz(t, "sector_test_360k.img.xz");
   ASSERT_EQ(img.size(), 368640u);
@@ -157,6 +158,7 @@ Result decode_stream(const uint8_t* p, size_t n, Raw& out) {
 // Headers that give no disk, and files cut anywhere or with bytes spoilt:
 // the answer is a disk with its holes inside it, or none.
 TEST(Flux, DamagedAndHostileFilesNeverCrash) {
+  FJ_NEEDS_SHARED_FIXTURES();
   FluxShape s = kFlux360K;
   s.cylinders = 2;
   Bytes raw = raw_disk(s);
