@@ -23,7 +23,10 @@ unsigned char dfree_drive(char letter) { return static_cast<unsigned char>(lette
 }  // namespace
 
 void empty_catalogue() {
-  for (auto& row : entries) std::memset(row, 0, std::strlen(row));
+  // Rows never written are empty already: no call for them, which on the
+  // first pass is all 200.
+  for (auto& row : entries)
+    if (row[0] != '\0') std::memset(row, 0, std::strlen(row));
 }
 
 void catalogue_disk() {

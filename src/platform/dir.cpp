@@ -324,9 +324,7 @@ void mount_from_environment() {
   unmount_all();
   on_drive_refused(tell_refused);
   // A: and B: always exist, as on any PC; without a mapping they are the
-  // floppy drives the host has, else empty.
-  mount(0, nullptr);
-  mount(1, nullptr);
+  // floppy drives the host has, looked for only when they are used.
   for (int d = 0; d < kDrives; ++d) {
     const char* value = std::getenv(drive_variable(d).c_str());
     if (value && *value) {

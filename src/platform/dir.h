@@ -52,7 +52,8 @@ void getdfree(unsigned char drive, dfree* df);
 
 // Maps every drive from the environment, read once: FLOPPYJACKET_<letter>
 // names a host directory, a disk image or a device; without it A: and B:
-// are /dev/fd0 and /dev/fd1 where those may be read, and C: the directory
+// are /dev/fd0 and /dev/fd1 (no disk where those are missing or may not be
+// read, which is looked at when the drive is used), and C: the directory
 // started in. Each drive is opened when it is first used. C: becomes the
 // current drive, at its root. A path that holds no disk says why on
 // standard error once the screen is given back.

@@ -101,8 +101,10 @@ constexpr int kDrives = 26;
 std::unique_ptr<Drive> open_drive(const char* path, std::string* why);
 // The environment variable that maps a drive: FLOPPYJACKET_A for drive 0.
 std::string drive_variable(int drive);
-// The floppy device drive A: (0) or B: (1) defaults to when its variable is
-// unset: dev + "/fd0" or "/fd1" when it exists and may be read, else "".
+// The floppy device drive A: (0) or B: (1) maps when its variable is unset:
+// dev + "/fd0" or "/fd1"; "" for the other drives. Like any mapped path it
+// is opened at the drive's first use, and a device that is missing or may
+// not be read is then a drive with no disk, said nowhere.
 std::string default_floppy(int drive, const std::string& dev = "/dev");
 void mount(int drive, std::unique_ptr<Drive> d);  // null: no disk in it
 // Maps a drive to the disk at a host path, opened when the drive is first

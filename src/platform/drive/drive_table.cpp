@@ -2,9 +2,7 @@
 // its drive is first used, and again when what lies there has changed.
 #include "platform/drive/drive_table.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -95,8 +93,7 @@ std::unique_ptr<Drive> open_drive(const char* path, std::string* why) {
 
 std::string default_floppy(int drive, const std::string& dev) {
   if (drive != 0 && drive != 1) return "";
-  std::string path = dev + (drive == 0 ? "/fd0" : "/fd1");
-  return ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0 ? path : "";
+  return dev + (drive == 0 ? "/fd0" : "/fd1");
 }
 
 DriveSlot* slot_at(int drive) {
