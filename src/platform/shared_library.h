@@ -11,20 +11,19 @@
 
 namespace dos {
 
+// All zero until its first load, so that it costs a start nothing: no
+// initialised data to map, no pointer for the loader to relocate.
 class SharedLibrary {
  public:
-  explicit constexpr SharedLibrary(const char* soname) : soname_(soname) {}
-
-  const char* soname() const { return soname_; }
-
-  // Opens the library the first time, and there has find_all look up what
-  // the loader needs with find(); the later times, whether that worked.
-  // When find_all returns false the library is closed again and counts as
-  // not there.
+  // Opens the library by its soname the first time, and there has find_all
+  // look up what the loader needs with find(); the later times, whether
+  // that worked. When find_all returns false the library is closed again
+  // and counts as not there.
   template <typename FindAll>
-  bool load(FindAll find_all) {
+  bool load(const char* soname, FindAll find_all) {
     if (tried_) return loaded_;
     tried_ = true;
+    soname_ = soname;
     handle_ = dlopen(soname_, RTLD_NOW | RTLD_LOCAL);
     if (!handle_) {
       const char* e = dlerror();
@@ -53,7 +52,7 @@ class SharedLibrary {
   const char* error() const { return tried_ && !loaded_ ? error_ : nullptr; }
 
  private:
-  const char* soname_;
+  const char* soname_ = nullptr;
   void* handle_ = nullptr;
   bool tried_ = false, loaded_ = false;
   char error_[512] = {};

@@ -46,11 +46,11 @@ struct Calls {
 };
 
 Calls calls;
-SharedLibrary library(kArchiveLibrary);
+SharedLibrary library;
 
 // Opens the library and finds every call in it, once.
 bool load() {
-  return library.load([] {
+  return library.load(kArchiveLibrary, [] {
     bool all = true;
 #define FJ_FIND(ret, name, params, args, fallback) all = all && library.find(#name, calls.name);
     FJ_ARCHIVE_CALLS(FJ_FIND)

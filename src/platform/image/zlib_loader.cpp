@@ -16,10 +16,10 @@ const char* const kZlibLibrary = "libz.so.1";
 namespace {
 
 int (*uncompress_call)(Bytef*, uLongf*, const Bytef*, uLong) = nullptr;
-SharedLibrary library(kZlibLibrary);
+SharedLibrary library;
 
 bool load() {
-  return library.load([] { return library.find("uncompress", uncompress_call); });
+  return library.load(kZlibLibrary, [] { return library.find("uncompress", uncompress_call); });
 }
 
 }  // namespace

@@ -54,11 +54,11 @@ struct Calls {
 };
 
 Calls calls;
-dos::SharedLibrary library(kCursesLibrary);
+dos::SharedLibrary library;
 
 // Opens the library and finds everything in it, once.
 bool load() {
-  return library.load([] {
+  return library.load(kCursesLibrary, [] {
     bool all = true;
 #define FJ_FIND(ret, name, params, args, fallback) all = all && library.find(#name, calls.name);
     FJ_CURSES_CALLS(FJ_FIND)
