@@ -51,13 +51,16 @@ double seconds_of(const std::vector<std::string>& args, bool* ok) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Each iteration starts /bin/true and then the program, so both meet the
-// same load of the machine; the time reported is the program's.
+// Each iteration starts /bin/true and the program one after the other, so
+// both meet the same load of the machine, first the one and then the other
+// in turn; the time reported is the program's.
 void BM_Start(benchmark::State& state, Case* c) {
   bool ok = true;
   for (auto _ : state) {
-    c->peer.push_back(seconds_of({"/bin/true"}, &ok));
+    bool peer_first = c->ours.size() % 2 == 0;
+    if (peer_first) c->peer.push_back(seconds_of({"/bin/true"}, &ok));
     c->ours.push_back(seconds_of(c->args, &ok));
+    if (!peer_first) c->peer.push_back(seconds_of({"/bin/true"}, &ok));
     state.SetIterationTime(c->ours.back());
   }
   if (!ok) state.SkipWithError("a start failed");
@@ -67,6 +70,14 @@ void BM_Start(benchmark::State& state, Case* c) {
 double quantile(std::vector<double> v, double q) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[size_t(double(v.size() - 1) * q)];
+}
+
+// Each start of the program over the start of /bin/true beside it.
+std::vector<double> paired_ratios(const Case& c) {
+  std::vector<double> r;
+  for (size_t i = 0; i < c.ours.size() && i < c.peer.size(); i++)
+    if (c.peer[i] > 0) r.push_back(c.ours[i] / c.peer[i]);
+  return r;
 }
 
 }  // namespace
@@ -85,15 +96,19 @@ int main(int argc, char** argv) {
         ->MinTime(1.0);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  // Medians: a start that the machine's other work delayed counts little.
-  // The fastest tenth beside them: what a start costs on a machine that
-  // does nothing else, which the medians approach on a quiet one.
+  // The figure is the median of the paired ratios: a start that the
+  // machine's other work delayed counts little, and a slower spell of the
+  // machine slows both starts of a pair. Beside it the medians of the times,
+  // and the ratio of the fastest tenths: what a start costs on a machine
+  // that does nothing else.
   for (const Case& c : cases) {
+    double ratio = quantile(paired_ratios(c), 0.5);
     double ours = quantile(c.ours, 0.5), peer = quantile(c.peer, 0.5);
     double ours10 = quantile(c.ours, 0.1), peer10 = quantile(c.peer, 0.1);
-    if (ours > 0 && peer > 0 && ours10 > 0 && peer10 > 0)
-      std::printf("start-up, %s / /bin/true: %.2fx (%.0f us / %.0f us, medians of %zu; fastest tenth %.2fx)\n",
-                  c.what, ours / peer, ours * 1e6, peer * 1e6, c.ours.size(), ours10 / peer10);
+    if (ratio > 0 && peer10 > 0)
+      std::printf("start-up, %s / /bin/true: %.2fx (median of %zu paired starts; medians %.0f us / %.0f us; "
+                  "fastest tenth %.2fx)\n",
+                  c.what, ratio, c.ours.size(), ours * 1e6, peer * 1e6, ours10 / peer10);
   }
   std::system(("rm -rf " + dir).c_str());
   benchmark::Shutdown();

@@ -44,8 +44,8 @@ struct MfmTrack {
   void field(const Bytes& b, bool bad_crc = false) {
     bytes(Bytes(12, 0));
     syncs();
-    Bytes all = {0xA1, 0xA1, 0xA1};
-    all.insert(all.end(), b.begin(), b.end());
+    Bytes all(3 + b.size(), 0xA1);
+    std::copy(b.begin(), b.end(), all.begin() + 3);
     uint16_t crc = uint16_t(crc_ccitt(all) ^ (bad_crc ? 1 : 0));
     bytes(b);
     bytes({uint8_t(crc >> 8), uint8_t(crc)});
