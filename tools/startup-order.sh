@@ -11,6 +11,7 @@
 # looked up in the map for the section that holds it.
 # Needs valgrind (callgrind) and mtools.
 set -eu
+export LC_ALL=C  # one collation for sort and join
 
 src=$(cd "$(dirname "$0")/.." && pwd)
 out=$src/cmake/startup-order.txt
