@@ -87,8 +87,9 @@ constexpr int kEverything = dos::FA_HIDDEN | dos::FA_SYSTEM | dos::FA_DIREC;
 // A header row; past the table's last row it is only counted.
 void add_header(const char* text) {
   if (counter >= 0 && counter < kRowCount) {
-    std::strncpy(entries[counter], text, kRowSize - 1);
-    entries[counter][kRowSize - 1] = 0;
+    // Cut to the row, the rest of it zero.
+    std::memset(entries[counter], 0, kRowSize);
+    std::memcpy(entries[counter], text, strnlen(text, kRowSize - 1));
   }
   ++counter;
 }

@@ -68,8 +68,8 @@ TEST(Output, NeverDestroysADiskOrAnOldFile) {
   std::string image1 = t.read("a1.img"), image2 = t.read("a2.img");
   t.dir("dir");
   fjtest::write_file(t / "junk.bin", std::string(3000, 'j'));  // one of the disks, though not a disk
-  ::symlink("keep.prn", (t / "link.prn").c_str());
-  ::symlink("a1.img", (t / "a1.lnk").c_str());
+  ASSERT_EQ(::symlink("keep.prn", (t / "link.prn").c_str()), 0);
+  ASSERT_EQ(::symlink("a1.img", (t / "a1.lnk").c_str()), 0);
   ::mkfifo((t / "fifo").c_str(), 0644);
   struct Case {
     std::vector<std::string> args;
