@@ -82,14 +82,19 @@ std::string cp437_to_utf8(std::string_view text) {
 }
 
 void append_utf8(std::string& out, char32_t u) {
-  assert(u < 0x10000);
+  assert(u <= 0x10FFFF);
   if (u < 0x80) {
     out += static_cast<char>(u);
   } else if (u < 0x800) {
     out += static_cast<char>(0xC0 | u >> 6);
     out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
+  } else if (u < 0x10000) {
     out += static_cast<char>(0xE0 | u >> 12);
+    out += static_cast<char>(0x80 | (u >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | u >> 18);
+    out += static_cast<char>(0x80 | (u >> 12 & 0x3F));
     out += static_cast<char>(0x80 | (u >> 6 & 0x3F));
     out += static_cast<char>(0x80 | (u & 0x3F));
   }

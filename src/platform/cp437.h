@@ -28,7 +28,7 @@ int unicode_to_cp437(char32_t u);
 // look-alikes.
 std::string cp437_to_utf8(std::string_view text);
 
-// Appends u, a character below U+10000 as every look-alike is, as UTF-8.
+// Appends u, a Unicode character (at most U+10FFFF), as UTF-8.
 void append_utf8(std::string& out, char32_t u);
 
 // The character of the UTF-8 sequence at text[i], with i moved past it.

@@ -62,7 +62,7 @@ TEST(Cp437, TextAsUtf8) {
   for (const auto& c : cases) EXPECT_EQ(dos::cp437_to_utf8(c.cp437), c.utf8) << c.cp437;
 }
 
-// One character as UTF-8, at the edges of its one, two and three bytes.
+// One character as UTF-8, at the edges of its one, two, three and four bytes.
 TEST(Cp437, CharacterAsUtf8) {
   struct Case {
     char32_t u;
@@ -70,6 +70,7 @@ TEST(Cp437, CharacterAsUtf8) {
   } cases[] = {
       {U'\0', std::string(1, '\0')}, {0x7F, "\x7F"},     {0x80, "\xC2\x80"},
       {0x7FF, "\xDF\xBF"},         {0x800, "\xE0\xA0\x80"}, {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"},
   };
   for (const auto& c : cases) {
     std::string out = "x";

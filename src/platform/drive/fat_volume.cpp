@@ -94,14 +94,7 @@ class LongName {
         u = 0x10000 + ((u - 0xD800) << 10) + (units_[++i] - 0xDC00);
       else if (u >= 0xD800 && u < 0xE000)
         u = 0xFFFD;  // half of a pair
-      if (u < 0x10000) {
-        append_utf8(out, u);
-      } else {
-        out += char(0xF0 | u >> 18);
-        out += char(0x80 | (u >> 12 & 0x3F));
-        out += char(0x80 | (u >> 6 & 0x3F));
-        out += char(0x80 | (u & 0x3F));
-      }
+      append_utf8(out, u);
     }
     return out;
   }
