@@ -110,7 +110,7 @@ void add_header(const char* text) {
   dos::printf("\n%s is not a directory.\n", d);
   dos::printf("Please reload program and try again!\n");
   dos::printf("Press any key . . . ");
-  if (why[0]) dos::tell_after_screen(why, std::strlen(why));
+  if (why[0]) dos::tell_after_screen(why);
   dos::getch();
   dos::exit(1);
 }

@@ -29,8 +29,6 @@ namespace {
 
 constexpr int kTitleLength = sizeof title - 1;  // as the form's field keeps
 
-void tell(const std::string& text) { dos::tell_after_screen(text.data(), text.size()); }
-
 // Thrown by the walk's failure path, to go on with the next disk.
 struct CannotEnter {
   std::string directory;
@@ -68,8 +66,9 @@ void set_title(const std::string& text, const std::string& disk) {
     title[n++] = static_cast<char>(dos::toupper(c));
   }
   title[n] = 0;
-  if (cut) tell("floppyjacket: " + disk + "title cut to 59 characters: " +
-                dos::cp437_to_utf8(title) + "\n");
+  if (cut)
+    dos::tell_after_screen("floppyjacket: " + disk + "title cut to 59 characters: " + dos::cp437_to_utf8(title) +
+                           "\n");
 }
 
 // A disk's own title: its volume label, else its name without the extension.
@@ -92,7 +91,7 @@ bool catalogue_named(const Options& o, const char* disk) {
   std::string shown = dos::quoted_name(disk);
   std::string no_disk;
   if (!dos::mount_named(0, disk, &no_disk)) {
-    tell("floppyjacket: " + shown + ": " + no_disk + "\n");
+    dos::tell_after_screen("floppyjacket: " + shown + ": " + no_disk + "\n");
     return false;
   }
   if (!o.title) set_title(own_title(disk), shown + ": ");
@@ -109,8 +108,9 @@ bool catalogue_named(const Options& o, const char* disk) {
     size_t colon = why.rfind(": ");
     why = colon == std::string::npos ? std::string() : ": " + why.substr(colon + 2);
     while (!why.empty() && why.back() == '\n') why.pop_back();
-    tell("floppyjacket: " + shown + ": " + dos::quoted_name(dos::cp437_to_utf8(e.directory)) +
-         " is not a directory" + why + "\n");
+    dos::tell_after_screen("floppyjacket: " + shown + ": " +
+                           dos::quoted_name(dos::cp437_to_utf8(e.directory)) + " is not a directory" + why +
+                           "\n");
     return false;
   }
   return true;
@@ -141,7 +141,8 @@ int standard_output_written() {
   int error = errno;
   if (std::fclose(stdout) != 0 && ok) ok = false, error = errno;
   if (ok) return 0;
-  tell(std::string("floppyjacket: cannot write to standard output: ") + std::strerror(error) + "\n");
+  dos::tell_after_screen(std::string("floppyjacket: cannot write to standard output: ") +
+                         std::strerror(error) + "\n");
   return 1;
 }
 
@@ -170,13 +171,14 @@ int command_line(int argc, char** argv) {
     output_name = std::string("LPT") + o.port;
     prn_choice = dos::fopen(output_name.c_str(), "w");
     if (!prn_choice) {
-      tell("floppyjacket: cannot open " + output_name + ": " + std::strerror(errno) + "\n");
+      dos::tell_after_screen("floppyjacket: cannot open " + output_name + ": " + std::strerror(errno) + "\n");
       return 1;
     }
   } else {
     // A list may be read on the terminal; a sleeve is for a printer.
     if (!o.output && !o.list && dos::stdout_is_terminal()) {
-      tell("floppyjacket: will not write a sleeve to a terminal; use -o FILE, -o - or -p N\n");
+      dos::tell_after_screen(
+          "floppyjacket: will not write a sleeve to a terminal; use -o FILE, -o - or -p N\n");
       print_usage_line();
       return 2;
     }
@@ -186,7 +188,7 @@ int command_line(int argc, char** argv) {
     int refused = 1;
     prn_choice = dos::open_output(path, o.disks, &why, &refused);
     if (!prn_choice) {
-      tell("floppyjacket: " + why + "\n");
+      dos::tell_after_screen("floppyjacket: " + why + "\n");
       return refused;
     }
   }
@@ -209,12 +211,14 @@ int command_line(int argc, char** argv) {
 
   if (int error = dos::ferror(prn_choice)) {
     dos::fdiscard(prn_choice);
-    tell("floppyjacket: cannot write to " + output_name + ": " + std::strerror(error) + "\n");
+    dos::tell_after_screen("floppyjacket: cannot write to " + output_name + ": " + std::strerror(error) +
+                           "\n");
     status = 1;
   } else if (made == 0) {
     dos::fdiscard(prn_choice);  // the old file stays as it was
   } else if (dos::fclose(prn_choice) != 0) {
-    tell("floppyjacket: cannot write to " + output_name + ": " + std::strerror(errno) + "\n");
+    dos::tell_after_screen("floppyjacket: cannot write to " + output_name + ": " + std::strerror(errno) +
+                           "\n");
     status = 1;
   }
   prn_choice = nullptr;

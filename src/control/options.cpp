@@ -18,17 +18,15 @@ namespace {
 
 const char kUsage[] = "Usage: floppyjacket [-s 3|5] [-t TITLE] [-o FILE | -p 1|2|3] DISK...\n";
 
-void tell(const std::string& text) { dos::tell_after_screen(text.data(), text.size()); }
-
 }  // namespace
 
 void command_line_error(const char* message) {
-  tell(std::string("floppyjacket: ") + message + "\nTry 'floppyjacket --help'.\n");
+  dos::tell_after_screen(std::string("floppyjacket: ") + message + "\nTry 'floppyjacket --help'.\n");
 }
 
 void print_usage_line() {
-  tell(kUsage);
-  tell("Try 'floppyjacket --help'.\n");
+  dos::tell_after_screen(kUsage);
+  dos::tell_after_screen("Try 'floppyjacket --help'.\n");
 }
 
 void print_help() {

@@ -15,8 +15,6 @@
 
 namespace {
 
-void tell(const std::string& text) { dos::tell_after_screen(text.data(), text.size()); }
-
 // The output, made as -o makes it (open_output): the old file, or no file,
 // stays as it was unless every byte was written. 0, or the exit status.
 int write_raw(const Options& o, const dos::image::Raw& disk) {
@@ -24,18 +22,18 @@ int write_raw(const Options& o, const dos::image::Raw& disk) {
   int refused = 1;
   dos::FILE* f = dos::open_output(o.raw, o.disks, &why, &refused);
   if (!f) {
-    tell("floppyjacket: " + why + "\n");
+    dos::tell_after_screen("floppyjacket: " + why + "\n");
     return refused;
   }
   std::string name = std::strcmp(o.raw, "-") == 0 ? "standard output" : dos::quoted_name(o.raw);
   if (!dos::fput_bytes(f, disk.bytes.data(), disk.bytes.size()) || dos::fflush(f) != 0) {
     int error = dos::ferror(f);
     dos::fdiscard(f);
-    tell("floppyjacket: cannot write to " + name + ": " + std::strerror(error) + "\n");
+    dos::tell_after_screen("floppyjacket: cannot write to " + name + ": " + std::strerror(error) + "\n");
     return 1;
   }
   if (dos::fclose(f) != 0) {
-    tell("floppyjacket: cannot write to " + name + ": " + std::strerror(errno) + "\n");
+    dos::tell_after_screen("floppyjacket: cannot write to " + name + ": " + std::strerror(errno) + "\n");
     return 1;
   }
   return 0;
@@ -47,7 +45,7 @@ int raw_export(const Options& o) {
   const char* disk = o.disks[0];
   std::string at = "floppyjacket: " + dos::quoted_name(disk) + ": ";
   if (dos::is_host_directory(disk)) {
-    tell(at + "a directory, not a disk image: --raw takes an image or a device\n");
+    dos::tell_after_screen(at + "a directory, not a disk image: --raw takes an image or a device\n");
     return 2;
   }
   dos::image::Raw raw;
@@ -55,17 +53,18 @@ int raw_export(const Options& o) {
   if (!dos::read_disk(disk, raw, &why)) {
     // An empty file: no disk, FAT or any other.
     if (why == "not a FAT disk" || why.empty()) why = "holds no disk";
-    tell(at + why + "\n");
+    dos::tell_after_screen(at + why + "\n");
     return 1;
   }
   // Each sector that is not there, by its place on the disk; a disk without
   // a shape of its own (a cut-short copy) names the bytes.
   for (const auto& m : raw.missing)
-    tell(at + "cylinder " + std::to_string(m.cylinder) + " head " + std::to_string(m.head) + " sector " +
-         std::to_string(m.number) + ": " + m.why + "\n");
+    dos::tell_after_screen(at + "cylinder " + std::to_string(m.cylinder) + " head " + std::to_string(m.head) +
+                           " sector " + std::to_string(m.number) + ": " + m.why + "\n");
   if (raw.missing.empty())
     for (auto [from, to] : raw.holes)
-      tell(at + "bytes " + std::to_string(from) + " to " + std::to_string(to - 1) + ": not recorded\n");
+      dos::tell_after_screen(at + "bytes " + std::to_string(from) + " to " + std::to_string(to - 1) +
+                             ": not recorded\n");
   if (int status = write_raw(o, raw)) return status;
   return raw.holes.empty() ? 0 : 1;
 }

@@ -114,7 +114,7 @@ void note_no_disk(int drive) {
 // A drive variable whose path holds no disk, said once the screen is back.
 void tell_refused(const std::string& path, const std::string& why) {
   std::string m = "floppyjacket: " + path + ": " + why + "; the drive has no disk.\n";
-  tell_after_screen(m.data(), m.size());
+  tell_after_screen(m);
 }
 
 // The 11-character name and extension template of a wildcard pattern.

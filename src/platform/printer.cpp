@@ -254,7 +254,7 @@ bool close_port(Port& port) {
   port.errors_fd = -1;
   if (!port.errors.empty()) {
     if (port.errors.back() != '\n') port.errors += '\n';
-    tell_after_screen(port.errors.data(), port.errors.size());
+    tell_after_screen(port.errors);
     port.errors.clear();
   }
   return ok;

@@ -144,13 +144,13 @@ void stop_console() {
   if (!s.stderr_text.empty()) std::fwrite(s.stderr_text.data(), 1, s.stderr_text.size(), stderr);
 }
 
-void tell_after_screen(const char* text, size_t n) {
+void tell_after_screen(std::string_view text) {
   ConsoleState& s = state();
   if (s.display && !s.stopped) {
-    s.stderr_text.append(text, n);
+    s.stderr_text.append(text);
     return;
   }
-  std::fwrite(text, 1, n, stderr);
+  std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 int printf(const char* format, ...) {

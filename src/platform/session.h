@@ -4,6 +4,7 @@
 // conio.h holds the console calls themselves.
 #pragma once
 #include <cstddef>
+#include <string_view>
 
 #include "platform/keys.h"
 
@@ -58,6 +59,6 @@ void stop_console();
 // Text for standard error that must not be written over the screen: kept
 // until the terminal has been given back, then written; headless, written
 // at once.
-void tell_after_screen(const char* text, size_t n);
+void tell_after_screen(std::string_view text);
 
 }  // namespace dos

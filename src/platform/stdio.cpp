@@ -175,7 +175,7 @@ FILE* open_stream(std::unique_ptr<NewFile> file, const std::string& shown) {
   if (!file) return nullptr;
   if (const char* why = file->in_place()) {
     std::string note = "floppyjacket: " + shown + ": written over in place: " + why + "\n";
-    tell_after_screen(note.data(), note.size());
+    tell_after_screen(note);
   }
   return new_stream(Port{}, std::move(file));
 }
