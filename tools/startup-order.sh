@@ -62,7 +62,6 @@ sections() {
   ' "$dir.sections" "$dir.addresses"
 }
 
-debian_flags=""
 if command -v dpkg-buildflags >/dev/null 2>&1; then
   debian_flags="$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
 else
