@@ -54,7 +54,7 @@ endef
 DEB_VERSION  = $(shell dpkg-parsechangelog -S Version 2>/dev/null || sed -n '1s/.*(\(.*\)).*/\1/p' debian/changelog)
 DEB_ARCH     = $(shell dpkg --print-architecture 2>/dev/null)
 
-.PHONY: all deps demo check bench fuzz install uninstall deb clean startup-order
+.PHONY: all deps demo check bench fuzz install uninstall deb clean
 
 all: deps
 	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DFJ_TESTS=OFF
@@ -91,12 +91,6 @@ bench: deps
 	cmake -S . -B $(BENCHBUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DFJ_TESTS=OFF -DFJ_BENCH=ON
 	cmake --build $(BENCHBUILD) -j $(JOBS)
 	@for b in $(BENCHBUILD)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b" || exit 1; done
-
-# The list of the code a start runs, which the link lays out first
-# (cmake/startup-order.txt), made anew: after that code has changed much.
-startup-order: deps
-	$(call need,valgrind mtools)
-	tools/startup-order.sh
 
 # Each fuzz target runs FUZZ_SECONDS over its corpus; see fuzz/run.sh.
 FUZZ_SECONDS ?= 60

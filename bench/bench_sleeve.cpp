@@ -17,7 +17,7 @@
 #include <string>
 
 #include "catalogue/rows.h"
-#include "platform/stdio.h"
+#include "dos/stdio.h"
 #include "sleeve/five_inch.h"
 #include "sleeve/stream.h"
 #include "sleeve/three_inch.h"

@@ -12,7 +12,7 @@ set(forbidden_drive "platform/terminal/")
 
 set(faults "")
 foreach(room ${rooms})
-  file(GLOB files "${SOURCE_DIR}/src/platform/${room}/*.h" "${SOURCE_DIR}/src/platform/${room}/*.cpp")
+  file(GLOB_RECURSE files "${SOURCE_DIR}/src/platform/${room}/*.h" "${SOURCE_DIR}/src/platform/${room}/*.cpp")
   foreach(f ${files})
     file(STRINGS "${f}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     foreach(line ${includes})

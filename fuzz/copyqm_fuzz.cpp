@@ -1,6 +1,6 @@
 // Any bytes as a CopyQM image: a disk within the bound, with holes in order
 // and inside it, or a refusal, without reading outside the bytes.
-#include "platform/image/copyqm.h"
+#include "platform/image/sector/copyqm.h"
 
 #include "disk_check.h"
 

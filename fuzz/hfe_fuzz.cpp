@@ -1,6 +1,6 @@
 // Any bytes as a HFE image: a disk with its holes inside it, or none,
 // without reading outside the bytes, crashing or going round for ever.
-#include "platform/image/hfe.h"
+#include "platform/image/bitcell/hfe.h"
 
 #include "disk_check.h"
 

@@ -1,7 +1,7 @@
 // Any bytes as an ImageDisk image: the decoder must give a disk no larger
 // than the bound, with holes in order and inside it, or refuse, without
 // reading outside the bytes.
-#include "platform/image/imd.h"
+#include "platform/image/sector/imd.h"
 
 #include "disk_check.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/image/kryoflux.h"
+#include "platform/image/flux/kryoflux.h"
 
 #include "disk_check.h"
 

@@ -1,6 +1,6 @@
 // Any bytes as an MFI file: a disk with its holes inside it, or none,
 // without reading outside the bytes, crashing or going round for ever.
-#include "platform/image/mfi.h"
+#include "platform/image/flux/mfi.h"
 
 #include "disk_check.h"
 

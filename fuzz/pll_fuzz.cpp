@@ -3,9 +3,9 @@
 // 0 or 1, and the sector decoder reads them without crashing or hanging.
 #include <vector>
 
-#include "platform/bytes.h"
-#include "platform/image/mfm.h"
-#include "platform/image/pll.h"
+#include "base/bytes.h"
+#include "platform/image/codec/mfm.h"
+#include "platform/image/codec/pll.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;

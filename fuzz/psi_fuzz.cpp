@@ -1,6 +1,6 @@
 // Any bytes as a PSI image: a disk or nothing, never a read outside the
 // bytes, a crash or a loop without end; a disk is walked.
-#include "platform/image/psi.h"
+#include "platform/image/sector/psi.h"
 #include "track_image_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

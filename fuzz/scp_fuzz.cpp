@@ -1,6 +1,6 @@
 // Any bytes as an SCP file: a disk with its holes inside it, or none,
 // without reading outside the bytes, crashing or going round for ever.
-#include "platform/image/scp.h"
+#include "platform/image/flux/scp.h"
 
 #include "disk_check.h"
 

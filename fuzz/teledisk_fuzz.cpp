@@ -1,6 +1,6 @@
 // Any bytes as a TeleDisk image: a disk with its holes inside it, or none,
 // without reading outside the bytes, crashing or going round for ever.
-#include "platform/image/teledisk.h"
+#include "platform/image/sector/teledisk.h"
 
 #include "disk_check.h"
 

@@ -26,7 +26,7 @@ def put(name, data):
 d = open("in.86f", "rb").read()
 offs = list(struct.unpack("<512I", d[8:2056]))
 end = offs[2]
-put("box86_fuzz", d[:8] + struct.pack("<2I", offs[0], offs[1]) + bytes(4 * 510) + d[2056:end])
+put("f86_fuzz", d[:8] + struct.pack("<2I", offs[0], offs[1]) + bytes(4 * 510) + d[2056:end])
 
 d = bytearray(open("in.mfm", "rb").read())
 e1, e2 = d[19:30], d[30:41]

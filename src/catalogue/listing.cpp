@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
+#include "dos/drives.h"
 
 const char kListHeader[] = "disk,title,path,type,size,date,time,long_name\r\n";
 

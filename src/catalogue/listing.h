@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dir.h"
+#include "dos/dir.h"
 
 enum class ListFormat { csv, json };
 

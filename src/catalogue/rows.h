@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/dir.h"
+#include "dos/dir.h"
 
 constexpr int kRowCount = 200;
 constexpr int kRowSize = 50;

@@ -12,10 +12,11 @@
 
 #include "catalogue/rows.h"
 #include "control/control.h"
-#include "platform/conio.h"
-#include "platform/cp437.h"
-#include "platform/dir.h"
-#include "platform/session.h"
+#include "dos/conio.h"
+#include "base/cp437.h"
+#include "dos/dir.h"
+#include "dos/drives.h"
+#include "dos/session.h"
 
 int recursion;
 WalkFailure walk_failure;

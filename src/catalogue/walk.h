@@ -1,6 +1,6 @@
 // The depth-first walk of the chosen disk into the catalogue.
 #pragma once
-#include "platform/dir.h"
+#include "dos/dir.h"
 
 // The depth of the directory show_dir works in: 0 at the root; -1 once the
 // walk is over. Global, as all of the program's state.

@@ -6,9 +6,9 @@
 
 #include "console/errorbox.h"
 #include "control/control.h"
-#include "platform/conio.h"
-#include "platform/keys.h"
-#include "platform/stdio.h"
+#include "dos/conio.h"
+#include "base/keys.h"
+#include "dos/stdio.h"
 
 void fill_field(int n) {
   for (int i = 0; i < n; ++i) dos::cprintf("%c", kFill);

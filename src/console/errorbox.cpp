@@ -3,8 +3,8 @@
 #include "console/errorbox.h"
 
 #include "console/textbox.h"
-#include "platform/conio.h"
-#include "platform/diag.h"
+#include "dos/conio.h"
+#include "dos/diag.h"
 
 // One saved screen rectangle at a time: the error box's or the file-name
 // pop-up's, 2 bytes a cell (character, attribute), row by row.

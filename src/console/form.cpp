@@ -8,8 +8,8 @@
 #include "console/errorbox.h"
 #include "console/textbox.h"
 #include "control/control.h"
-#include "platform/conio.h"
-#include "platform/keys.h"
+#include "dos/conio.h"
+#include "base/keys.h"
 
 char title[60];
 char drive[2];

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/conio.h"
+#include "dos/conio.h"
 
 namespace {
 

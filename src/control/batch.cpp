@@ -17,12 +17,12 @@
 #include "control/options.h"
 #include "control/pass.h"
 #include "control/raw_export.h"
-#include "platform/conio.h"
-#include "platform/cp437.h"
-#include "platform/dir.h"
-#include "platform/drive/drive.h"
-#include "control/host_io.h"
-#include "platform/session.h"
+#include "dos/conio.h"
+#include "base/cp437.h"
+#include "dos/dir.h"
+#include "dos/drives.h"
+#include "dos/host_io.h"
+#include "dos/session.h"
 #include "sleeve/stream.h"
 
 namespace {
@@ -74,7 +74,7 @@ void set_title(const std::string& text, const std::string& disk) {
 // A disk's own title: its volume label, else its name without the extension.
 std::string own_title(const char* disk) {
   char label[12];
-  if (dos::drive_at(0)->volume_label(label)) return label;
+  if (dos::volume_label(0, label)) return label;
   std::string name = dos::host_base_name(disk);
   size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) name.erase(dot);
@@ -127,7 +127,7 @@ bool sleeve_for(const Options& o, const char* disk) {
 bool list_for(const Options& o, const char* disk) {
   if (!catalogue_named(o, disk)) return false;
   char label[12];
-  if (!dos::drive_at(0)->volume_label(label)) label[0] = 0;
+  if (!dos::volume_label(0, label)) label[0] = 0;
   std::string text = list_end(label, free_space, counter - 1);
   dos::fput_bytes(prn_choice, text.data(), text.size());  // CSV's CR LF are its own
   restore_drive();

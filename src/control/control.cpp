@@ -2,8 +2,8 @@
 #include "control/control.h"
 
 #include "console/textbox.h"
-#include "platform/conio.h"
-#include "platform/session.h"
+#include "dos/conio.h"
+#include "dos/session.h"
 
 int cdrive;
 char cpath[81];

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/dir.h"
+#include "dos/dir.h"
 
 extern int cdrive;
 extern char cpath[81];

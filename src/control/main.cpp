@@ -13,10 +13,10 @@
 #include "control/batch.h"
 #include "control/control.h"
 #include "control/pass.h"
-#include "platform/conio.h"
-#include "platform/drive/drive.h"
-#include "platform/session.h"
-#include "platform/stdio.h"
+#include "dos/conio.h"
+#include "dos/drives.h"
+#include "dos/session.h"
+#include "dos/stdio.h"
 #include "sleeve/stream.h"
 
 namespace {

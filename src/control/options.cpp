@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/conio.h"
-#include "platform/session.h"
+#include "dos/conio.h"
+#include "dos/session.h"
 
 #ifndef FJ_VERSION
 #define FJ_VERSION "unknown"

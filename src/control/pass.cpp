@@ -8,9 +8,9 @@
 #include "catalogue/walk.h"
 #include "console/form.h"
 #include "control/control.h"
-#include "platform/conio.h"
-#include "platform/cp437.h"
-#include "platform/dir.h"
+#include "dos/conio.h"
+#include "base/cp437.h"
+#include "dos/dir.h"
 #include "sleeve/five_inch.h"
 #include "sleeve/three_inch.h"
 

@@ -7,11 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "control/host_io.h"
+#include "dos/host_io.h"
 #include "control/options.h"
-#include "platform/drive/fat.h"
-#include "platform/session.h"
-#include "platform/stdio.h"
+#include "dos/session.h"
+#include "dos/stdio.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The output stream every sleeve is written to.
 #pragma once
-#include "platform/stdio.h"
+#include "dos/stdio.h"
 
 extern dos::FILE* prn_choice;

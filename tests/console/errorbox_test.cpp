@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/errorbox.h"
-#include "platform/conio.h"
+#include "dos/conio.h"
 #include "support/console.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/form.h"
-#include "platform/conio.h"
+#include "dos/conio.h"
 #include "support/console.h"
 
 namespace {

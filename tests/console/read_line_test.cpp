@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/dataentr.h"
-#include "platform/conio.h"
+#include "dos/conio.h"
 #include "support/console.h"
 
 namespace {

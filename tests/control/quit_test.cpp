@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "control/control.h"
-#include "platform/conio.h"
-#include "platform/screen.h"
+#include "dos/conio.h"
+#include "base/screen.h"
 #include "support/console.h"
 #include "support/exit.h"
 

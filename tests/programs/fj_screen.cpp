@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/conio.h"
-#include "platform/session.h"
+#include "dos/conio.h"
+#include "dos/session.h"
 
 int main() {
   dos::start_console();

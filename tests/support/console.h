@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.h"
-#include "platform/session.h"
+#include "base/screen.h"
+#include "dos/session.h"
 #include "support/exit.h"
 #include "support/keys.h"
 

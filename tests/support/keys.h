@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "platform/keys.h"
+#include "base/keys.h"
 
 namespace fjtest {
 

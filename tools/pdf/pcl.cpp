@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
 namespace fjpdf {
 namespace {

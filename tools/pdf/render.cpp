@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 
 namespace fjpdf {
 namespace {

@@ -7,26 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dir.h"
+#include "platform/drive/entry.h"
 
 namespace dos {
-
-// One directory entry as the disk services report it: the 8.3 name with its
-// dot, upper case; DOS attribute bits; packed time and date; the size as
-// the disk stores it; and the name the disk keeps beside the 8.3 one, as
-// UTF-8: the VFAT long name on an image, empty where there is none; on a
-// host directory the host's own name, its bytes as the host has them.
-struct DirEntry {
-  char name[13];
-  uint8_t attrib;
-  uint16_t ftime;
-  uint16_t fdate;
-  uint32_t fsize;
-  std::string long_name;
-};
-
-// A directory on a drive: the short names of its components from the root.
-using DirPath = std::vector<std::string>;
 
 // A file being written. The bytes go to a temporary file beside it, which
 // takes the file's name (keeping an old file's permissions) only when
@@ -43,12 +26,6 @@ class NewFile {
   // Null when the file replaces the old one whole; else why it will be
   // written over the old file in place, decided before any byte is written.
   virtual const char* in_place() const { return nullptr; }
-  // The temporary file's directory and name while it exists, so that a
-  // signal can remove it; false when there is none.
-  virtual bool temporary(int& dir_fd, const char*& name) const {
-    (void)dir_fd, (void)name;
-    return false;
-  }
 };
 
 class Drive {

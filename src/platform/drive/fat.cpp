@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/drive/fat_volume.h"
-#include "platform/image/archive_loader.h"
-#include "platform/image/zlib_loader.h"
+#include "platform/image/container/archive_loader.h"
+#include "platform/image/container/zlib_loader.h"
 #include "platform/image/image_file.h"
 
 namespace dos {

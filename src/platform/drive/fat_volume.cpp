@@ -9,9 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/bytes.h"
-#include "platform/cp437.h"
-#include "platform/dir.h"
+#include "base/bytes.h"
+#include "base/cp437.h"
+#include "platform/drive/entry.h"
 #include "platform/drive/shortname.h"
 
 namespace dos::fat {

@@ -24,7 +24,7 @@
 #include <ctime>
 #include <string>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "platform/drive/drive.h"
 #include "platform/drive/host_file.h"
 #include "platform/drive/host_time.h"
@@ -457,7 +457,6 @@ class HostNewFile final : public NewFile {
     return ok;
   }
   const char* in_place() const override { return file_->in_place(); }
-  bool temporary(int& dir_fd, const char*& name) const override { return file_->temporary(dir_fd, name); }
 
  private:
   HostDrive* drive_;

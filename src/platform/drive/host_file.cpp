@@ -15,6 +15,8 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/process/sighandl.h"
+
 namespace dos {
 
 namespace {
@@ -36,15 +38,19 @@ bool sync_and_close(int fd) {
 }
 
 // A file written beside its target under a hidden name (drives never list
-// names beginning with "."), renamed over the target when complete.
+// names beginning with "."), renamed over the target when complete. The
+// hidden file is registered with the signal handlers while it exists, so
+// that a signal that ends the program removes it.
 class ReplacingFile final : public NewFile {
  public:
   ReplacingFile(int dir_fd, int fd, std::string temp, std::string target, bool over_old)
-      : dir_fd_(dir_fd), fd_(fd), temp_(std::move(temp)), target_(std::move(target)), over_old_(over_old) {}
+      : dir_fd_(dir_fd), fd_(fd), temp_(std::move(temp)), target_(std::move(target)), over_old_(over_old),
+        registration_(add_temporary_file(dir_fd_, temp_.c_str())) {}
   ~ReplacingFile() override {
     KeepErrno keep;
     if (fd_ >= 0) ::close(fd_);
     if (!placed_) ::unlinkat(dir_fd_, temp_.c_str(), 0);
+    drop_temporary_file(registration_);
     ::close(dir_fd_);
   }
   int fd() const override { return fd_; }
@@ -55,19 +61,18 @@ class ReplacingFile final : public NewFile {
     // A new name goes only where nothing appeared meanwhile.
     unsigned flags = over_old_ ? 0 : RENAME_NOREPLACE;
     placed_ = ::renameat2(dir_fd_, temp_.c_str(), dir_fd_, target_.c_str(), flags) == 0;
+    if (placed_) {
+      drop_temporary_file(registration_);
+      registration_ = -1;
+    }
     return placed_;
-  }
-  bool temporary(int& dir_fd, const char*& name) const override {
-    if (placed_) return false;
-    dir_fd = dir_fd_;
-    name = temp_.c_str();
-    return true;
   }
 
  private:
   int dir_fd_, fd_;
   std::string temp_, target_;
   bool over_old_;
+  int registration_;  // the signal handlers' registration of temp_
   bool placed_ = false;
 };
 

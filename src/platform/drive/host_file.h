@@ -26,7 +26,9 @@ namespace dos {
 //     in_place() then says why;
 //   - a new file is created under a temporary name and renamed into place,
 //     never over a name that appeared meanwhile.
-// Null, with *why set to the reason, when the file cannot be written.
+// Null, with *why set to the reason, when the file cannot be written. The
+// caller holds the fatal signals back (FatalSignalsHeld) while the file is
+// made, till its hidden file is registered for a signal to remove.
 std::unique_ptr<NewFile> create_host_file(int dir_fd, const std::string& name, std::string* why);
 
 // Whether the file `name` in dir_fd, of the given mode, is read-only for us:

@@ -3,21 +3,21 @@
 
 #include <cstring>
 
-#include "platform/image/box86.h"
-#include "platform/image/container.h"
-#include "platform/image/copyqm.h"
-#include "platform/image/d88.h"
-#include "platform/image/hfe.h"
-#include "platform/image/hxc_mfm.h"
-#include "platform/image/imd.h"
-#include "platform/image/kryoflux.h"
-#include "platform/image/mfi.h"
-#include "platform/image/msa.h"
-#include "platform/image/pri.h"
-#include "platform/image/psi.h"
-#include "platform/image/scp.h"
-#include "platform/image/teledisk.h"
-#include "platform/image/transcopy.h"
+#include "platform/image/bitcell/f86.h"
+#include "platform/image/container/container.h"
+#include "platform/image/sector/copyqm.h"
+#include "platform/image/sector/d88.h"
+#include "platform/image/bitcell/hfe.h"
+#include "platform/image/bitcell/hxc_mfm.h"
+#include "platform/image/sector/imd.h"
+#include "platform/image/flux/kryoflux.h"
+#include "platform/image/flux/mfi.h"
+#include "platform/image/sector/msa.h"
+#include "platform/image/bitcell/pri.h"
+#include "platform/image/sector/psi.h"
+#include "platform/image/flux/scp.h"
+#include "platform/image/sector/teledisk.h"
+#include "platform/image/bitcell/transcopy.h"
 
 namespace dos::image {
 namespace {
@@ -38,7 +38,7 @@ const Format kFormats[] = {
     {"CQ\x14", 3, decode_copyqm, "a CopyQM image"},
     {"HXCPICFE", 8, decode_hfe, "an HFE image"},  // version 1
     {"HXCHFEV3", 8, decode_hfe, "an HFE image"},
-    {"86BF", 4, decode_86box, "an 86F image"},
+    {"86BF", 4, decode_86f, "an 86F image"},
     {"HXCMFM", 7, decode_hxc_mfm, "an HxC MFM image"},  // with its NUL
     {"PRI ", 4, decode_pri, "a PRI image"},
     {"PSI ", 4, decode_psi, "a PSI image"},

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/image/bit_cells.h"
+#include "platform/image/codec/bit_cells.h"
 #include "platform/image/disk_image.h"
 
 namespace dos::image {

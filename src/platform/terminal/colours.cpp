@@ -1,7 +1,7 @@
 // PC attributes to terminal colours.
 #include "platform/terminal/colours.h"
 
-#include "platform/screen.h"
+#include "base/screen.h"
 
 namespace dos {
 

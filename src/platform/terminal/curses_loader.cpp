@@ -14,7 +14,7 @@
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
 
-#include "platform/shared_library.h"
+#include "base/shared_library.h"
 
 // Each call: its result type, name, parameters, the arguments passed on, and
 // its result when the library is not there.

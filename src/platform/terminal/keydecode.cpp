@@ -3,8 +3,8 @@
 
 #include <iterator>
 
-#include "platform/cp437.h"
-#include "platform/keys.h"
+#include "base/cp437.h"
+#include "base/keys.h"
 
 namespace dos {
 

@@ -9,7 +9,7 @@
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
 
-#include "platform/cp437.h"
+#include "base/cp437.h"
 #include "platform/terminal/colours.h"
 
 namespace dos {

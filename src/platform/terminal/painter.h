@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "platform/screen.h"
+#include "base/screen.h"
 
 namespace dos {
 

@@ -29,8 +29,8 @@
 
 #include "platform/terminal/keydecode.h"
 #include "platform/terminal/painter.h"
-#include "platform/screen.h"
-#include "platform/terminal/sighandl.h"
+#include "base/screen.h"
+#include "platform/process/sighandl.h"
 
 namespace dos {
 

@@ -3,8 +3,8 @@
 #pragma once
 #include <memory>
 
-#include "platform/keys.h"
-#include "platform/session.h"
+#include "base/keys.h"
+#include "base/display.h"
 
 namespace dos {
 

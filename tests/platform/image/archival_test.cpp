@@ -4,10 +4,10 @@
 // unreadable or damaged sector becomes.
 #include <cstring>
 
-#include "platform/image/copyqm.h"
+#include "platform/image/sector/copyqm.h"
 #include "platform/drive/fat.h"
 #include "platform/image/image_file.h"
-#include "platform/image/imd.h"
+#include "platform/image/sector/imd.h"
 #include "support/archival.h"
 
 namespace {

@@ -7,14 +7,14 @@
 #include <random>
 
 #include "platform/drive/fat.h"
-#include "platform/image/box86.h"
-#include "platform/image/d88.h"
-#include "platform/image/hxc_mfm.h"
+#include "platform/image/bitcell/f86.h"
+#include "platform/image/sector/d88.h"
+#include "platform/image/bitcell/hxc_mfm.h"
 #include "platform/image/image_file.h"
-#include "platform/image/msa.h"
-#include "platform/image/pri.h"
-#include "platform/image/psi.h"
-#include "platform/image/transcopy.h"
+#include "platform/image/sector/msa.h"
+#include "platform/image/bitcell/pri.h"
+#include "platform/image/sector/psi.h"
+#include "platform/image/bitcell/transcopy.h"
 #include "support/archival.h"
 #include "support/track_images.h"
 
@@ -240,7 +240,7 @@ TEST(Bitcell, HeadersPointingOutsideTheFileAreDamaged) {
     const char* what;
     const Bytes& b;
     Result (*decode)(const uint8_t*, size_t, Raw&);
-  } cases[] = {{"hxc", hxc, dos::image::decode_hxc_mfm}, {"86f", f86, dos::image::decode_86box},
+  } cases[] = {{"hxc", hxc, dos::image::decode_hxc_mfm}, {"86f", f86, dos::image::decode_86f},
                {"msa", msa, dos::image::decode_msa}, {"d88", d88, dos::image::decode_d88}};
   for (const Case& c : cases) {
     Raw out;

@@ -6,12 +6,12 @@
 // files give a shorter disk or none, never a crash.
 #include <random>
 
-#include "platform/bytes.h"
+#include "base/bytes.h"
 #include "platform/image/image_file.h"
-#include "platform/image/kryoflux.h"
-#include "platform/image/mfi.h"
-#include "platform/image/pll.h"
-#include "platform/image/scp.h"
+#include "platform/image/flux/kryoflux.h"
+#include "platform/image/flux/mfi.h"
+#include "platform/image/codec/pll.h"
+#include "platform/image/flux/scp.h"
 #include "support/archival.h"
 #include "support/flux.h"
 

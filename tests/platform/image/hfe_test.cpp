@@ -5,7 +5,7 @@
 // images give a shorter disk or none, never a crash.
 #include <random>
 
-#include "platform/image/hfe.h"
+#include "platform/image/bitcell/hfe.h"
 #include "support/archival.h"
 #include "support/mfm_cells.h"
 

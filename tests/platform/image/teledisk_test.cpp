@@ -5,8 +5,8 @@
 // shorter disk or none, never a crash.
 #include <random>
 
-#include "platform/image/lzh.h"
-#include "platform/image/teledisk.h"
+#include "platform/image/codec/lzh.h"
+#include "platform/image/sector/teledisk.h"
 #include "support/archival.h"
 
 namespace {

@@ -1,8 +1,0 @@
-// Any bytes as a 86F image: a disk or nothing, never a read outside the
-// bytes, a crash or a loop without end; a disk is walked.
-#include "platform/image/box86.h"
-#include "track_image_fuzz.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return fuzzcheck::track_image(dos::image::decode_86box, data, size);
-}

@@ -1,0 +1,36 @@
+// What the host adds to the disk calls of dir.h: the drives mapped from the
+// environment, why a change of directory failed, and the long name beside
+// an 8.3 one. No drives.cpp: the code is dir.cpp's, which keeps the state.
+#pragma once
+
+namespace dos {
+
+// Why the last failed chdir failed, when the disk gave a cause: one line for
+// standard error ("floppyjacket: A:\NOX: Permission denied\n"), or for A:
+// or B: without a disk or a variable, how to name one; else "".
+const char* chdir_failure();
+// The name the disk keeps beside the 8.3 name of the entry that the last
+// successful findfirst or findnext returned: the VFAT long name on an
+// image, the host's own name on a host directory (UTF-8, or the host's
+// bytes); "" when it has none.
+const char* found_long_name();
+// Ends every search still running, as one that a walk leaves midway (the
+// command line's batch, after a disk's walk failed) is never finished; a
+// findnext on one of them then fails.
+void end_searches();
+
+// The volume label of the disk in a drive (0 = A) as VOL shows it: its
+// characters with the trailing blanks dropped. False when the drive holds
+// no disk or the disk has none.
+bool volume_label(int drive, char (&out)[12]);
+
+// Maps every drive from the environment, read once: FLOPPYJACKET_<letter>
+// names a host directory, a disk image or a device; without it A: and B:
+// are /dev/fd0 and /dev/fd1 (no disk where those are missing or may not be
+// read, which is looked at when the drive is used), and C: the directory
+// started in. Each drive is opened when it is first used. C: becomes the
+// current drive, at its root. A path that holds no disk says why on
+// standard error once the screen is given back.
+void mount_from_environment();
+
+}  // namespace dos

@@ -1,0 +1,17 @@
+// 86Box floppy surface images (".86f", "86BF"), version 2: each side of
+// each track as its MFM bit cells, decoded in memory into the raw disk they
+// record.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/image/disk_image.h"
+
+namespace dos::image {
+
+// not_mine unless the bytes open with "86BF"; unread for another major
+// version, a zoned disk or bytes stored in reverse; damaged when a track
+// lies outside the file. A track that is not MFM gives no sectors.
+Result decode_86f(const uint8_t* data, size_t n, Raw& out);
+
+}  // namespace dos::image

@@ -1,0 +1,99 @@
+// HFE images: a 512-byte header, a table of tracks, and each track's bit
+// cells for both sides in alternating 256-byte blocks, least significant
+// bit first. The cells are MFM, read by mfm.cpp.
+#include "platform/image/bitcell/hfe.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "base/bytes.h"
+#include "platform/image/codec/mfm.h"
+#include "platform/image/sector_map.h"
+
+namespace dos::image {
+namespace {
+
+uint8_t reversed(uint8_t b) {
+  b = uint8_t((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+  b = uint8_t((b & 0xCC) >> 2 | (b & 0x33) << 2);
+  return uint8_t((b & 0xAA) >> 1 | (b & 0x55) << 1);
+}
+
+// One side's bytes of the track whose blocks start at `at`, len bytes or as
+// many as the file holds.
+void side_bytes(const uint8_t* data, size_t n, size_t at, size_t len, unsigned side, std::vector<uint8_t>& out) {
+  out.clear();
+  Reader r(data + std::min(at, n), data + n);
+  for (size_t i = 0; i < len; i += 256) {
+    r.take(side * 256);  // the other side's half of the block
+    size_t k = std::min<size_t>({256, len - i, r.left()});
+    const uint8_t* half = r.take(k);
+    if (!half) return;
+    out.insert(out.end(), half, half + k);
+    if (k < 256) return;
+    r.take((1 - side) * 256);
+  }
+}
+
+}  // namespace
+
+Result decode_hfe(const uint8_t* data, size_t n, Raw& out) {
+  out = Raw{};
+  Reader r(data, n);
+  // Signature, format revision, tracks, sides, encoding, bit rate, RPM,
+  // interface, a reserved byte, and the track table's block.
+  const uint8_t* h = r.take(512);
+  if (!h) return Result::not_mine;
+  bool v3 = memcmp(h, "HXCHFEV3", 8) == 0;
+  if (!v3 && memcmp(h, "HXCPICFE", 8) != 0) return Result::not_mine;
+  if (!v3 && h[8] != 0) return Result::unread;  // version 2: opcodes of its own
+  unsigned tracks = h[9], sides = h[10];
+  size_t lut = size_t(le16(h + 18)) * 512;
+  if (sides < 1 || sides > 2 || lut > n) return Result::damaged;
+  Reader table(data + lut, data + n);
+  const uint8_t* entries = table.take(4 * size_t(tracks));  // block and length of each track
+  if (!entries) return Result::damaged;
+  SectorMap map;
+  std::vector<uint8_t> bytes, cells;
+  for (unsigned t = 0; t < tracks; t++) {
+    const uint8_t* e = entries + 4 * t;
+    size_t at = size_t(le16(e)) * 512, len = size_t(le16(e + 2)) / 2;
+    for (unsigned s = 0; s < sides; s++) {
+      side_bytes(data, n, at, len, s, bytes);
+      cells.resize(bytes.size() * 8);
+      size_t got = 0;
+      auto push = [&](uint8_t b, unsigned from) {
+        for (unsigned k = from; k < 8; k++) cells[got++] = b >> k & 1;
+      };
+      for (size_t i = 0; i < bytes.size(); i++) {
+        uint8_t b = bytes[i];
+        // Version 3's opcodes are bytes whose first four cells are 1111,
+        // which MFM never records.
+        if (!v3 || (b & 0x0F) != 0x0F) {
+          push(b, 0);
+          continue;
+        }
+        switch (reversed(b)) {
+          case 0xF2:  // new bit rate: one byte follows
+            i++;
+            break;
+          case 0xF3:  // the next byte after skipping its first `count` cells
+            if (i + 2 < bytes.size() && reversed(bytes[i + 1]) < 8) push(bytes[i + 2], reversed(bytes[i + 1]));
+            i += 2;
+            break;
+          case 0xF4:  // a byte of weak, random cells: no flux read back
+            push(0, 0);
+            break;
+          default:  // no-op, index mark
+            break;
+        }
+      }
+      cells.resize(got);
+      if (!read_mfm_track(cells, t, s, map)) return Result::too_large;
+    }
+  }
+  return map.build(out);
+}
+
+}  // namespace dos::image

@@ -1,0 +1,40 @@
+// PRI images: after the "PRI " header, a "TRAK" chunk opens each track
+// (cylinder, head, length in cells, clock) and a "DATA" chunk holds its
+// cells, most significant bit first. Other chunks (comments, weak cells,
+// other clocks) are passed over; a chunk whose CRC fails is too.
+#include "platform/image/bitcell/pri.h"
+
+#include <cstring>
+#include <vector>
+
+#include "platform/image/codec/mfm.h"
+#include "platform/image/pce_chunks.h"
+#include "platform/image/sector_map.h"
+
+namespace dos::image {
+
+Result decode_pri(const uint8_t* data, size_t n, Raw& out) {
+  out = Raw{};
+  PceChunks chunks(data, n);
+  if (Result r = pce_open(data, n, "PRI ", 2, chunks); r != Result::decoded) return r;
+  PceChunk c;
+  SectorMap map;
+  std::vector<uint8_t> cells;
+  bool track = false;
+  uint32_t cyl = 0, head = 0, count = 0;
+  while (chunks.next(c)) {
+    if (!c.sound) continue;
+    if (strcmp(c.id, "TRAK") == 0 && c.size >= 16) {
+      cyl = be32(c.data), head = be32(c.data + 4), count = be32(c.data + 8);
+      if (cyl > 255 || head > 1) return Result::damaged;
+      track = true;
+    } else if (strcmp(c.id, "DATA") == 0 && track) {
+      unpack_cells(c.data, c.size, count, false, cells);
+      if (!read_mfm_track(cells, cyl, head, map)) return Result::too_large;
+      track = false;
+    }
+  }
+  return map.build(out);
+}
+
+}  // namespace dos::image

@@ -1,0 +1,29 @@
+// Bit cells as the track images store them, eight a byte, unpacked one a
+// byte for read_mfm_track (mfm.h). Inline: there is no bit_cells.cpp.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "base/bytes.h"  // the big-endian fields these formats use
+
+namespace dos::image {
+
+// No track holds more cells than this: an extra-density track at 300 rpm
+// has 400,000.
+constexpr size_t kMaxTrackCells = size_t(1) << 21;
+
+// The first `count` cells of the bytes at p (bytes of them: n), most
+// significant bit first unless lsb_first; the count is cut to what the
+// bytes hold and to kMaxTrackCells.
+inline void unpack_cells(const uint8_t* p, size_t n, size_t count, bool lsb_first, std::vector<uint8_t>& cells) {
+  if (count > n * 8) count = n * 8;
+  if (count > kMaxTrackCells) count = kMaxTrackCells;
+  cells.resize(count);
+  for (size_t i = 0; i < count; i++) {
+    unsigned bit = lsb_first ? i % 8 : 7 - i % 8;
+    cells[i] = p[i / 8] >> bit & 1;
+  }
+}
+
+}  // namespace dos::image

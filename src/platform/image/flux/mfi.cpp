@@ -1,0 +1,77 @@
+// MFI files: a 32-byte header (signature, cylinders with the track
+// resolution in their top two bits, heads, form factor, variant), then for
+// each track and head its offset, compressed and uncompressed sizes and
+// write splice, each track zlib-compressed. A track is 32-bit little-endian
+// values, a type in the top four bits and a time in the rest, in units of
+// 1/200,000,000 of a turn: in MAME's images the time since the previous
+// value and type 0 a flux transition; in MESS's the length of a cell of
+// magnetisation, type 0 or 1 its orientation, so a change between them is a
+// transition.
+#include "platform/image/flux/mfi.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "base/bytes.h"
+#include "platform/image/codec/pll.h"
+
+namespace dos::image {
+namespace {
+
+constexpr unsigned kMaxCylinders = 84, kMaxHeads = 2;
+constexpr uint32_t kTurn = 200000000;
+constexpr size_t kMaxTrack = size_t(4) << 20;  // uncompressed bytes
+
+}  // namespace
+
+Result decode_mfi(const uint8_t* data, size_t n, Raw& out) {
+  out = Raw{};
+  if (n < 16) return Result::not_mine;
+  bool old = memcmp(data, "MESSFLOPPYIMAGE", 16) == 0;
+  if (!old && memcmp(data, "MAMEFLOPPYIMAGE", 16) != 0) return Result::not_mine;
+  if (n < 32) return Result::damaged;
+  uint32_t cyls = le32(data + 16) & 0x3FFFFFFF, resolution = le32(data + 16) >> 30, heads = le32(data + 20);
+  if (cyls > kMaxCylinders || heads > kMaxHeads || resolution > 2) return Result::damaged;
+  size_t entries = size_t(cyls << resolution) * heads;
+  if (32 + 16 * entries > n) return Result::damaged;
+  FluxDisk disk;
+  std::vector<uint8_t> packed;
+  std::vector<uint32_t> flux;
+  for (size_t i = 0; i < entries; i++) {
+    unsigned step = unsigned(i / heads), head = unsigned(i % heads);
+    if (step & ((1u << resolution) - 1)) continue;  // a half or quarter track
+    const uint8_t* e = data + 32 + 16 * i;
+    size_t at = le32(e), size = le32(e + 4), full = le32(e + 8);
+    if (full == 0 || full > kMaxTrack || full % 4 || at > n || size > n - at) continue;
+    packed.resize(full);
+    uLongf got = uLongf(full);
+    if (uncompress(packed.data(), &got, data + at, uLong(size)) != Z_OK || got != full) continue;
+    flux.clear();
+    uint64_t time = 0, last = 0;
+    int level = -1;  // of the older images' cells: 0, 1, or none
+    for (size_t k = 0; k < full; k += 4) {
+      uint32_t v = le32(&packed[k]), type = v >> 28, t = v & 0x0FFFFFFF;
+      bool transition;
+      if (!old) {
+        time += t;
+        transition = type == 0;
+      } else {
+        transition = type <= 1 && level >= 0 && level != int(type);
+        level = type <= 1 ? int(type) : -1;
+      }
+      if (transition && time > last) {
+        flux.push_back(uint32_t(std::min<uint64_t>(time - last, 0xFFFFFFFFu)));
+        last = time;
+      }
+      if (old) time += t;
+    }
+    disk.begin(step >> resolution, head);
+    if (!disk.revolution(flux.data(), flux.size(), kTurn)) return Result::too_large;
+  }
+  return disk.build(out);
+}
+
+}  // namespace dos::image
