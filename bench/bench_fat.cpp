@@ -52,7 +52,7 @@ void make_image() {
   sh("mcopy -i " + image + " " + rest + " ::/DIR9/NESTED/");
 }
 
-size_t walk(dos::Drive& d, dos::DirPath& at) {
+size_t walk(dos::Volume& d, dos::DirPath& at) {
   std::vector<dos::DirEntry> es;
   if (!d.list(at, es)) return 0;
   size_t n = es.size();
@@ -68,7 +68,7 @@ size_t walk(dos::Drive& d, dos::DirPath& at) {
 void BM_FatDrive(benchmark::State& state) {
   size_t rows = 0;
   for (auto _ : state) {
-    auto d = dos::open_fat_image(image.c_str());
+    auto d = dos::open_drive(image.c_str());
     if (!d) state.SkipWithError("image not readable");
     dos::DirPath root;
     rows = walk(*d, root);

@@ -24,7 +24,7 @@ inline void check_refused_empty(dos::image::Result r, const dos::image::Raw& out
   if (r != dos::image::Result::decoded && (!out.bytes.empty() || !out.holes.empty())) __builtin_trap();
 }
 
-inline void walk(dos::Drive& d, dos::DirPath& at, int& budget) {
+inline void walk(dos::Volume& d, dos::DirPath& at, int& budget) {
   std::vector<dos::DirEntry> es;
   if (--budget < 0 || !d.list(at, es)) return;
   for (const dos::DirEntry& e : es) {
@@ -35,7 +35,7 @@ inline void walk(dos::Drive& d, dos::DirPath& at, int& budget) {
   }
 }
 
-inline void walk(dos::Drive& d) {
+inline void walk(dos::Volume& d) {
   int budget = 64;
   dos::DirPath root;
   walk(d, root, budget);

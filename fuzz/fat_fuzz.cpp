@@ -34,7 +34,7 @@ bool well_formed(const std::string& s) {
   return chars <= 255;
 }
 
-void walk(dos::Drive& d, dos::DirPath& at) {
+void walk(dos::Volume& d, dos::DirPath& at) {
   std::vector<dos::DirEntry> es;
   if (--budget < 0 || !d.list(at, es)) return;
   for (const dos::DirEntry& e : es) {
@@ -68,12 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!drive) return 0;
   dos::dfree df;
   drive->free_space(df);
-  char label[12];
-  if (drive->volume_label(label)) {
-    if (label[0] == 0 || std::strlen(label) > 11) __builtin_trap();
-    for (const char* c = label; *c; ++c)
-      if (static_cast<unsigned char>(*c) < 0x20) __builtin_trap();
-  }
+  std::string label = drive->label();
+  if (label.size() > 11) __builtin_trap();
+  for (unsigned char c : label)
+    if (c < 0x20) __builtin_trap();
+  std::string serial = drive->serial();
+  if (!serial.empty() && serial.size() != 9) __builtin_trap();
   if (drive->create_file({}, "X") != nullptr) __builtin_trap();
   budget = 64;
   dos::DirPath root;

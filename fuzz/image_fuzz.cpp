@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dos::image::Raw out;
-  dos::image::Result r = dos::image::decode_image(data, size, out, dos::holds_fat_volume);
+  dos::image::Result r = dos::image::decode_image(data, size, out, dos::holds_volume);
   fuzzcheck::check(r, out);
   if (r != dos::image::Result::decoded) return 0;
   auto drive = dos::open_fat_disk(std::move(out));

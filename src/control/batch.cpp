@@ -73,8 +73,7 @@ void set_title(const std::string& text, const std::string& disk) {
 
 // A disk's own title: its volume label, else its name without the extension.
 std::string own_title(const char* disk) {
-  char label[12];
-  if (dos::volume_label(0, label)) return label;
+  if (std::string label = dos::volume_label(0); !label.empty()) return label;
   std::string name = dos::host_base_name(disk);
   size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) name.erase(dot);
@@ -89,9 +88,9 @@ bool catalogue_named(const Options& o, const char* disk) {
   empty_catalogue();
   counter = 0;
   std::string shown = dos::quoted_name(disk);
-  std::string no_disk;
+  dos::NoDisk no_disk;
   if (!dos::mount_named(0, disk, &no_disk)) {
-    dos::tell_after_screen("floppyjacket: " + shown + ": " + no_disk + "\n");
+    dos::tell_after_screen("floppyjacket: " + shown + ": " + no_disk.text + "\n");
     return false;
   }
   if (!o.title) set_title(own_title(disk), shown + ": ");
@@ -126,9 +125,7 @@ bool sleeve_for(const Options& o, const char* disk) {
 // The disk's entries, all of them, as --list asked.
 bool list_for(const Options& o, const char* disk) {
   if (!catalogue_named(o, disk)) return false;
-  char label[12];
-  if (!dos::volume_label(0, label)) label[0] = 0;
-  std::string text = list_end(label, free_space, counter - 1);
+  std::string text = list_end(dos::volume_label(0).c_str(), free_space, counter - 1);
   dos::fput_bytes(prn_choice, text.data(), text.size());  // CSV's CR LF are its own
   restore_drive();
   return true;

@@ -48,11 +48,11 @@ int raw_export(const Options& o) {
     return 2;
   }
   dos::image::Raw raw;
-  std::string why;
+  dos::NoDisk why;
   if (!dos::read_disk(disk, raw, &why)) {
-    // An empty file: no disk, FAT or any other.
-    if (why == "not a FAT disk" || why.empty()) why = "holds no disk";
-    dos::tell_after_screen(at + why + "\n");
+    // An empty file, or a damaged image: no disk, FAT or any other.
+    if (why.kind == dos::NoDisk::no_file_system) why.text = "holds no disk";
+    dos::tell_after_screen(at + why.text + "\n");
     return 1;
   }
   // Each sector that is not there, by its place on the disk; a disk without

@@ -81,12 +81,12 @@ void give_back(uint32_t slot) {
 // What each drive gave for its current directory (see Drive::list_near),
 // and which drive gave it.
 std::array<uint64_t, kDrives> cwd_hint{};
-std::array<const Drive*, kDrives> hint_from{};
+std::array<const Volume*, kDrives> hint_from{};
 
 // Why the last chdir failed, when the disk gave a cause.
 std::string failure;
 
-void note_failure(Drive* d, int drive, const DirPath& dir, const char* name) {
+void note_failure(Volume* d, int drive, const DirPath& dir, const char* name) {
   failure.clear();
   int err = d ? d->error() : 0;
   if (err == 0) return;
@@ -113,8 +113,8 @@ void note_no_disk(int drive) {
 }
 
 // A drive variable whose path holds no disk, said once the screen is back.
-void tell_refused(const std::string& path, const std::string& why) {
-  std::string m = "floppyjacket: " + path + ": " + why + "; the drive has no disk.\n";
+void tell_refused(const std::string& path, const NoDisk& why) {
+  std::string m = "floppyjacket: " + path + ": " + why.text + "; the drive has no disk.\n";
   tell_after_screen(m);
 }
 
@@ -206,7 +206,7 @@ int chdir(const char* path) {
   // to its parent, go from what the drive holds of the current directory.
   int drive = current_drive();
   DriveSlot* s = slot_at(drive);
-  Drive* d = s ? slot_drive(*s) : nullptr;
+  Volume* d = s ? slot_drive(*s) : nullptr;
   std::string_view p(path);
   if (d && cwd_hint[drive] != 0 && hint_from[drive] == d && !p.empty() && p.size() <= 12 &&
       p.find_first_of("\\/:") == std::string_view::npos && p != ".") {
@@ -248,10 +248,9 @@ const char* chdir_failure() { return failure.c_str(); }
 
 const char* found_long_name() { return found_long.c_str(); }
 
-bool volume_label(int drive, char (&out)[12]) {
-  out[0] = 0;
-  Drive* d = drive_at(drive);
-  return d && d->volume_label(out);
+std::string volume_label(int drive) {
+  Volume* d = drive_at(drive);
+  return d ? d->label() : "";
 }
 
 int findfirst(const char* pattern, ffblk* ff, int attrib) {
@@ -270,7 +269,7 @@ int findfirst(const char* pattern, ffblk* ff, int attrib) {
     DriveSlot* slot = slot_at(drive);
     DirPath dir;
     if (where.empty()) {
-      Drive* d = slot ? slot_drive(*slot) : nullptr;
+      Volume* d = slot ? slot_drive(*slot) : nullptr;
       listed = d && d->list_near(slot->cwd, &s.entries, cwd_hint[drive]);
       if (d) hint_from[drive] = d;
     } else {
@@ -322,25 +321,24 @@ void end_searches() {
 
 void getdfree(unsigned char drive, dfree* df) {
   DriveSlot* s = numbered(drive);
-  Drive* d = s ? slot_drive(*s) : nullptr;
+  Volume* d = s ? slot_drive(*s) : nullptr;
   // A failed query reads as no free space.
   if (!d || !d->free_space(*df)) *df = dfree{0, 0, 0, 0};
 }
 
 void mount_from_environment() {
   unmount_all();
-  on_drive_refused(tell_refused);
   // A: and B: always exist, as on any PC; without a mapping they are the
   // floppy drives the host has, looked for only when they are used.
   for (int d = 0; d < kDrives; ++d) {
     const char* value = std::getenv(drive_variable(d).c_str());
     if (value && *value) {
-      mount_path(d, value, true);
+      mount_path(d, value, tell_refused);
     } else if (std::string device = default_floppy(d); !device.empty()) {
-      mount_path(d, device, false);
+      mount_path(d, device);
     } else if (d == 2) {
       char* here = ::getcwd(nullptr, 0);
-      if (here) mount_path(2, here, false);
+      if (here) mount_path(2, here);
       else mount(2, nullptr);
       std::free(here);
     }

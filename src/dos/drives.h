@@ -2,6 +2,7 @@
 // environment, why a change of directory failed, and the long name beside
 // an 8.3 one. No drives.cpp: the code is dir.cpp's, which keeps the state.
 #pragma once
+#include <string>
 
 namespace dos {
 
@@ -19,10 +20,10 @@ const char* found_long_name();
 // findnext on one of them then fails.
 void end_searches();
 
-// The volume label of the disk in a drive (0 = A) as VOL shows it: its
-// characters with the trailing blanks dropped. False when the drive holds
-// no disk or the disk has none.
-bool volume_label(int drive, char (&out)[12]);
+// The volume label of the disk in a drive (0 = A) as VOL shows it, in
+// code page 437, trailing blanks dropped; "" when the drive holds no disk
+// or the disk has none.
+std::string volume_label(int drive);
 
 // Maps every drive from the environment, read once: FLOPPYJACKET_<letter>
 // names a host directory, a disk image or a device; without it A: and B:

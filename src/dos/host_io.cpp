@@ -85,8 +85,7 @@ FILE* open_output(const char* path, const std::vector<const char*>& disks, std::
       return open_stream(fd);
     }
     if (S_ISBLK(st.st_mode)) return refuse(why, status, shown + ": is a block device; not overwritten", 2, EEXIST);
-    std::string no_disk;
-    if (S_ISREG(st.st_mode) && open_drive(path, &no_disk))
+    if (S_ISREG(st.st_mode) && open_drive(path))
       return refuse(why, status, shown + ": is a disk image; not overwritten", 2, EEXIST);
     for (const char* disk : disks) {
       struct stat d;
@@ -150,8 +149,8 @@ bool is_host_directory(const char* path) {
   return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool mount_named(int drive, const char* path, std::string* why) {
-  std::unique_ptr<Drive> d = open_drive(path, why);
+bool mount_named(int drive, const char* path, NoDisk* why) {
+  std::unique_ptr<Volume> d = open_drive(path, why);
   if (!d) return false;
   mount(drive, std::move(d));
   return true;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "dos/stdio.h"
-#include "platform/drive/fat.h"  // read_disk, the disk --raw writes
+#include "platform/drive/disk_file.h"  // read_disk, the disk --raw writes
 
 namespace dos {
 
@@ -37,8 +37,8 @@ bool is_host_directory(const char* path);
 
 // Puts the disk a path names (a directory, an image, a device) in the drive,
 // opened the way FLOPPYJACKET_<letter> is; false when it holds no disk, and
-// then *why says why (the system's reason, or "not a FAT disk").
-bool mount_named(int drive, const char* path, std::string* why);
+// then *why says why.
+bool mount_named(int drive, const char* path, NoDisk* why);
 // The last component of a path, whatever the path's spelling ("." or "dir/"
 // give the directory's own name); empty for the root.
 std::string host_base_name(const char* path);

@@ -190,7 +190,7 @@ TEST_F(FatWalk, ChangedDiskIsReadAgain) {
   run("mcopy -m -i " + q(other) + " " + q(host_file(t, "NEW.TXT", 5, "1990-01-02 00:00:00")) + " ::/");
   save(img, load(other));  // the same file, new contents
   dos::setdisk(0);
-  dos::Drive* a = dos::drive_at(0);
+  dos::Volume* a = dos::drive_at(0);
   ASSERT_TRUE(a);
   std::vector<dos::DirEntry> es;
   ASSERT_TRUE(a->list({}, es));

@@ -313,8 +313,6 @@ TEST_F(DiskTest, CreateDosFile) {
 // Without their variables A: and B: are the host's floppy drives. A device
 // is looked at when its drive is used, not when it is mapped; one missing or
 // that may not be read is a drive with no disk, which is said nowhere.
-int refusals_told = 0;
-void count_refusal(const std::string&, const std::string&) { ++refusals_told; }
 
 TEST(DriveTable, FloppyDevicesByDefault) {
   fjtest::Tree dev;
@@ -322,22 +320,18 @@ TEST(DriveTable, FloppyDevicesByDefault) {
   EXPECT_EQ(dos::default_floppy(1, dev.root()), dev.path("fd1"));
   EXPECT_EQ(dos::default_floppy(2, dev.root()), "");  // only A: and B:
   dos::unmount_all();
-  dos::on_drive_refused(count_refusal);
-  for (int d : {0, 1}) dos::mount_path(d, dos::default_floppy(d, dev.root()), false);
+  // Mapped as the drives without a variable are: no refusal is told.
+  for (int d : {0, 1}) dos::mount_path(d, dos::default_floppy(d, dev.root()));
   // A floppy drive that appears after the mapping is found at the first use.
   fjtest::run("mformat -C -f 1440 -v FD0 -i " + fjtest::q(dev.path("fd0")) + " ::");
-  char label[12];
   ASSERT_NE(dos::drive_at(0), nullptr);
-  EXPECT_TRUE(dos::drive_at(0)->volume_label(label));
-  EXPECT_STREQ(label, "FD0");
+  EXPECT_EQ(dos::drive_at(0)->label(), "FD0");
   EXPECT_EQ(dos::drive_at(1), nullptr);  // no fd1
   if (::geteuid() != 0) {  // root reads everything
     ASSERT_EQ(::chmod(dev.path("fd0").c_str(), 0), 0);
-    dos::mount_path(0, dos::default_floppy(0, dev.root()), false);
+    dos::mount_path(0, dos::default_floppy(0, dev.root()));
     EXPECT_EQ(dos::drive_at(0), nullptr);
   }
-  EXPECT_EQ(refusals_told, 0);
-  dos::on_drive_refused(nullptr);
   dos::unmount_all();
 }
 

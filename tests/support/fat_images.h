@@ -162,7 +162,7 @@ inline Row row_of(const dos::DirEntry& e) {
 // Lists the whole tree, depth first; false as soon as a directory cannot
 // be read. Depth is capped so that a fault in the drive cannot recurse
 // without end.
-inline bool walk(dos::Drive& d, const dos::DirPath& at, Listing& out, int depth = 0) {
+inline bool walk(dos::Volume& d, const dos::DirPath& at, Listing& out, int depth = 0) {
   std::vector<dos::DirEntry> es;
   if (depth > 30 || !d.list(at, es)) return false;
   std::string key;

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/drive/fat.h"
+#include "platform/drive/disk_file.h"
 #include "platform/drive/shortname.h"
 
 namespace dos {
@@ -21,7 +21,6 @@ struct Table {
   std::array<DriveSlot, kDrives> slots;
   int current = 2;
   std::vector<DirEntry> scratch;
-  DriveRefused tell = nullptr;
 };
 
 Table& table() {
@@ -58,16 +57,6 @@ HostSeen look(const std::string& path) {
   return seen_in(stat_of(path.c_str(), st), st);
 }
 
-// The drive at path, whose stat gave err and st.
-std::unique_ptr<Drive> open_looked(const char* path, int err, const struct stat& st, std::string* why) {
-  if (err) {
-    if (why) *why = std::strerror(err);
-    return nullptr;
-  }
-  if (S_ISDIR(st.st_mode)) return open_host_directory(path);
-  return open_fat_image(path, why);
-}
-
 // Opens what lies at the slot's path now, as a new disk.
 void open_slot(DriveSlot& s) {
   // What lies there is seen before the open, so a change in between is seen
@@ -75,20 +64,20 @@ void open_slot(DriveSlot& s) {
   struct stat st;
   int err = stat_of(s.path.c_str(), st);
   s.seen = seen_in(err, st);
-  std::string why;
-  s.drive = open_looked(s.path.c_str(), err, st, &why);
+  NoDisk why;
+  s.drive = open_disk(s.path.c_str(), err, st, &why);
   s.cwd.clear();
   s.opened = true;
   // A refusal is told once, not again while the same reason holds.
-  if (!s.drive && s.named && why != s.why && table().tell) table().tell(s.path, why);
-  s.why = s.drive ? "" : why;
+  if (!s.drive && s.named && why.text != s.why) s.named(s.path, why);
+  s.why = s.drive ? "" : why.text;
 }
 
 }  // namespace
 
-std::unique_ptr<Drive> open_drive(const char* path, std::string* why) {
+std::unique_ptr<Volume> open_drive(const char* path, NoDisk* why) {
   struct stat st;
-  return open_looked(path, stat_of(path, st), st, why);
+  return open_disk(path, stat_of(path, st), st, why);
 }
 
 std::string default_floppy(int drive, const std::string& dev) {
@@ -102,7 +91,7 @@ DriveSlot* slot_at(int drive) {
   return s.present ? &s : nullptr;
 }
 
-Drive* slot_drive(DriveSlot& s) {
+Volume* slot_drive(DriveSlot& s) {
   if (!s.opened) {
     open_slot(s);
     s.stale = false;
@@ -122,12 +111,10 @@ void refresh_drives() {
   for (DriveSlot& s : table().slots) s.stale = true;
 }
 
-void on_drive_refused(DriveRefused tell) { table().tell = tell; }
-
 int current_drive() { return table().current; }
 void set_current_drive(int drive) { table().current = drive; }
 
-void mount(int drive, std::unique_ptr<Drive> d) {
+void mount(int drive, std::unique_ptr<Volume> d) {
   if (drive < 0 || drive >= kDrives) return;
   DriveSlot& s = table().slots[drive];
   s = DriveSlot{};
@@ -135,7 +122,7 @@ void mount(int drive, std::unique_ptr<Drive> d) {
   s.drive = std::move(d);
 }
 
-void mount_path(int drive, const std::string& path, bool named) {
+void mount_path(int drive, const std::string& path, DriveRefused named) {
   if (drive < 0 || drive >= kDrives) return;
   DriveSlot& s = table().slots[drive];
   s = DriveSlot{};
@@ -147,7 +134,7 @@ void mount_path(int drive, const std::string& path, bool named) {
 
 bool named_drive(int drive) {
   DriveSlot* s = slot_at(drive);
-  return s && s->named;
+  return s && s->named != nullptr;
 }
 
 void unmount_all() {
@@ -155,7 +142,7 @@ void unmount_all() {
   table().current = 2;
 }
 
-Drive* drive_at(int drive) {
+Volume* drive_at(int drive) {
   DriveSlot* s = slot_at(drive);
   return s ? slot_drive(*s) : nullptr;
 }
@@ -170,7 +157,7 @@ bool resolve_dir(std::string_view path, int& drive, DirPath& out) {
     path.remove_prefix(2);
   }
   DriveSlot* s = slot_at(drive);
-  Drive* d = s ? slot_drive(*s) : nullptr;
+  Volume* d = s ? slot_drive(*s) : nullptr;
   if (!d) return false;
   if (!path.empty() && is_separator(path[0])) {
     out.clear();

@@ -25,10 +25,10 @@ struct HostSeen {
 
 struct DriveSlot {
   bool present = false;  // the letter exists (it may hold no disk)
-  std::unique_ptr<Drive> drive;
+  std::unique_ptr<Volume> drive;  // the volume on the disk in it
   DirPath cwd;  // the drive's current directory
   std::string path;     // the host path it maps, "" for a drive mounted as is
-  bool named = false;   // a variable named the path: its refusals are told
+  DriveRefused named = nullptr;  // a variable named the path: its refusals are told there
   bool opened = true;   // the path has been opened
   bool stale = false;   // refreshed before its next use
   HostSeen seen;        // what lay at the path when it was opened
@@ -38,7 +38,7 @@ struct DriveSlot {
 DriveSlot* slot_at(int drive);  // null for a letter that does not exist
 // The slot's drive, opened or refreshed first when that is due; null when
 // it holds no disk.
-Drive* slot_drive(DriveSlot& s);
+Volume* slot_drive(DriveSlot& s);
 int current_drive();
 void set_current_drive(int drive);
 

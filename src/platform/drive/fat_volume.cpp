@@ -3,8 +3,10 @@
 #include "platform/drive/fat_volume.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -106,9 +108,11 @@ class LongName {
   uint8_t sum_ = 0;
 };
 
-class Volume final : public Drive {
+class FatVolume final : public Volume {
  public:
-  Volume(std::unique_ptr<Source> src, const Layout& l) : src_(std::move(src)), l_(l) {}
+  FatVolume(std::unique_ptr<Source> src, const Layout& l) : src_(std::move(src)), l_(l) {}
+
+  std::string filesystem() const override { return "FAT" + std::to_string(l_.type); }
 
   bool list(const DirPath& dir, std::vector<DirEntry>& out) override {
     out.clear();
@@ -150,9 +154,6 @@ class Volume final : public Drive {
     return true;
   }
 
-  // The disk is never written.
-  std::unique_ptr<NewFile> create_file(const DirPath&, const char*) override { return nullptr; }
-
   // A floppy may have been changed in its drive: the volume is looked for
   // again; without one the drive holds no disk until the next refresh.
   void refresh() override {
@@ -167,23 +168,32 @@ class Volume final : public Drive {
   }
 
   // The root's first label slot; long-name slots carry the label bit too.
-  bool volume_label(char (&out)[12]) override {
-    out[0] = 0;
-    if (!present_) return false;
-    int n = 0;
+  std::string label() override {
+    std::string out;
+    if (!present_) return out;
     scan(kRoot, [&](const uint8_t* e) {
       uint8_t attr = e[11];
       if (e[0] == 0xE5 || (attr & 0x3F) == 0x0F || !(attr & FA_LABEL)) return true;
       for (int i = 0; i < 11; i++) {
         uint8_t b = i == 0 && e[0] == 0x05 ? 0xE5 : e[i];
-        out[i] = char(b < 0x20 ? '_' : b);
+        out += char(b < 0x20 ? '_' : b);
       }
-      n = 11;
-      while (n > 0 && out[n - 1] == ' ') n--;
+      while (!out.empty() && out.back() == ' ') out.pop_back();
       return false;
     });
-    out[n] = 0;
-    return n > 0;
+    return out;
+  }
+
+  // The serial number of the extended boot record (signature 0x29), as
+  // DIR shows it; a DOS 1.x disk, or one before DOS 4, has none.
+  std::string serial() override {
+    uint8_t b[4 + 1];
+    uint64_t sig = l_.type == 32 ? 0x42 : 0x26;
+    if (!present_ || !read(l_.base + sig, b, sizeof b) || b[0] != 0x29) return "";
+    uint32_t v = le32(b + 1);
+    char text[10];
+    std::snprintf(text, sizeof text, "%04X-%04X", unsigned(v >> 16), unsigned(v & 0xFFFF));
+    return text;
   }
 
  private:
@@ -394,8 +404,8 @@ class Volume final : public Drive {
 
 }  // namespace
 
-std::unique_ptr<Drive> make_drive(std::unique_ptr<Source> src, const Layout& l) {
-  return std::make_unique<Volume>(std::move(src), l);
+std::unique_ptr<Volume> make_volume(std::unique_ptr<Source> src, const Layout& l) {
+  return std::make_unique<FatVolume>(std::move(src), l);
 }
 
 }  // namespace dos::fat

@@ -3,51 +3,14 @@
 // before it is used, and no read goes outside the source. find_volume is in
 // fat_boot.cpp, the drive in fat_volume.cpp.
 #pragma once
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 
-#include "platform/drive/drive.h"
+#include "platform/drive/source.h"
+#include "platform/drive/volume.h"
 
 namespace dos::fat {
-
-// The bytes of a disk: an image file, a block device or a memory buffer.
-class Source {
- public:
-  explicit Source(uint64_t size) : size_(size) {}
-  virtual ~Source() = default;
-  uint64_t size() const { return size_; }
-  // Reads n bytes at off; false when any of them lies outside the source or
-  // the read fails.
-  bool read(uint64_t off, void* buf, size_t n) {
-    return n <= size_ && off <= size_ - n && fetch(off, buf, n);
-  }
-  // Takes the size afresh, for a disk that may have been changed.
-  virtual void reopen() {}
-
- protected:
-  uint64_t size_;
-
- private:
-  virtual bool fetch(uint64_t off, void* buf, size_t n) = 0;
-};
-
-// The n bytes at data, which must outlive it.
-class MemorySource final : public Source {
- public:
-  MemorySource(const uint8_t* data, size_t n) : Source(n), bytes_(data) {}
-
- private:
-  // Only read() calls it, with a range it has checked.
-  bool fetch(uint64_t off, void* buf, size_t n) override {
-    assert(n <= size_ && off <= size_ - n);
-    std::memcpy(buf, bytes_ + off, n);
-    return true;
-  }
-  const uint8_t* bytes_;
-};
 
 // Where the volume lies and how it is laid out, all in bytes of the source.
 struct Layout {
@@ -74,7 +37,7 @@ bool find_volume(Source& src, Layout& out);
 // gives it; false for a media byte of a disk that carries a BPB.
 bool media_geometry(uint8_t media, unsigned& cylinders, unsigned& heads, unsigned& sectors);
 
-// The read-only drive over a volume found by find_volume.
-std::unique_ptr<Drive> make_drive(std::unique_ptr<Source> src, const Layout& l);
+// The read-only volume found by find_volume.
+std::unique_ptr<Volume> make_volume(std::unique_ptr<Source> src, const Layout& l);
 
 }  // namespace dos::fat

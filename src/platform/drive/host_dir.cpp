@@ -57,11 +57,12 @@ bool name_before(const char* a, const char* b) {
   return __builtin_bswap64(a1) < __builtin_bswap64(b1);
 }
 
-class HostDrive : public Drive {
+class HostVolume : public Volume {
  public:
-  explicit HostDrive(std::string root)
+  explicit HostVolume(std::string root)
       : root_(std::move(root)), budget_(descriptor_budget()), uid_(::geteuid()), gid_(::getegid()) {}
-  ~HostDrive() override { drop(); }
+  ~HostVolume() override { drop(); }
+  std::string filesystem() const override { return "host"; }
   bool list(const DirPath& dir, std::vector<DirEntry>& out) override {
     uint64_t hint = 0;
     return list_near(dir, &out, hint);
@@ -130,7 +131,7 @@ class HostDrive : public Drive {
 
 // Opens a directory below the root, one component at a time, refusing
 // symbolic links at every step.
-int HostDrive::open_dir(const std::string& host) const {
+int HostVolume::open_dir(const std::string& host) const {
   int fd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   size_t pos = 0;
   char part[256];
@@ -152,7 +153,7 @@ int HostDrive::open_dir(const std::string& host) const {
   return fd;
 }
 
-bool HostDrive::read(Level& l) {
+bool HostVolume::read(Level& l) {
   Listing& li = l.listing;
   li.items.clear();
   li.names.clear();
@@ -204,7 +205,7 @@ bool HostDrive::read(Level& l) {
   return true;
 }
 
-void HostDrive::close_level(Level& l) {
+void HostVolume::close_level(Level& l) {
   if (l.fd < 0) return;
   ::close(l.fd);
   l.fd = -1;
@@ -212,7 +213,7 @@ void HostDrive::close_level(Level& l) {
 }
 
 // Levels from depth on are forgotten.
-void HostDrive::cut(size_t depth) {
+void HostVolume::cut(size_t depth) {
   for (size_t k = depth; k < depth_; ++k) {
     close_level(chain_[k]);
     chain_[k].token = 0;
@@ -220,7 +221,7 @@ void HostDrive::cut(size_t depth) {
   if (depth < depth_) depth_ = depth;
 }
 
-void HostDrive::drop() {
+void HostVolume::drop() {
   cut(0);
   low_ = 1;
   root_error_ = 0;
@@ -230,7 +231,7 @@ void HostDrive::drop() {
 // Makes room for one more descriptor, keeping those of levels from to to:
 // the shallowest other one goes first (a walk going down needs it least),
 // else the deepest (left behind by a walk going up).
-void HostDrive::make_room(size_t from, size_t to) {
+void HostVolume::make_room(size_t from, size_t to) {
   while (open_ >= budget_) {
     while (low_ < from && chain_[low_].fd < 0) ++low_;
     if (low_ < from) {
@@ -248,7 +249,7 @@ void HostDrive::make_room(size_t from, size_t to) {
 // the nearest deeper level that holds one, through "..", checking that each
 // step lands on the directory it left; else down from the nearest level
 // above that holds one, by name.
-bool HostDrive::reopen(size_t level) {
+bool HostVolume::reopen(size_t level) {
   if (chain_[level].fd >= 0) return true;
   // One step: level to gets a descriptor from level from, its neighbour.
   auto step = [&](size_t from, size_t to) {
@@ -282,7 +283,7 @@ bool HostDrive::reopen(size_t level) {
 
 // Opens the root as level 0, unread. It must be searchable and readable,
 // and not have failed to read since the last refresh.
-bool HostDrive::open_root() {
+bool HostVolume::open_root() {
   if (root_error_) {
     error_ = root_error_;
     return false;
@@ -319,7 +320,7 @@ bool HostDrive::open_root() {
 }
 
 // Reads the root's entries, once it is open.
-bool HostDrive::list_root() {
+bool HostVolume::list_root() {
   Level& l = chain_[0];
   if (l.listed) return true;
   if (!read(l)) {
@@ -333,7 +334,7 @@ bool HostDrive::list_root() {
 
 // Reads the subdirectory name (a short name) of level parent as the level
 // below it; deeper levels are forgotten.
-bool HostDrive::enter(size_t parent, const std::string& name) {
+bool HostVolume::enter(size_t parent, const std::string& name) {
   if (parent == 0 && !list_root()) return false;
   if (chain_.size() < parent + 2) chain_.resize(parent + 2);
   const std::vector<Item>& items = chain_[parent].listing.items;
@@ -370,7 +371,7 @@ bool HostDrive::enter(size_t parent, const std::string& name) {
 // call names a level next to dir (dir itself, its parent or a child), whose
 // path is dir's but for that step; a level keeps its token only while
 // every level above it stays, so a matching token proves the path.
-size_t HostDrive::reach(const DirPath& dir, uint64_t hint) {
+size_t HostVolume::reach(const DirPath& dir, uint64_t hint) {
   error_ = 0;
   size_t n = dir.size();
   if (hint) {
@@ -391,7 +392,7 @@ size_t HostDrive::reach(const DirPath& dir, uint64_t hint) {
 
 // The listing of the first depth components of dir, with its host path.
 // The pointer holds until the next call.
-HostDrive::Listing* HostDrive::get(const DirPath& dir, size_t depth) {
+HostVolume::Listing* HostVolume::get(const DirPath& dir, size_t depth) {
   DirPath part(dir.begin(), dir.begin() + static_cast<std::ptrdiff_t>(depth));
   size_t at = reach(part, 0);
   if (at == kNone || (at == 0 && !list_root())) return nullptr;
@@ -404,7 +405,7 @@ HostDrive::Listing* HostDrive::get(const DirPath& dir, size_t depth) {
   return &l;
 }
 
-bool HostDrive::list_near(const DirPath& dir, std::vector<DirEntry>* out, uint64_t& hint) {
+bool HostVolume::list_near(const DirPath& dir, std::vector<DirEntry>* out, uint64_t& hint) {
   size_t at = reach(dir, hint);
   if (at == kNone || (out && at == 0 && !list_root())) {
     hint = 0;
@@ -428,7 +429,7 @@ bool HostDrive::list_near(const DirPath& dir, std::vector<DirEntry>* out, uint64
   return true;
 }
 
-bool HostDrive::free_space(dfree& out) {
+bool HostVolume::free_space(dfree& out) {
   struct statvfs vfs;
   if (::statvfs(root_.c_str(), &vfs) != 0) return false;
   // 32 KiB clusters; DOS counts no more than 65535 of them.
@@ -447,7 +448,7 @@ bool HostDrive::free_space(dfree& out) {
 // place.
 class HostNewFile final : public NewFile {
  public:
-  HostNewFile(HostDrive* drive, std::unique_ptr<NewFile> file) : drive_(drive), file_(std::move(file)) {}
+  HostNewFile(HostVolume* drive, std::unique_ptr<NewFile> file) : drive_(drive), file_(std::move(file)) {}
   int fd() const override { return file_->fd(); }
   bool commit() override {
     bool ok = file_->commit();
@@ -459,11 +460,11 @@ class HostNewFile final : public NewFile {
   const char* in_place() const override { return file_->in_place(); }
 
  private:
-  HostDrive* drive_;
+  HostVolume* drive_;
   std::unique_ptr<NewFile> file_;
 };
 
-std::unique_ptr<NewFile> HostDrive::create_file(const DirPath& dir, const char* name) {
+std::unique_ptr<NewFile> HostVolume::create_file(const DirPath& dir, const char* name) {
   Listing* l = get(dir, dir.size());
   if (!l) return nullptr;
   std::string host_dir = l->host;
@@ -491,9 +492,13 @@ std::unique_ptr<NewFile> HostDrive::create_file(const DirPath& dir, const char* 
 
 }  // namespace
 
-std::unique_ptr<Drive> open_host_directory(const char* path) {
+std::unique_ptr<Volume> open_host_directory(const char* path) {
   if (!path || !*path) return nullptr;
-  return std::make_unique<HostDrive>(path);
+  return std::make_unique<HostVolume>(path);
+}
+
+std::unique_ptr<Volume> probe_host_directory(Medium& m) {
+  return m.directory ? open_host_directory(m.path) : nullptr;
 }
 
 }  // namespace dos

@@ -49,6 +49,8 @@ enum class Result {
   damaged,    // this format, but too damaged to give a disk
   too_large,  // this format, but it would decode to more than kMaxDecoded
   unread,     // this format, but in a variant that is not read
+  needs_libarchive,  // a container, which libarchive cannot be loaded to unpack
+  needs_zlib,        // this format, whose tracks zlib cannot be loaded to inflate
 };
 
 }  // namespace dos::image

@@ -45,7 +45,7 @@ TEST(FatShape, ExtraSectorsAndTracksBeyondTheFatIdAreLeftOut) {
     if (c.extra_track) tracks.push_back({40, 0, {{1, {}, false}}});
     save(t / "disk.imd", make_imd_tracks(tracks));
 
-    auto drive = dos::open_fat_image((t / "disk.imd").c_str());
+    auto drive = dos::open_drive((t / "disk.imd").c_str());
     ASSERT_TRUE(drive) << c.what;
     Listing ours;
     ASSERT_TRUE(walk(*drive, {}, ours)) << c.what;
@@ -65,14 +65,14 @@ TEST(FatShape, RawImageWithAnExtraTrack) {
   Bytes longer = raw;
   longer.resize(raw.size() + 18 * 512, 0xF6);
   save(t / "longer.img", longer);
-  auto drive = dos::open_fat_image((t / "longer.img").c_str());
+  auto drive = dos::open_drive((t / "longer.img").c_str());
   ASSERT_TRUE(drive);
   Listing ours;
   ASSERT_TRUE(walk(*drive, {}, ours));
   EXPECT_EQ(ours, mdir_tree(img));
   longer.resize(raw.size() * 2, 0xF6);
   save(t / "double.img", longer);
-  EXPECT_FALSE(dos::open_fat_image((t / "double.img").c_str()));
+  EXPECT_FALSE(dos::open_drive((t / "double.img").c_str()));
 }
 
 // The formats recognised but not read, and read formats in a variant that
@@ -96,9 +96,10 @@ TEST(FatShape, FormatsNotReadAreNamed) {
     Bytes b(4096, 0);
     std::copy(c.head.begin(), c.head.end(), b.begin());
     save(t / "x", b);
-    std::string why;
-    EXPECT_FALSE(dos::open_fat_image((t / "x").c_str(), &why)) << c.why;
-    EXPECT_EQ(why, c.why);
+    dos::NoDisk why;
+    EXPECT_FALSE(dos::open_drive((t / "x").c_str(), &why)) << c.why;
+    EXPECT_EQ(why.text, c.why);
+    EXPECT_EQ(why.kind, dos::NoDisk::unread);
   }
 }
 

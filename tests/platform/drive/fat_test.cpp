@@ -22,7 +22,7 @@ class FatFormat : public ::testing::TestWithParam<Format> {};
 TEST_P(FatFormat, MatchesMtools) {
   Tree t;
   std::string img = sample_image(t, GetParam().make);
-  auto drive = dos::open_fat_image(img.c_str());
+  auto drive = dos::open_drive(img.c_str());
   ASSERT_TRUE(drive);
 
   Listing ours;
@@ -55,7 +55,7 @@ TEST_P(FatFormat, MatchesMtools) {
 TEST_P(FatFormat, AttributesLabelAndShortNames) {
   Tree t;
   std::string img = sample_image(t, GetParam().make);
-  auto drive = dos::open_fat_image(img.c_str());
+  auto drive = dos::open_drive(img.c_str());
   ASSERT_TRUE(drive);
   std::vector<dos::DirEntry> root, sub;
   ASSERT_TRUE(drive->list({}, root));
@@ -104,7 +104,7 @@ TEST(FatLongNames, AsMtoolsListsThem) {
     host_file(t, "src/Sub Dir/" + n, 7, "1999-12-31 23:59:58");
   }
   run("mcopy -m -i " + q(img) + all + " " + q(t / "src/Sub Dir") + " ::/");
-  auto drive = dos::open_fat_image(img.c_str());
+  auto drive = dos::open_drive(img.c_str());
   ASSERT_TRUE(drive);
   Listing ours, theirs = mdir_tree(img);
   ASSERT_TRUE(walk(*drive, {}, ours));
@@ -157,7 +157,7 @@ TEST(FatImage, DosOneDisksWithoutBpb) {
       std::fill(b.begin() + long(st.from), b.begin() + long(st.to), 0);
       save(img, b);
 
-      auto drive = dos::open_fat_image(img.c_str());
+      auto drive = dos::open_drive(img.c_str());
       ASSERT_TRUE(drive);
       Listing ours;
       ASSERT_TRUE(walk(*drive, {}, ours));
@@ -168,7 +168,7 @@ TEST(FatImage, DosOneDisksWithoutBpb) {
 
       b.push_back(0);  // a size that no DOS 1.x floppy has
       save(img, b);
-      EXPECT_FALSE(dos::open_fat_image(img.c_str()));
+      EXPECT_FALSE(dos::open_drive(img.c_str()));
     }
 }
 
@@ -206,7 +206,7 @@ TEST(FatImage, FirstFatPartitionOfPartitionTable) {
     b.insert(b.end(), p.begin(), p.end());
     save(disk, b);
 
-    auto drive = dos::open_fat_image(disk.c_str());
+    auto drive = dos::open_drive(disk.c_str());
     ASSERT_TRUE(drive);
     Listing ours;
     ASSERT_TRUE(walk(*drive, {}, ours));
@@ -263,7 +263,7 @@ TEST(FatImage, Fat32WithFewClusters) {
     fsck_clusters(img, used, total);
     ASSERT_LT(total, 65525);
 
-    auto drive = dos::open_fat_image(img.c_str());
+    auto drive = dos::open_drive(img.c_str());
     ASSERT_TRUE(drive);
     Listing ours;
     ASSERT_TRUE(walk(*drive, {}, ours));
@@ -298,7 +298,7 @@ TEST(FatImage, FreeSpaceOfBigVolumes) {
     Tree t;
     std::string img = t / "big.img";
     run("mkfs.fat -C " + std::string(c.mkfs) + " " + q(img) + " " + std::to_string(c.kib) + " >/dev/null 2>&1");
-    auto drive = dos::open_fat_image(img.c_str());
+    auto drive = dos::open_drive(img.c_str());
     ASSERT_TRUE(drive);
     dos::dfree df;
     ASSERT_TRUE(drive->free_space(df));
@@ -318,7 +318,7 @@ TEST(FatImage, ReadOnly) {
   std::string img = sample_image(t);
   auto before = load(img);
   chmod(img.c_str(), 0444);
-  auto drive = dos::open_fat_image(img.c_str());
+  auto drive = dos::open_drive(img.c_str());
   ASSERT_TRUE(drive);
   EXPECT_EQ(drive->create_file({}, "OUT.PRN"), nullptr);
   EXPECT_EQ(drive->create_file({"SUB"}, "OUT.PRN"), nullptr);
@@ -333,7 +333,7 @@ TEST(FatImage, ReadOnly) {
 TEST(FatImage, Paths) {
   Tree t;
   std::string img = sample_image(t, "mformat -C -f 720 -i %s ::");
-  auto drive = dos::open_fat_image(img.c_str());
+  auto drive = dos::open_drive(img.c_str());
   ASSERT_TRUE(drive);
   std::vector<dos::DirEntry> a, b;
   ASSERT_TRUE(drive->list({"SUB", "DEEP"}, a));
@@ -368,7 +368,7 @@ TEST(FatImage, DeepTreeWalkedTwice) {
       " ::/B/A/B/A/B/A/B/");
   Listing want = mdir_tree(img);
   ASSERT_EQ(want.size(), 255u);
-  auto drive = dos::open_fat_image(img.c_str());
+  auto drive = dos::open_drive(img.c_str());
   ASSERT_TRUE(drive);
   for (int pass = 0; pass < 2; pass++) {
     Listing ours;
@@ -382,15 +382,15 @@ TEST(FatImage, DeepTreeWalkedTwice) {
   EXPECT_TRUE(drive->list({"A", "..", "B", ".", "A"}, es));
 }
 
-// Things that are no disk: no drive.
+// Things that are no disk: no drive (a directory is one: the host's).
 TEST(FatImage, NothingToRead) {
   Tree t;
   std::string empty = t / "empty", text = t / "text", fifo = t / "fifo";
   save(empty, {});
   save(text, std::vector<uint8_t>(4096, 'a'));
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  for (std::string p : {t / "missing", t.path(), empty, text, fifo, std::string("/dev/null")})
-    EXPECT_FALSE(dos::open_fat_image(p.c_str())) << p;
+  for (std::string p : {t / "missing", empty, text, fifo, std::string("/dev/null")})
+    EXPECT_FALSE(dos::open_drive(p.c_str())) << p;
   EXPECT_FALSE(dos::open_fat_memory(nullptr, 0));
 }
 

@@ -18,7 +18,7 @@ using dos::image::Result;
 
 Result decode_file(const std::string& path, Raw& out) {
   std::vector<uint8_t> b = load(path);
-  return dos::image::decode_image(b.data(), b.size(), out, dos::holds_fat_volume);
+  return dos::image::decode_image(b.data(), b.size(), out, dos::holds_volume);
 }
 
 // A raw image made by mformat in the given size, holding the sample files.
@@ -188,7 +188,7 @@ TEST(Archival, MissingSectorsAreReadErrors) {
     lost = id;
     auto made = make_imd(raw, 40, 2, 9, kInterleaved, [](int track, int s) { return track == 0 && s == lost ? 0 : 1; });
     save(t / "lost.imd", made);
-    auto drive = dos::open_fat_image((t / "lost.imd").c_str());
+    auto drive = dos::open_drive((t / "lost.imd").c_str());
     if (id == 1) {  // no boot sector: no volume at all
       EXPECT_FALSE(drive);
       continue;
@@ -198,7 +198,7 @@ TEST(Archival, MissingSectorsAreReadErrors) {
     EXPECT_FALSE(drive->list({}, es));
   }
 
-  auto whole = dos::open_fat_image(img.c_str());
+  auto whole = dos::open_drive(img.c_str());
   ASSERT_TRUE(whole);
   Listing full;
   ASSERT_TRUE(walk(*whole, {}, full));

@@ -28,7 +28,7 @@ using Bytes = std::vector<uint8_t>;
 const std::string kBitstream = FJ_SOURCE_DIR "/tests/fixtures/bitstream/";
 
 Result decode_bytes(const Bytes& b, Raw& out) {
-  return dos::image::decode_image(b.data(), b.size(), out, dos::holds_fat_volume);
+  return dos::image::decode_image(b.data(), b.size(), out, dos::holds_volume);
 }
 
 // A fixture's file as it was made, before xz.

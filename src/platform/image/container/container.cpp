@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/bytes.h"
+#include "platform/image/container/archive_loader.h"
 
 namespace dos::image {
 namespace {
@@ -70,8 +71,11 @@ struct Closer {
 };
 using Archive = std::unique_ptr<archive, Closer>;
 
-Archive open_archive(const uint8_t* data, size_t n) {
+// The archive over the bytes; null when it cannot be opened, and then r
+// says why: the library could not be loaded, or the bytes are damaged.
+Archive open_archive(const uint8_t* data, size_t n, Result& r) {
   Archive a(archive_read_new());
+  r = !a && archive_load_error() ? Result::needs_libarchive : Result::damaged;
   if (!a) return a;
   if (is_stream(data, n)) {
     archive_read_support_filter_gzip(a.get());
@@ -146,8 +150,9 @@ bool is_container(const uint8_t* data, size_t n) {
 Result unpack_container(const uint8_t* data, size_t n, Raw& out, const MemberDisk& as_disk) {
   out = Raw{};
   if (!is_container(data, n)) return Result::not_mine;
-  Archive a = open_archive(data, n);
-  if (!a) return Result::damaged;
+  Result opened;
+  Archive a = open_archive(data, n, opened);
+  if (!a) return opened;
   const bool stream = is_stream(data, n);
 
   // One pass in the container's order. The first member is kept as it is
@@ -207,7 +212,7 @@ Result unpack_container(const uint8_t* data, size_t n, Raw& out, const MemberDis
     return Result::decoded;
   }
   // Read again: the one wanted, passed over to keep memory to two bounds.
-  a = open_archive(data, n);
+  a = open_archive(data, n, opened);
   for (size_t file = 0; a && next_file(a.get(), stream, &e); file++) {
     if (file < best.file) continue;
     std::vector<uint8_t> bytes;
@@ -228,8 +233,9 @@ Result unpack_members(const uint8_t* data, size_t n, bool (*wanted)(const std::s
   out.clear();
   if (!is_container(data, n)) return Result::not_mine;
   if (is_stream(data, n)) return Result::decoded;
-  Archive a = open_archive(data, n);
-  if (!a) return Result::damaged;
+  Result opened;
+  Archive a = open_archive(data, n, opened);
+  if (!a) return opened;
   uint64_t kept = 0;
   archive_entry* e;
   for (size_t files = 0; files < kMaxMembers && next_file(a.get(), false, &e); files++) {

@@ -17,6 +17,7 @@
 
 #include "base/bytes.h"
 #include "platform/image/codec/pll.h"
+#include "platform/image/container/zlib_loader.h"
 
 namespace dos::image {
 namespace {
@@ -48,7 +49,9 @@ Result decode_mfi(const uint8_t* data, size_t n, Raw& out) {
     if (full == 0 || full > kMaxTrack || full % 4 || at > n || size > n - at) continue;
     packed.resize(full);
     uLongf got = uLongf(full);
-    if (uncompress(packed.data(), &got, data + at, uLong(size)) != Z_OK || got != full) continue;
+    int z = uncompress(packed.data(), &got, data + at, uLong(size));
+    if (z == Z_MEM_ERROR && zlib_load_error()) return out = Raw{}, Result::needs_zlib;
+    if (z != Z_OK || got != full) continue;
     flux.clear();
     uint64_t time = 0, last = 0;
     int level = -1;  // of the older images' cells: 0, 1, or none

@@ -1,0 +1,177 @@
+// What lies at a drive's host path: a directory, a raw image or a device
+// read where it lies, or an archival image or a container read whole and
+// decoded in memory.
+#include "platform/drive/disk_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/image/container/archive_loader.h"
+#include "platform/image/container/zlib_loader.h"
+#include "platform/image/image_file.h"
+
+namespace dos {
+namespace {
+
+constexpr const char* kNotFat = "not a FAT disk";
+
+bool refuse(NoDisk* why, NoDisk::Kind kind, std::string text) {
+  if (why) *why = NoDisk{kind, std::move(text)};
+  return false;
+}
+
+bool too_large(NoDisk* why) {
+  return refuse(why, NoDisk::too_large,
+                "the disk would be larger than " + std::to_string(image::kMaxDecoded >> 20) + " MiB");
+}
+
+// Reads a whole file of the given size into memory; false, with the reason
+// in *why, when it cannot be read in full.
+bool read_whole(int fd, uint64_t size, std::vector<uint8_t>& out, NoDisk* why) {
+  out.resize(size_t(size));
+  size_t done = 0;
+  while (done < out.size()) {
+    ssize_t r = pread(fd, out.data() + done, out.size() - done, off_t(done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0)  // an error, or cut short while it was read
+      return refuse(why, NoDisk::host, r < 0 ? strerror(errno) : "cannot be read in full");
+    done += size_t(r);
+  }
+  return true;
+}
+
+enum class Image { none, raw, decoded };
+
+// Opens an image file or block device. A raw image or a device is left
+// open at fd (of the given size), to be read where it lies; an archival
+// image or a container is read whole and decoded into disk. none when the
+// path holds no disk, with *why set to the reason.
+Image open_image(const char* path, int& fd, uint64_t& size, image::Raw& disk, NoDisk* why) {
+  // O_NONBLOCK: a FIFO put in the image's place must not stall the open.
+  fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return refuse(why, NoDisk::host, strerror(errno)), Image::none;
+  struct stat st;
+  off_t end = -1;
+  if (fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)))
+    end = S_ISREG(st.st_mode) ? st.st_size : lseek(fd, 0, SEEK_END);
+  if (end <= 0) {
+    close(fd);
+    return refuse(why, NoDisk::no_file_system, kNotFat), Image::none;
+  }
+  size = uint64_t(end);
+  uint8_t head[image::kSignatureBytes];
+  size_t got = 0;
+  if (S_ISREG(st.st_mode)) {
+    ssize_t r;
+    while ((r = pread(fd, head, std::min(sizeof head, size_t(size)), 0)) < 0 && errno == EINTR) {
+    }
+    got = r > 0 ? size_t(r) : 0;
+  }
+  if (const char* name = image::unread_format(head, got)) {
+    close(fd);
+    return refuse(why, NoDisk::unread, std::string(name) + ", which is not read"), Image::none;
+  }
+  if (!image::looks_decodable(head, got, size)) return Image::raw;
+
+  if (size > image::kMaxDecoded) {
+    close(fd);
+    return too_large(why), Image::none;
+  }
+  std::vector<uint8_t> file;
+  if (!read_whole(fd, size, file, why)) {
+    close(fd);
+    return Image::none;
+  }
+  image::Result r = image::decode_image(file.data(), file.size(), disk, holds_volume);
+  file = {};
+  // A signature without the format behind it: a raw image after all.
+  if (r == image::Result::not_mine) return Image::raw;
+  close(fd);
+  switch (r) {
+    case image::Result::decoded:
+      return Image::decoded;
+    case image::Result::too_large:
+      return too_large(why), Image::none;
+    case image::Result::needs_libarchive:
+      return refuse(why, NoDisk::needs_library,
+                    std::string("unpacking it needs libarchive, which cannot be loaded (") +
+                        image::archive_load_error() + ")"),
+             Image::none;
+    case image::Result::needs_zlib:
+      return refuse(why, NoDisk::needs_library,
+                    std::string("reading it needs zlib, which cannot be loaded (") + image::zlib_load_error() + ")"),
+             Image::none;
+    case image::Result::unread: {
+      const char* name = image::format_name(head, got, size);
+      return refuse(why, NoDisk::unread, std::string(name ? name : "an image") + " of a kind which is not read"),
+             Image::none;
+    }
+    case image::Result::not_mine:
+    case image::Result::damaged:
+      break;
+  }
+  return refuse(why, NoDisk::no_file_system, kNotFat), Image::none;
+}
+
+// The medium at path, which stat found as st, or refused with stat_error;
+// false when it holds no disk, with *why set.
+bool open_medium(const char* path, int stat_error, const struct stat& st, Medium& out, NoDisk* why) {
+  out = Medium{};
+  out.path = path;
+  if (stat_error) return refuse(why, NoDisk::host, strerror(stat_error));
+  if (S_ISDIR(st.st_mode)) {
+    out.directory = true;
+    return true;
+  }
+  int fd;
+  uint64_t size;
+  image::Raw disk;
+  switch (open_image(path, fd, size, disk, why)) {
+    case Image::raw:
+      out.bytes = std::make_unique<FileSource>(fd, size);
+      return true;
+    case Image::decoded:
+      out.bytes = std::make_unique<DecodedSource>(std::move(disk));
+      return true;
+    case Image::none:
+      break;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<Volume> open_disk(const char* path, int stat_error, const struct stat& st, NoDisk* why) {
+  Medium m;
+  if (!open_medium(path, stat_error, st, m, why)) return nullptr;
+  if (auto v = open_volume(m)) return v;
+  refuse(why, NoDisk::no_file_system, kNotFat);
+  return nullptr;
+}
+
+bool read_disk(const char* path, image::Raw& out, NoDisk* why) {
+  int fd;
+  uint64_t size;
+  out = image::Raw{};
+  switch (open_image(path, fd, size, out, why)) {
+    case Image::raw: {
+      bool read = size <= image::kMaxDecoded ? read_whole(fd, size, out.bytes, why) : too_large(why);
+      close(fd);
+      return read;
+    }
+    case Image::decoded:
+      return true;
+    case Image::none:
+      break;
+  }
+  return false;
+}
+
+}  // namespace dos
