@@ -53,6 +53,30 @@ TEST(Libraries, NeitherLibarchiveNorNcursesIsLoadedForARawImageAndLibarchivesAbs
   EXPECT_EQ(real.out, raw.out);
 }
 
+// The blame goes to the disk that needed the library: once libarchive has
+// failed to load, a later damaged disk of the same run is said to be what
+// it is, not one more disk that needs libarchive.
+TEST(Libraries, ALibraryThatCannotBeLoadedIsBlamedOnlyOnTheDiskThatNeedsIt) {
+  Tree t;
+  std::string img = t / "d.img";
+  run("mformat -C -f 1440 -v LOADER -i " + q(img) + " ::");
+  run("gzip -k " + q(img));
+  write_file(t / "bad.imd", "IMD 1.18: 01/01/2000 00:00:00\r\nno end of the comment");
+  t.dir("broken");
+  write_file(t / "broken/libarchive.so.13", "not a shared library\n");
+  Command c;
+  c.argv = {FJ_BINARY, "-o", "/dev/null", img + ".gz", t / "bad.imd", img};
+  c.env = {{"LD_LIBRARY_PATH", t / "broken"}};
+  c.unset_prefixes = {"FLOPPYJACKET_"};
+  Result r = run(c);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("d.img.gz: unpacking it needs libarchive, which cannot be loaded ("), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("bad.imd: not a FAT disk\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("bad.imd: unpacking"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("d.img: "), std::string::npos) << r.err;  // the raw image gives its sleeve
+}
+
 TEST(Libraries, AnMfiImageNamesZlibWhenItCannotBeLoaded) {
   FJ_NEEDS_SHARED_FIXTURES();
   Tree t;
