@@ -9,18 +9,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "catalogue/rows.h"
-#include "control/control.h"
 #include "dos/conio.h"
 #include "base/cp437.h"
 #include "dos/dir.h"
 #include "dos/drives.h"
-#include "dos/session.h"
 
 int recursion;
 WalkFailure walk_failure;
-WalkSeen walk_seen;
 
 namespace {
 
@@ -95,47 +93,49 @@ void add_header(const char* text) {
   ++counter;
 }
 
-// A directory that cannot be entered: back to where the user was, say so,
-// wait for a key and end.
-// The host's reason, when it gave one, or the depth limit follows on
-// standard error.
-[[noreturn]] void cannot_enter(const char* d) {
-  static char why[1024];
-  if (recursion > kDeepest)
-    std::snprintf(why, sizeof why, "floppyjacket: %s: nested more than %d directories deep\n", d, kDeepest);
-  else
-    std::snprintf(why, sizeof why, "%s", dos::chdir_failure());
-  dos::setdisk(cdrive);
-  dos::chdir(cpath);
-  if (walk_failure) walk_failure(d, why);
-  dos::printf("\n%s is not a directory.\n", d);
-  dos::printf("Please reload program and try again!\n");
-  dos::printf("Press any key . . . ");
-  if (why[0]) dos::tell_after_screen(why);
-  dos::getch();
-  dos::exit(1);
+// A directory that cannot be entered: which, and why when the disk or the
+// depth says.
+int cannot_enter(const char* d) {
+  std::snprintf(walk_failure.directory, sizeof walk_failure.directory, "%s", d);
+  if (recursion > kDeepest) {
+    walk_failure.where = d;
+    walk_failure.cause = "nested more than " + std::to_string(kDeepest) + " directories deep";
+  } else {
+    walk_failure.where = dos::chdir_failure().where;
+    walk_failure.cause = dos::chdir_failure().cause;
+  }
+  return -1;
+}
+
+// A search the walk leaves midway, run to its end, so that nothing of it is
+// kept.
+void finish(dos::ffblk* ff) {
+  while (dos::findnext(ff) == 0) {
+  }
 }
 
 }  // namespace
 
-void scan_root(char* d) {
+void scan_root(char* d, const WalkHooks* hooks) {
+  auto seen = hooks ? hooks->seen : nullptr;
   recursion = 0;
   add_header("[ROOT DIRECTORY]");
-  if (walk_seen) walk_seen(0, nullptr);
+  if (seen) seen(0, nullptr);
   char pattern[96];
   std::strncpy(pattern, d, sizeof pattern - 4);
   pattern[sizeof pattern - 4] = 0;
   std::strcat(pattern, "*.*");
   dos::ffblk ff;
   for (int done = dos::findfirst(pattern, &ff, 0); !done; done = dos::findnext(&ff)) {
-    if (walk_seen) walk_seen(0, &ff);
+    if (seen) seen(0, &ff);
     counter = add_files(counter, ff);
   }
 }
 
-void show_dir(char* d) {
+int show_dir(char* d, const WalkHooks* hooks) {
+  auto seen = hooks ? hooks->seen : nullptr;
   dos::strupr(d);
-  if (recursion > kDeepest || !stack_holds() || dos::chdir(d) != 0) cannot_enter(d);
+  if (recursion > kDeepest || !stack_holds() || dos::chdir(d) != 0) return cannot_enter(d);
   if (d[1] != ':') {
     char header[kRowSize];
     header[0] = '[';
@@ -148,17 +148,21 @@ void show_dir(char* d) {
   if (recursion >= 1) {
     for (int done = dos::findfirst("*.*", &ff, kEverything); !done; done = dos::findnext(&ff))
       if (ff.ff_name[0] != '.' && !(ff.ff_attrib & dos::FA_DIREC)) {
-        if (walk_seen) walk_seen(recursion, &ff);
+        if (seen) seen(recursion, &ff);
         counter = add_files(counter, ff);
       }
   }
   for (int done = dos::findfirst("*.*", &ff, kEverything); !done; done = dos::findnext(&ff)) {
     if (ff.ff_name[0] != '.' && (ff.ff_attrib & dos::FA_DIREC)) {
       ++recursion;
-      if (walk_seen) walk_seen(recursion, &ff);
-      show_dir(ff.ff_name);
+      if (seen) seen(recursion, &ff);
+      if (show_dir(ff.ff_name, hooks) != 0) {
+        finish(&ff);
+        return -1;
+      }
     }
   }
   dos::chdir("..");
   --recursion;
+  return 0;
 }

@@ -1,25 +1,35 @@
 // The depth-first walk of the chosen disk into the catalogue.
 #pragma once
+#include <string>
+
 #include "dos/dir.h"
 
 // The depth of the directory show_dir works in: 0 at the root; -1 once the
 // walk is over. Global, as all of the program's state.
 extern int recursion;
 
-// When set, a directory that cannot be entered is handed to it, once the
-// user's drive and directory are back, instead of the messages, the key and
-// the end of the program; it does not return (the command line's batch
-// throws, to go on with the next disk).
-using WalkFailure = void (*)(const char* d, const char* why);
+// What a caller is told of as the walk goes, each when set.
+struct WalkHooks {
+  // Each entry as the walk gives it a row, in the rows' order: the root's
+  // header (ff null, depth 0), each file (depth that of its directory, 0
+  // in the root), each subdirectory as the walk goes into it (depth its
+  // own, ff its entry in its parent). The entry's long name is
+  // dos::found_long_name() during the call.
+  void (*seen)(int depth, const dos::ffblk* ff) = nullptr;
+};
+
+// The directory a walk could not enter, once show_dir has given -1: its
+// name as show_dir had it (upper-cased: the root path, or a bare name),
+// and, when the disk or the walk's depth gave one, the reason: where
+// ("A:\NOX", "drive B") and its cause ("Permission denied").
+struct WalkFailure {
+  char directory[81];
+  std::string where, cause;
+};
 extern WalkFailure walk_failure;
 
-// When set, told of each entry as the walk gives it a row, in the rows'
-// order: the root's header (ff null, depth 0), each file (depth that of its
-// directory, 0 in the root), each subdirectory as the walk goes into it
-// (depth its own, ff its entry in its parent). The entry's long name is
-// dos::found_long_name() during the call.
-using WalkSeen = void (*)(int depth, const dos::ffblk* ff);
-extern WalkSeen walk_seen;
-
-void scan_root(char* d);
-void show_dir(char* d);
+void scan_root(char* d, const WalkHooks* hooks = nullptr);
+// 0 once every directory below d is in the catalogue; -1 when one cannot
+// be entered (walk_failure says which), with the searches of the walk
+// finished and the current directory wherever the walk stopped.
+int show_dir(char* d, const WalkHooks* hooks = nullptr);

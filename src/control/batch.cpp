@@ -29,14 +29,6 @@ namespace {
 
 constexpr int kTitleLength = sizeof title - 1;  // as the form's field keeps
 
-// Thrown by the walk's failure path, to go on with the next disk.
-struct CannotEnter {
-  std::string directory;
-  std::string why;  // the host's reason, or empty
-};
-
-void leave_disk(const char* d, const char* why) { throw CannotEnter{d, why}; }
-
 // UTF-8 text as the code page 437 characters it spells; a character the PC
 // lacks, or a byte that spells none, is dropped as the terminal drops it.
 std::string to_cp437(const std::string& text) {
@@ -84,7 +76,7 @@ std::string own_title(const char* disk) {
 // pass does (and listed as it is walked, for --list); false, with its line
 // on standard error, when it cannot be read or a directory of it cannot be
 // entered.
-bool catalogue_named(const Options& o, const char* disk) {
+bool catalogue_named(const Options& o, const char* disk, const WalkHooks& hooks) {
   empty_catalogue();
   counter = 0;
   std::string shown = dos::quoted_name(disk);
@@ -97,34 +89,27 @@ bool catalogue_named(const Options& o, const char* disk) {
   drive[0] = 'A';
   size[0] = o.size;
   if (o.list) list_begin(o.list == 'c' ? ListFormat::csv : ListFormat::json, disk, title);
-  try {
-    catalogue_disk();
-  } catch (const CannotEnter& e) {
-    dos::end_searches();  // the ones the walk left open on its way out
-    // The host's reason comes as a line of its own, "floppyjacket: A:\X:
-    // cause"; only its cause is added here.
-    std::string why = e.why;
-    size_t colon = why.rfind(": ");
-    why = colon == std::string::npos ? std::string() : ": " + why.substr(colon + 2);
-    while (!why.empty() && why.back() == '\n') why.pop_back();
+  if (catalogue_disk(&hooks) != 0) {
+    // The walk's cause, when it has one, follows the directory on the line.
+    std::string why = walk_failure.cause.empty() ? "" : ": " + walk_failure.cause;
     dos::tell_after_screen("floppyjacket: " + shown + ": " +
-                           dos::quoted_name(dos::cp437_to_utf8(e.directory)) + " is not a directory" + why +
-                           "\n");
+                           dos::quoted_name(dos::cp437_to_utf8(walk_failure.directory)) + " is not a directory" +
+                           why + "\n");
     return false;
   }
   return true;
 }
 
-bool sleeve_for(const Options& o, const char* disk) {
-  if (!catalogue_named(o, disk)) return false;
+bool sleeve_for(const Options& o, const char* disk, const WalkHooks& hooks) {
+  if (!catalogue_named(o, disk, hooks)) return false;
   write_sleeve();
   restore_drive();
   return true;
 }
 
 // The disk's entries, all of them, as --list asked.
-bool list_for(const Options& o, const char* disk) {
-  if (!catalogue_named(o, disk)) return false;
+bool list_for(const Options& o, const char* disk, const WalkHooks& hooks) {
+  if (!catalogue_named(o, disk, hooks)) return false;
   std::string text = list_end(dos::volume_label(0).c_str(), free_space, counter - 1);
   dos::fput_bytes(prn_choice, text.data(), text.size());  // CSV's CR LF are its own
   restore_drive();
@@ -193,18 +178,16 @@ int command_line(int argc, char** argv) {
   if (o.title) set_title(to_cp437(o.title), "");
   // The other drives as the form has them, each opened only if a pass uses it.
   dos::mount_from_environment();
-  walk_failure = leave_disk;
-  if (o.list) walk_seen = list_entry;
+  WalkHooks hooks;
+  if (o.list) hooks.seen = list_entry;
   if (o.list == 'c') dos::fput_bytes(prn_choice, kListHeader, std::strlen(kListHeader));
   int status = 0, made = 0;
   for (const char* disk : o.disks) {
-    if (o.list ? list_for(o, disk) : sleeve_for(o, disk)) ++made;
+    if (o.list ? list_for(o, disk, hooks) : sleeve_for(o, disk, hooks)) ++made;
     else status = 1;
     // An output that failed takes no more sleeves (a reader gone away).
     if (dos::fflush(prn_choice) != 0) break;
   }
-  walk_failure = nullptr;
-  walk_seen = nullptr;
 
   if (int error = dos::ferror(prn_choice)) {
     dos::fdiscard(prn_choice);

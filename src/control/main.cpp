@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     empty_catalogue();
     get_data();
 
-    catalogue_disk();
+    if (catalogue_disk() != 0) cannot_enter();
 
     if (open_output()) {
       write_sleeve();

@@ -11,6 +11,7 @@
 #include "dos/conio.h"
 #include "base/cp437.h"
 #include "dos/dir.h"
+#include "dos/session.h"
 #include "sleeve/five_inch.h"
 #include "sleeve/three_inch.h"
 
@@ -29,7 +30,7 @@ void empty_catalogue() {
     if (row[0] != '\0') std::memset(row, 0, std::strlen(row));
 }
 
-void catalogue_disk() {
+int catalogue_disk(const WalkHooks* hooks) {
   std::strcpy(dpath, drive);
   dos::strupr(dpath);
   std::strcat(dpath, ":\\");
@@ -41,11 +42,25 @@ void catalogue_disk() {
   ndrive = dpath[1] == ':' ? dpath[0] - 'A' : cdrive;
   dos::setdisk(ndrive);
 
-  scan_root(dpath);
-  show_dir(dpath);
+  scan_root(dpath, hooks);
+  if (show_dir(dpath, hooks) != 0) return -1;
 
   dos::getdfree(dfree_drive(drive[0]), &dfinfo);
   compute_free_space();
+  return 0;
+}
+
+void cannot_enter() {
+  dos::setdisk(cdrive);
+  dos::chdir(cpath);
+  dos::printf("\n%s is not a directory.\n", walk_failure.directory);
+  dos::printf("Please reload program and try again!\n");
+  dos::printf("Press any key . . . ");
+  // The host's reason, or the depth limit, follows on standard error.
+  if (!walk_failure.cause.empty())
+    dos::tell_after_screen("floppyjacket: " + walk_failure.where + ": " + walk_failure.cause + "\n");
+  dos::getch();
+  dos::exit(1);
 }
 
 void write_sleeve() {

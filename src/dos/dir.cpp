@@ -84,10 +84,10 @@ std::array<uint64_t, kDrives> cwd_hint{};
 std::array<const Volume*, kDrives> hint_from{};
 
 // Why the last chdir failed, when the disk gave a cause.
-std::string failure;
+ChdirFailure failure;
 
 void note_failure(Volume* d, int drive, const DirPath& dir, const char* name) {
-  failure.clear();
+  failure = {};
   int err = d ? d->error() : 0;
   if (err == 0) return;
   std::string path;
@@ -95,21 +95,19 @@ void note_failure(Volume* d, int drive, const DirPath& dir, const char* name) {
   if (name) path += name;
   if (!path.empty() && path.back() == '\\') path.pop_back();
   if (path.size() > 900) path = "..." + path.substr(path.size() - 900);
-  failure = "floppyjacket: ";
-  failure += static_cast<char>('A' + drive);
-  failure += ":\\";
-  failure += path + ": " + std::strerror(err) + "\n";
+  failure.where = static_cast<char>('A' + drive);
+  failure.where += ":\\" + path;
+  failure.cause = std::strerror(err);
 }
 
 // A chdir that found no disk in A: or B:, which no variable maps: how to
 // put one there.
 void note_no_disk(int drive) {
-  failure.clear();
+  failure = {};
   DriveSlot* s = slot_at(drive);
   if (drive > 1 || !s || named_drive(drive) || slot_drive(*s)) return;
-  char letter = static_cast<char>('A' + drive);
-  failure = std::string("floppyjacket: drive ") + letter + ": has no disk; name one with " + drive_variable(drive) +
-            "=DIR|IMAGE|DEVICE\n";
+  failure.where = std::string("drive ") + static_cast<char>('A' + drive);
+  failure.cause = "has no disk; name one with " + drive_variable(drive) + "=DIR|IMAGE|DEVICE";
 }
 
 // A drive variable whose path holds no disk, said once the screen is back.
@@ -244,7 +242,7 @@ int chdir(const char* path) {
   return 0;
 }
 
-const char* chdir_failure() { return failure.c_str(); }
+const ChdirFailure& chdir_failure() { return failure; }
 
 const char* found_long_name() { return found_long.c_str(); }
 
@@ -307,16 +305,6 @@ int findnext(ffblk* ff) {
   fill(ff, s->entries[s->next++]);
   if (s->next == s->entries.size()) give_back(i);  // nothing left: free the slot
   return 0;
-}
-
-void end_searches() {
-  Searches& all = searches();
-  all.spare.clear();
-  for (uint32_t i = 0; i < all.slots.size(); ++i) {
-    all.slots[i].live = false;
-    all.slots[i].entries = {};
-    all.spare.push_back(i);
-  }
 }
 
 void getdfree(unsigned char drive, dfree* df) {

@@ -6,19 +6,20 @@
 
 namespace dos {
 
-// Why the last failed chdir failed, when the disk gave a cause: one line for
-// standard error ("floppyjacket: A:\NOX: Permission denied\n"), or for A:
-// or B: without a disk or a variable, how to name one; else "".
-const char* chdir_failure();
+// Why the last failed chdir failed, when the disk gave a cause: where
+// ("A:\NOX") and the host's cause ("Permission denied"), or for A: or B:
+// without a disk or a variable, the drive ("drive B") and how to name one;
+// both "" when there is none. A line for standard error says
+// "floppyjacket: WHERE: CAUSE".
+struct ChdirFailure {
+  std::string where, cause;
+};
+const ChdirFailure& chdir_failure();
 // The name the disk keeps beside the 8.3 name of the entry that the last
 // successful findfirst or findnext returned: the VFAT long name on an
 // image, the host's own name on a host directory (UTF-8, or the host's
 // bytes); "" when it has none.
 const char* found_long_name();
-// Ends every search still running, as one that a walk leaves midway (the
-// command line's batch, after a disk's walk failed) is never finished; a
-// findnext on one of them then fails.
-void end_searches();
 
 // The volume label of the disk in a drive (0 = A) as VOL shows it, in
 // code page 437, trailing blanks dropped; "" when the drive holds no disk

@@ -112,8 +112,9 @@ void start_console() {
   install_signal_handlers(false);
 }
 
-void start_headless(KeySource* keys) {
+void start_headless(KeySource* keys, ExitHook on_exit) {
   ConsoleState& s = state();
+  s.exit_hook = on_exit;
   screen().reset();
   s.headless = true;
   s.display.reset();
@@ -130,7 +131,6 @@ Display* display() { return state().display.get(); }
 void show_screen() {
   if (Display* d = display()) d->present();
 }
-void set_exit_hook(ExitHook hook) { state().exit_hook = hook; }
 
 void stop_console() {
   ConsoleState& s = state();

@@ -13,10 +13,14 @@ namespace dos {
 
 // Chooses terminal or headless mode from standard input and sets it up.
 void start_console();
+// Called by dos::exit() instead of ending the process, when a headless
+// session is given one; tests use it to turn an exit into an exception
+// they can catch.
+using ExitHook = void (*)(int status);
 // Headless over the given keys, which must outlive the session: a fresh
 // screen model, nothing drawn. start_console() gives it standard input;
-// tests give it keys of their own.
-void start_headless(KeySource* keys);
+// tests give it keys of their own, and an exit hook.
+void start_headless(KeySource* keys, ExitHook on_exit = nullptr);
 bool headless();
 
 KeySource* key_source();
@@ -32,11 +36,6 @@ int printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Ends the program: gives the terminal back, then exits with status.
 [[noreturn]] void exit(int status);
-
-// Called by dos::exit() instead of ending the process, when set; tests use it
-// to turn an exit into an exception they can catch.
-using ExitHook = void (*)(int status);
-void set_exit_hook(ExitHook hook);
 
 // For runs without a console (the command line's batch): the handlers that
 // end a printer command with the program, when a signal ends it.

@@ -6,6 +6,7 @@
 
 #include "catalogue/rows.h"
 #include "catalogue/walk.h"
+#include "control/pass.h"
 #include "control/control.h"
 #include "dos/dir.h"
 #include "dos/drives.h"
@@ -22,12 +23,10 @@ using namespace fjtest;
 class FatWalk : public ::testing::Test {
  protected:
   void SetUp() override {
-    dos::start_headless(&keys);
-    dos::set_exit_hook(fjtest::throw_exit);
+    dos::start_headless(&keys, fjtest::throw_exit);
     img = sample_image(t);
   }
   void TearDown() override {
-    dos::set_exit_hook(nullptr);
     dos::unmount_all();
     unsetenv("FLOPPYJACKET_A");
   }
@@ -45,7 +44,7 @@ class FatWalk : public ::testing::Test {
     dos::setdisk(0);
     return exit_status([] {
       scan_root(dpath);
-      show_dir(dpath);
+      if (show_dir(dpath) != 0) cannot_enter();  // the form's way out
     });
   }
   std::vector<std::string> rows() {

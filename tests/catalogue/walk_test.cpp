@@ -14,6 +14,7 @@
 
 #include "catalogue/rows.h"
 #include "catalogue/walk.h"
+#include "control/pass.h"
 #include "control/control.h"
 #include "dos/dir.h"
 #include "platform/drive/drive.h"
@@ -73,14 +74,12 @@ class WalkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fjtest::set_test_zone();
-    dos::start_headless(&keys);
-    dos::set_exit_hook(fjtest::throw_exit);
+    dos::start_headless(&keys, fjtest::throw_exit);
     dos::unmount_all();
     dos::mount(1, nullptr);
     dos::mount(2, dos::open_host_directory(c.root().c_str()));
   }
   void TearDown() override {
-    dos::set_exit_hook(nullptr);
     dos::unmount_all();
   }
 
@@ -94,7 +93,7 @@ class WalkTest : public ::testing::Test {
     dos::getcurdir(0, cpath + 1);
     dos::setdisk(dpath[0] - 'A');
     scan_root(dpath);
-    show_dir(dpath);
+    if (show_dir(dpath) != 0) cannot_enter();  // the form's way out
   }
 
   // Walks A: over the tree and gives the filled rows.

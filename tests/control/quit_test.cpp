@@ -41,7 +41,6 @@ TEST_P(WayOutTest, LeavesAClearedScreenAndNormalCursor) {
   dos::gotoxy(5, 2);
   undelivered = w.undelivered;
   int status = fjtest::exit_status(w.leave);
-  dos::set_exit_hook(nullptr);
   undelivered = false;
   EXPECT_EQ(status, w.status);
   for (int y = 1; y <= dos::kRows; ++y)

@@ -177,11 +177,12 @@ TEST_F(DiskTest, ChdirRefusesWhatIsNotADirectoryOnTheDisk) {
   dos::setdisk(0);
   for (const char* bad : {"OUTDIR", "README.TXT", "NOSUCH", "PIPE", ".git", "..", "\\..", "Z:\\", ""}) {
     EXPECT_NE(dos::chdir(bad), 0) << bad;
-    EXPECT_STREQ(dos::chdir_failure(), "") << bad;  // nothing the host refused
+    EXPECT_EQ(dos::chdir_failure().cause, "") << bad;  // nothing the host refused
   }
   // An empty B: that no variable maps says how to give it a disk.
   EXPECT_NE(dos::chdir("B:\\"), 0);
-  EXPECT_STREQ(dos::chdir_failure(), "floppyjacket: drive B: has no disk; name one with FLOPPYJACKET_B=DIR|IMAGE|DEVICE\n");
+  EXPECT_EQ(dos::chdir_failure().where, "drive B");
+  EXPECT_EQ(dos::chdir_failure().cause, "has no disk; name one with FLOPPYJACKET_B=DIR|IMAGE|DEVICE");
   EXPECT_EQ(curdir(0), "");
   // Setting a drive that does not exist leaves the current one.
   dos::setdisk(25);
@@ -199,22 +200,10 @@ TEST_F(DiskTest, DirectoryRemovedSinceItWasListedCannotBeEntered) {
   ASSERT_EQ(names(search("*.*", 0x16)), (std::vector<std::string>{".", "..", "GONE", "SAVE", "TETRIS.EXE"}));
   ASSERT_EQ(::rmdir(a.path("games/gone").c_str()), 0);
   EXPECT_NE(dos::chdir("GONE"), 0);
-  EXPECT_STREQ(dos::chdir_failure(), "floppyjacket: A:\\GAMES\\GONE: No such file or directory\n");
+  EXPECT_EQ(dos::chdir_failure().where, "A:\\GAMES\\GONE");
+  EXPECT_EQ(dos::chdir_failure().cause, "No such file or directory");
   EXPECT_EQ(curdir(0), "GAMES");
   ASSERT_EQ(dos::chdir("SAVE"), 0);  // the rest of the listing still holds
-}
-
-// A walk left midway leaves its searches running; ending them frees them
-// all, and the searches after go on as before.
-TEST_F(DiskTest, SearchesLeftMidwayAreEnded) {
-  dos::setdisk(0);
-  std::vector<std::string> all = names(search("*.*", 0x16));
-  ASSERT_GE(all.size(), 2u);
-  dos::ffblk left[3];
-  for (dos::ffblk& ff : left) ASSERT_EQ(dos::findfirst("*.*", &ff, 0x16), 0);
-  dos::end_searches();
-  for (dos::ffblk& ff : left) EXPECT_NE(dos::findnext(&ff), 0);
-  EXPECT_EQ(names(search("*.*", 0x16)), all);
 }
 
 TEST_F(DiskTest, CurdirKeepsToSixtyFourCharacters) {

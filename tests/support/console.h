@@ -37,10 +37,8 @@ class SnapshotKeys : public dos::KeySource {
 class ConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dos::start_headless(&keys);
-    dos::set_exit_hook(throw_exit);
+    dos::start_headless(&keys, throw_exit);
   }
-  void TearDown() override { dos::set_exit_hook(nullptr); }
   SnapshotKeys keys;
 };
 
