@@ -105,14 +105,14 @@ FILE* open_output(const char* path, const std::vector<const char*>& disks, std::
   std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return refuse(why, status, "cannot open " + shown + ": " + std::strerror(errno), 1, errno);
-  std::string reason;
+  NotWritten reason;
   FatalSignalsHeld held;  // till its temporary file is registered
   std::unique_ptr<NewFile> file = create_host_file(dfd, name, &reason);
   int error = errno;
   ::close(dfd);
   if (!file) {
-    bool own = reason.rfind("is ", 0) == 0;  // "is read-only", "is a symbolic link"
-    return refuse(why, status, own ? shown + ": " + reason + "; not written" : "cannot open " + shown + ": " + reason,
+    return refuse(why, status,
+                  reason.by_file ? shown + ": " + reason.text + "; not written" : "cannot open " + shown + ": " + reason.text,
                   1, error);
   }
   return open_stream(std::move(file), shown);

@@ -172,8 +172,9 @@ const char* cannot_replace(int dir_fd, const struct stat& old) {
   return nullptr;
 }
 
-void say(std::string* why, const char* text) {
-  if (why) *why = text;
+// The system's reason, or with `by_file` the file's own.
+void say(NotWritten* why, const char* text, bool by_file = false) {
+  if (why) *why = NotWritten{by_file, text};
 }
 
 }  // namespace
@@ -183,14 +184,14 @@ bool host_read_only(int dir_fd, const std::string& name, unsigned mode) {
   return ::faccessat(dir_fd, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0;
 }
 
-std::unique_ptr<NewFile> create_host_file(int dir_fd, const std::string& name, std::string* why) {
+std::unique_ptr<NewFile> create_host_file(int dir_fd, const std::string& name, NotWritten* why) {
   struct stat old;
   bool exists = ::fstatat(dir_fd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
   if (exists) {
-    if (S_ISLNK(old.st_mode)) return say(why, "is a symbolic link"), nullptr;
-    if (S_ISDIR(old.st_mode)) return say(why, "is a directory"), nullptr;
-    if (!S_ISREG(old.st_mode)) return say(why, "is not a regular file"), nullptr;
-    if (host_read_only(dir_fd, name, old.st_mode)) return say(why, "is read-only"), nullptr;
+    if (S_ISLNK(old.st_mode)) return say(why, "is a symbolic link", true), nullptr;
+    if (S_ISDIR(old.st_mode)) return say(why, "is a directory", true), nullptr;
+    if (!S_ISREG(old.st_mode)) return say(why, "is not a regular file", true), nullptr;
+    if (host_read_only(dir_fd, name, old.st_mode)) return say(why, "is read-only", true), nullptr;
     if (const char* reason = cannot_replace(dir_fd, old)) {
       int target = ::openat(dir_fd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
       struct stat now;

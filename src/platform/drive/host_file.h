@@ -26,10 +26,17 @@ namespace dos {
 //     in_place() then says why;
 //   - a new file is created under a temporary name and renamed into place,
 //     never over a name that appeared meanwhile.
+// Why a host file cannot be written: the file itself refuses it (by_file:
+// what it is, "is a symbolic link", "is read-only"), or the system's reason.
+struct NotWritten {
+  bool by_file = false;
+  std::string text;
+};
+
 // Null, with *why set to the reason, when the file cannot be written. The
 // caller holds the fatal signals back (FatalSignalsHeld) while the file is
 // made, till its hidden file is registered for a signal to remove.
-std::unique_ptr<NewFile> create_host_file(int dir_fd, const std::string& name, std::string* why);
+std::unique_ptr<NewFile> create_host_file(int dir_fd, const std::string& name, NotWritten* why);
 
 // Whether the file `name` in dir_fd, of the given mode, is read-only for us:
 // the system says we may not write it (faccessat, AT_EACCESS), or, as DOS
