@@ -1,32 +1,117 @@
-# The platform's rooms and what each may not include: run by every build
-# (the fjlayout target), so an include against the rooms' direction stops
-# the build with the file and the line that has it.
-#   image     nothing of drive or terminal
-#   terminal  nothing of drive or image
-#   drive     nothing of terminal
-# No source reaches another folder by a relative "../" include.
-set(rooms image terminal drive)
-set(forbidden_image "platform/drive/" "platform/terminal/")
-set(forbidden_terminal "platform/drive/" "platform/image/")
-set(forbidden_drive "platform/terminal/")
+# The layers and what each may include, checked on every .h and .cpp under
+# src/ and tools/ of SOURCE_DIR: by every build (the fjlayout target), and
+# by the tests on trees of their own. Each include the table forbids is told
+# as file:line, then the check fails. Project headers are named by their
+# path from src/ (the tools' own from tools/): an include by a relative path
+# or of a folder the table does not know is a fault, as is a file in no layer.
+cmake_minimum_required(VERSION 3.20)
+if(NOT IS_DIRECTORY "${SOURCE_DIR}/src")
+  message(FATAL_ERROR "check_layout.cmake: -DSOURCE_DIR=<the source tree> is needed")
+endif()
 
-set(faults "")
-foreach(room ${rooms})
-  file(GLOB_RECURSE files "${SOURCE_DIR}/src/platform/${room}/*.h" "${SOURCE_DIR}/src/platform/${room}/*.cpp")
-  foreach(f ${files})
-    file(STRINGS "${f}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
-    foreach(line ${includes})
-      string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" target "${line}")
-      foreach(bad ${forbidden_${room}} "../")
-        string(FIND "${target}" "${bad}" at)
+# Faults let through, "file -> include". walk.cpp's include of control/ is
+# being removed on another branch; its entry goes with it.
+set(known_exceptions
+  "src/catalogue/walk.cpp -> control/control.h")
+
+# The layers: the folder of their files, their name, what they may include.
+set(rooms platform/process/ platform/image/ platform/terminal/ platform/drive/)
+set(program catalogue/ console/ sleeve/ control/)
+set(layers src/base/ src/platform/process/ src/platform/image/ src/platform/terminal/
+  src/platform/drive/ src/dos/ src/catalogue/ src/console/ src/sleeve/ src/control/ tools/pdf/)
+set(name_src/base/ "foundation")
+set(may_src/base/ base/)
+set(name_src/platform/process/ "process room")
+set(may_src/platform/process/ base/ platform/process/)
+set(name_src/platform/image/ "image room")
+set(may_src/platform/image/ base/ platform/process/ platform/image/)
+set(name_src/platform/terminal/ "terminal room")
+set(may_src/platform/terminal/ base/ platform/process/ platform/terminal/)
+set(name_src/platform/drive/ "drive room")
+set(may_src/platform/drive/ base/ platform/process/ platform/image/ platform/drive/)
+set(name_src/dos/ "DOS services")
+set(may_src/dos/ base/ ${rooms} dos/)
+foreach(folder ${program})
+  set(name_src/${folder} "program")
+  set(may_src/${folder} base/ dos/ ${program})
+endforeach()
+set(name_src/catalogue/ "catalogue")
+set(may_src/catalogue/ base/ dos/ catalogue/ console/ sleeve/)
+set(name_tools/pdf/ "tools")
+set(may_tools/pdf/ base/ pdf/)
+# The folders a project include may name; an angle-bracket include of one
+# is checked as well.
+set(known base/ ${rooms} dos/ ${program} pdf/)
+set(include_re "\n[ \t]*#[ \t]*include[ \t]*(\"[^\"\n]*\"|<[^>\n]*>)")
+set(project_re "^(base|platform|dos|catalogue|console|sleeve|control|pdf)/")
+
+file(GLOB_RECURSE files LIST_DIRECTORIES false
+  "${SOURCE_DIR}/src/*.h" "${SOURCE_DIR}/src/*.cpp" "${SOURCE_DIR}/tools/*.h" "${SOURCE_DIR}/tools/*.cpp")
+list(SORT files)
+set(nfaults 0)
+foreach(f IN LISTS files)
+  file(RELATIVE_PATH rel "${SOURCE_DIR}" "${f}")
+  set(layer "")
+  foreach(l IN LISTS layers)
+    string(FIND "${rel}" "${l}" at)
+    if(at EQUAL 0)
+      set(layer "${l}")
+    endif()
+  endforeach()
+  if(layer STREQUAL "")
+    message("${rel}: the file is in no layer")
+    math(EXPR nfaults "${nfaults} + 1")
+    continue()
+  endif()
+  set(name "${name_${layer}}")
+
+  # Each include in turn, its line the newlines before it plus one.
+  file(READ "${f}" text)
+  set(rest "\n${text}")
+  set(line 0)
+  while(TRUE)
+    string(REGEX MATCH "${include_re}" m "${rest}")
+    if(m STREQUAL "")
+      break()
+    endif()
+    string(FIND "${rest}" "${m}" at)
+    string(SUBSTRING "${rest}" 0 ${at} before)
+    string(REGEX REPLACE "[^\n]+" "" before "${before}")
+    string(LENGTH "${before}" n)
+    math(EXPR line "${line} + ${n} + 1")
+    string(LENGTH "${m}" n)
+    math(EXPR at "${at} + ${n}")
+    string(SUBSTRING "${rest}" ${at} -1 rest)
+
+    string(REGEX REPLACE "^[^\"<]*([\"<])(.*)[\">]$" "\\1" open "${m}")
+    string(REGEX REPLACE "^[^\"<]*([\"<])(.*)[\">]$" "\\2" target "${m}")
+    if(open STREQUAL "<" AND NOT target MATCHES "${project_re}")
+      continue()  # a system header
+    endif()
+    set(what "")
+    if(target MATCHES "(^|/)\\.\\.?/")
+      set(what "a relative path")
+    else()
+      set(folder "")
+      foreach(k IN LISTS known)
+        string(FIND "${target}" "${k}" at)
         if(at EQUAL 0)
-          file(RELATIVE_PATH rel "${SOURCE_DIR}" "${f}")
-          string(APPEND faults "  ${rel}: #include \"${target}\" (the ${room} room may not include ${bad})\n")
+          set(folder "${k}")
         endif()
       endforeach()
-    endforeach()
-  endforeach()
+      if(folder STREQUAL "")
+        set(what "${target}, which names no known folder")
+      elseif(NOT folder IN_LIST may_${layer})
+        set(what "${folder}")
+      endif()
+    endif()
+    if(NOT what STREQUAL "" AND NOT "${rel} -> ${target}" IN_LIST known_exceptions)
+      string(REGEX MATCH "[\"<].*$" quoted "${m}")
+      message("${rel}:${line}: #include ${quoted} (the ${name} may not include ${what})")
+      math(EXPR nfaults "${nfaults} + 1")
+    endif()
+  endwhile()
 endforeach()
-if(faults)
-  message(FATAL_ERROR "Includes against the platform's direction:\n${faults}")
+if(nfaults GREATER 0)
+  message(FATAL_ERROR "The faults above go against the layers (cmake/check_layout.cmake).")
 endif()
