@@ -9,11 +9,6 @@ if(NOT IS_DIRECTORY "${SOURCE_DIR}/src")
   message(FATAL_ERROR "check_layout.cmake: -DSOURCE_DIR=<the source tree> is needed")
 endif()
 
-# Faults let through, "file -> include". walk.cpp's include of control/ is
-# being removed on another branch; its entry goes with it.
-set(known_exceptions
-  "src/catalogue/walk.cpp -> control/control.h")
-
 # The layers: the folder of their files, their name, what they may include.
 set(rooms platform/process/ platform/image/ platform/terminal/ platform/drive/)
 set(program catalogue/ console/ sleeve/ control/)
@@ -105,7 +100,7 @@ foreach(f IN LISTS files)
         set(what "${folder}")
       endif()
     endif()
-    if(NOT what STREQUAL "" AND NOT "${rel} -> ${target}" IN_LIST known_exceptions)
+    if(NOT what STREQUAL "")
       string(REGEX MATCH "[\"<].*$" quoted "${m}")
       message("${rel}:${line}: #include ${quoted} (the ${name} may not include ${what})")
       math(EXPR nfaults "${nfaults} + 1")
