@@ -21,7 +21,8 @@ DEPS       := cmake ninja-build g++ pkgconf libncurses-dev libarchive-dev \
 # The tests' own: GoogleTest, and the real tools they make disks and check
 # pages with.
 DEPS_CHECK := libgtest-dev tmux mtools dosfstools libdsk-utils zip unzip p7zip-full \
-              xz-utils bzip2 poppler-utils groff-base man-db bash-completion jq
+              xz-utils bzip2 poppler-utils groff-base man-db bash-completion jq \
+              cpmtools cc1541 hfsutils unadf
 # The fuzzers' compiler and its runtime.
 DEPS_FUZZ  := clang $(CLANG_RT)
 # The benchmarks' library and the peers they are measured against.

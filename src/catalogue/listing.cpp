@@ -103,13 +103,16 @@ void list_entry(int depth, const dos::ffblk* ff) {
     for (const std::string& p : path) where += "\\" + p;
     where += "\\" + name;
     if (dir) path.push_back(std::move(name));
-    // Stored values as they are, dates or not.
-    char buf[16];
-    unsigned d = ff->ff_fdate, t = ff->ff_ftime;
-    std::snprintf(buf, sizeof buf, "%04u-%02u-%02u", 1980 + (d >> 9), d >> 5 & 15, d & 31);
-    date = buf;
-    std::snprintf(buf, sizeof buf, "%02u:%02u:%02u", t >> 11, t >> 5 & 63, (t & 31) * 2);
-    time = buf;
+    // Stored values as they are, dates or not; none where the file system
+    // keeps no dates.
+    if (dos::found_dated()) {
+      char buf[16];
+      unsigned d = ff->ff_fdate, t = ff->ff_ftime;
+      std::snprintf(buf, sizeof buf, "%04u-%02u-%02u", 1980 + (d >> 9), d >> 5 & 15, d & 31);
+      date = buf;
+      std::snprintf(buf, sizeof buf, "%02u:%02u:%02u", t >> 11, t >> 5 & 63, (t & 31) * 2);
+      time = buf;
+    }
     if (!dir) size = std::to_string(static_cast<uint32_t>(ff->ff_fsize));
     long_name = valid_utf8(dos::found_long_name());
   } else {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dos/drives.h"
+
 char entries[kRowCount][kRowSize];
 int32_t counter;
 
@@ -12,8 +14,8 @@ int32_t counter;
 // nothing is written, but the row still counts.
 int32_t add_files(int32_t row, dos::ffblk file_info) {
   if (row >= 0 && row < kRowCount) {
-    char buffer[9];  // "mm-dd-yy"
-    convert_date(file_info.ff_fdate, buffer);
+    char buffer[9] = "";  // "mm-dd-yy", or blank for a file system without dates
+    if (dos::found_dated()) convert_date(file_info.ff_fdate, buffer);
     char name[sizeof file_info.ff_name + 1];
     std::memcpy(name, file_info.ff_name, sizeof file_info.ff_name);
     name[sizeof file_info.ff_name] = 0;

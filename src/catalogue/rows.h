@@ -13,7 +13,8 @@ extern char entries[kRowCount][kRowSize];
 extern int32_t counter;
 
 // Writes row `row` for a file and returns the next row's number
-// (counter = add_files(counter, ff)).
+// (counter = add_files(counter, ff)). The date field is left blank when the
+// entry the last search found has none (dos::found_dated()).
 int32_t add_files(int32_t row, dos::ffblk file_info);
 // "mm-dd-yy" into buffer, which takes 9 bytes.
 void convert_date(uint16_t test, char* buffer);

@@ -154,8 +154,9 @@ bool matches(const char t[11], const char* name) {
   return true;
 }
 
-// The long name of the entry found last.
+// The long name of the entry found last, and whether it has a date.
 std::string found_long;
+bool found_with_date = true;
 
 void fill(ffblk* ff, const DirEntry& e) {
   ff->ff_attrib = e.attrib;
@@ -164,6 +165,7 @@ void fill(ffblk* ff, const DirEntry& e) {
   ff->ff_fsize = static_cast<int32_t>(e.fsize);  // the disk's 32 bits, signed as DOS has them
   std::memcpy(ff->ff_name, e.name, sizeof ff->ff_name);
   found_long = e.long_name;
+  found_with_date = e.dated;
 }
 
 // Drive number as getcurdir and getdfree count them: 0 current, 1 = A.
@@ -245,6 +247,8 @@ int chdir(const char* path) {
 const ChdirFailure& chdir_failure() { return failure; }
 
 const char* found_long_name() { return found_long.c_str(); }
+
+bool found_dated() { return found_with_date; }
 
 std::string volume_label(int drive) {
   Volume* d = drive_at(drive);

@@ -20,6 +20,9 @@ const ChdirFailure& chdir_failure();
 // image, the host's own name on a host directory (UTF-8, or the host's
 // bytes); "" when it has none.
 const char* found_long_name();
+// False when the file system of that entry keeps no date for it: its
+// packed date and time are then no date at all.
+bool found_dated();
 
 // The volume label of the disk in a drive (0 = A) as VOL shows it, in
 // code page 437, trailing blanks dropped; "" when the drive holds no disk

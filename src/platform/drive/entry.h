@@ -35,6 +35,9 @@ struct DirEntry {
   uint16_t fdate;
   uint32_t fsize;
   std::string long_name;
+  // False where the file system keeps no date for its files (Commodore,
+  // Apple DOS 3.3, CP/M 2.2): ftime and fdate are then 0, and mean nothing.
+  bool dated = true;
 };
 
 // A directory on a drive: the short names of its components from the root.
