@@ -152,7 +152,7 @@ void list_entry(int depth, const dos::ffblk* ff) {
   text += '}';
 }
 
-std::string list_end(const char* label, uint32_t free, int32_t count) {
+std::string list_end(const char* label, const std::string& filesystem, uint32_t free, int32_t count) {
   if (format == ListFormat::csv) return std::move(text);
   std::string out = "{\"disk\":";
   json_string(out, disk_text);
@@ -160,6 +160,8 @@ std::string list_end(const char* label, uint32_t free, int32_t count) {
   json_string(out, title_text);
   out += ",\"label\":";
   json_string(out, valid_utf8(dos::cp437_to_utf8(label)));
+  out += ",\"filesystem\":";
+  json_string(out, filesystem);
   out += ",\"free\":" + std::to_string(free) + ",\"count\":" + std::to_string(count) + ",\"entries\":[";
   out += text;
   out += "]}\n";

@@ -19,6 +19,6 @@ void list_begin(ListFormat format, const char* disk, const char* title);
 // file, or a subdirectory as the walk goes into it, at its depth.
 void list_entry(int depth, const dos::ffblk* ff);
 // The disk's text, once its walk is over: its CSV rows, or its JSON line
-// with the volume label (code page 437, "" for none), the free bytes and
-// the count of entries the sleeve shows.
-std::string list_end(const char* label, uint32_t free, int32_t count);
+// with the volume label (code page 437, "" for none), the file system's
+// name, the free bytes and the count of entries the sleeve shows.
+std::string list_end(const char* label, const std::string& filesystem, uint32_t free, int32_t count);

@@ -110,7 +110,7 @@ bool sleeve_for(const Options& o, const char* disk, const WalkHooks& hooks) {
 // The disk's entries, all of them, as --list asked.
 bool list_for(const Options& o, const char* disk, const WalkHooks& hooks) {
   if (!catalogue_named(o, disk, hooks)) return false;
-  std::string text = list_end(dos::volume_label(0).c_str(), free_space, counter - 1);
+  std::string text = list_end(dos::volume_label(0).c_str(), dos::file_system_of(0), free_space, counter - 1);
   dos::fput_bytes(prn_choice, text.data(), text.size());  // CSV's CR LF are its own
   restore_drive();
   return true;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dos/conio.h"
+#include "dos/drives.h"
 #include "dos/session.h"
 
 #ifndef FJ_VERSION
@@ -54,6 +55,9 @@ void print_help() {
       "                      free, count, entries); to -o FILE or standard output\n",
       "      --raw=FILE      no sleeve: write DISK's sectors to FILE as a raw image,\n",
       "                      a sector it lacks as zeros, named on standard error\n",
+      "      --filesystem=NAME  read every DISK as this file system, where a disk\n",
+      "                      could be taken for another: fat, cpm, amiga, cbm,\n",
+      "                      dos33, prodos, hfs, mfs, dfs or atari\n",
       "  -h, --help          show this help and end\n",
       "      --version       show the version and end\n",
       "\n",
@@ -83,6 +87,7 @@ Parsed parse_options(int argc, char** argv, Options& o) {
       {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, 'V'},
       {"list", required_argument, nullptr, 'l'},
       {"raw", required_argument, nullptr, 'R'},
+      {"filesystem", required_argument, nullptr, 'F'},
       {nullptr, 0, nullptr, 0},
   };
   opterr = 0;
@@ -116,6 +121,14 @@ Parsed parse_options(int argc, char** argv, Options& o) {
         break;
       case 'R':
         o.raw = optarg;
+        break;
+      case 'F':
+        if (!dos::choose_file_system(optarg)) {
+          command_line_error(("unknown file system '" + std::string(optarg) + "' (" + dos::file_system_names() + ")")
+                                 .c_str());
+          return Parsed::wrong;
+        }
+        o.filesystem = optarg;
         break;
       case 'l':
         if (std::strcmp(optarg, "csv") != 0 && std::strcmp(optarg, "json") != 0) {

@@ -9,6 +9,7 @@ struct Options {
   char port = 0;                // '1' to '3', or 0
   char list = 0;                // --list: 'c' CSV, 'j' JSON lines; 0 sleeves
   const char* raw = nullptr;    // --raw: the raw image's host path
+  const char* filesystem = nullptr;  // --filesystem: every disk read as this one
   std::vector<const char*> disks;
 };
 

@@ -250,6 +250,11 @@ const char* found_long_name() { return found_long.c_str(); }
 
 bool found_dated() { return found_with_date; }
 
+std::string file_system_of(int drive) {
+  Volume* d = drive_at(drive);
+  return d ? d->filesystem() : "";
+}
+
 std::string volume_label(int drive) {
   Volume* d = drive_at(drive);
   return d ? d->label() : "";

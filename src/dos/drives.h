@@ -1,6 +1,7 @@
 // What the host adds to the disk calls of dir.h: the drives mapped from the
 // environment, why a change of directory failed, and the long name beside
-// an 8.3 one. No drives.cpp: the code is dir.cpp's, which keeps the state.
+// an 8.3 one. No drives.cpp: the code is dir.cpp's, which keeps the state,
+// but for the choice of file system, which is the drives' own (volumes.cpp).
 #pragma once
 #include <string>
 
@@ -28,6 +29,16 @@ bool found_dated();
 // code page 437, trailing blanks dropped; "" when the drive holds no disk
 // or the disk has none.
 std::string volume_label(int drive);
+
+// The name of the file system on the disk in a drive (0 = A): "FAT12",
+// "host", …; "" when it holds no disk.
+std::string file_system_of(int drive);
+
+// Chooses the file system every disk from now on is read as (--filesystem:
+// "fat", "cpm", … in any case); false for a name no file system has.
+bool choose_file_system(const char* name);
+// The names choose_file_system takes, separated by ", ".
+std::string file_system_names();
 
 // Maps every drive from the environment, read once: FLOPPYJACKET_<letter>
 // names a host directory, a disk image or a device; without it A: and B:

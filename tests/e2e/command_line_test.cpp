@@ -77,6 +77,24 @@ TEST(CommandLine, SleevesAreTheFormsBytesForEachDisk) {
   }
 }
 
+// --filesystem reads each disk as that file system alone: a FAT disk as
+// FAT gives the sleeve it gives without it, and as another file system is
+// no disk of it; a directory stays a directory.
+TEST(CommandLine, AChosenFileSystemIsTheOnlyOneTried) {
+  Tree t, dir;
+  small_tree(dir);
+  std::string img = fjtest::sample_image(t);
+  Result plain = batch({"-t", "T", "-o", "-", img});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  Result fat = batch({"--filesystem=FAT", "-t", "T", "-o", "-", img});
+  EXPECT_EQ(fat.status, 0) << fat.err;
+  EXPECT_TRUE(fat.out == plain.out);
+  Result host = batch({"--filesystem=host", "-t", "T", "-o", "-", img, dir.path()});
+  EXPECT_EQ(host.status, 1);
+  EXPECT_EQ(host.err, "floppyjacket: " + img + ": not a FAT disk\n");
+  EXPECT_TRUE(host.out == form_sleeve(dir.path(), "T", '3'));
+}
+
 TEST(CommandLine, DefaultTitlesAndTheLongTitleCut) {
   Tree t;
   // The label in the root directory wins over the boot sector's field.
@@ -191,6 +209,7 @@ TEST(CommandLine, HelpVersionAndWrongCommandLines) {
       {{"--list=xml", "x.img"}, "invalid list format 'xml' (csv or json)"},
       {{"--list", "x.img"}, "invalid list format 'x.img'"},
       {{"--list=csv", "-p", "1", "x.img"}, "--list writes to -o FILE or standard output"},
+      {{"--filesystem=ntfs", "x.img"}, "unknown file system 'ntfs' (host, fat"},
   };
   Tree t;
   for (const auto& c : cases) {

@@ -100,7 +100,7 @@ Rows json_entries(const std::string& json) {
 
 // Each disk's own fields of JSON lines.
 Rows json_disks(const std::string& json) {
-  return jq(json, "[.disk, .title, .label, .free, .count, (.entries | length)] | map(tostring) | "
+  return jq(json, "[.disk, .title, .label, .filesystem, .free, .count, (.entries | length)] | map(tostring) | "
                   "join(\"\\u001f\") + \"\\u001e\"");
 }
 
@@ -202,11 +202,11 @@ TEST(List, ImagesAsMtoolsListsThem) {
   struct Case {
     std::string disk, as_mdir;  // the disk, and the raw image mdir reads for it
     std::set<std::string> hidden_in_root;
-    std::string title, label;
+    std::string title, label, filesystem;
   } cases[] = {
-      {vfat, vfat, {}, "SHELF", "SHELF"},
-      {imd, vfat, {}, "SHELF", "SHELF"},
-      {sample, sample, {"HIDDEN.SYS"}, "SLEEVES", "SLEEVES"},
+      {vfat, vfat, {}, "SHELF", "SHELF", "FAT12"},
+      {imd, vfat, {}, "SHELF", "SHELF", "FAT12"},
+      {sample, sample, {"HIDDEN.SYS"}, "SLEEVES", "SLEEVES", "FAT12"},
   };
   std::vector<std::string> disks;
   for (const Case& c : cases) disks.push_back(c.disk);
@@ -222,8 +222,8 @@ TEST(List, ImagesAsMtoolsListsThem) {
       if (row[0] == c.disk) mine.push_back(row);
     for (const auto& row : mine) EXPECT_EQ(row[1], c.title);
     expect_as_mdir(mine, c.as_mdir, c.hidden_in_root);
-    // disk, title, label, free, count, entries
-    EXPECT_EQ(objects[k], (std::vector<std::string>{c.disk, c.title, c.label,
+    // disk, title, label, filesystem, free, count, entries
+    EXPECT_EQ(objects[k], (std::vector<std::string>{c.disk, c.title, c.label, c.filesystem,
                                                     std::to_string(fjtest::mdir_free(c.as_mdir)),
                                                     std::to_string(mine.size() - 1), std::to_string(mine.size())}));
   }
@@ -303,7 +303,8 @@ TEST(List, EveryEntryPastTheSleevesRows) {
   EXPECT_EQ(rows.back()[2], "\\SUB\\S7.DAT");
   Rows disk = json_disks(list({"--list=json", t / "disk"}).out);
   ASSERT_EQ(disk.size(), 1u);
-  EXPECT_EQ(disk[0][4], "299");
+  EXPECT_EQ(disk[0][3], "host");
+  EXPECT_EQ(disk[0][5], "299");
   Result sleeve = list({"-o", "-", t / "disk"});
   EXPECT_NE(sleeve.out.find("Files on this disk:       299"), std::string::npos);
 }

@@ -87,9 +87,10 @@ struct Medium {
   std::unique_ptr<Source> bytes;  // else the disk's bytes; a probe that accepts takes them
 };
 
-// A file system a drive can read: its name, and its probe, which opens a
-// volume on the medium when it holds one of this file system (taking the
-// bytes), else gives null and leaves the medium as it was.
+// A file system a drive can read: its name (as --filesystem takes it: one
+// lower-case word), and its probe, which opens a volume on the medium when
+// it holds one of this file system (taking the bytes), else gives null and
+// leaves the medium as it was.
 struct FileSystem {
   const char* name;
   std::unique_ptr<Volume> (*probe)(Medium& m);
@@ -100,8 +101,15 @@ extern const FileSystem kFileSystems[];
 extern const size_t kFileSystemCount;
 
 // The volume of the first file system whose probe accepts the medium; null
-// when none does.
+// when none does. Once a file system is chosen, a disk's bytes go to its
+// probe alone (a host directory is still a host directory).
 std::unique_ptr<Volume> open_volume(Medium& m);
+// Chooses the file system of that name (any case) for every disk from now
+// on; null chooses none, so that each is probed again. False for a name no
+// file system has.
+bool choose_file_system(const char* name);
+// The names choose_file_system takes, separated by ", ".
+std::string file_system_names();
 
 // True when some file system's volume can be found on a decoded disk: the
 // test by which the recogniser chooses among a container's members.

@@ -1,6 +1,8 @@
 // The file systems a drive reads, in the order they are tried: a host
 // directory first (it holds no bytes to probe), then the file systems of
 // disks. A new file system is its own file and one row here.
+#include <strings.h>
+
 #include "platform/drive/drive.h"
 #include "platform/drive/fat.h"
 #include "platform/drive/volume.h"
@@ -9,14 +11,36 @@ namespace dos {
 
 const FileSystem kFileSystems[] = {
     {"host", probe_host_directory},
-    {"FAT", probe_fat},
+    {"fat", probe_fat},
 };
 const size_t kFileSystemCount = sizeof kFileSystems / sizeof *kFileSystems;
 
+namespace {
+
+const FileSystem* chosen = nullptr;  // --filesystem's, or null
+
+}  // namespace
+
 std::unique_ptr<Volume> open_volume(Medium& m) {
-  for (const FileSystem& fs : kFileSystems)
+  for (const FileSystem& fs : kFileSystems) {
+    if (chosen && &fs != chosen && &fs != &kFileSystems[0]) continue;  // the host directory stays
     if (auto v = fs.probe(m)) return v;
+  }
   return nullptr;
+}
+
+bool choose_file_system(const char* name) {
+  chosen = nullptr;
+  if (!name) return true;
+  for (const FileSystem& fs : kFileSystems)
+    if (strcasecmp(fs.name, name) == 0) chosen = &fs;
+  return chosen != nullptr;
+}
+
+std::string file_system_names() {
+  std::string names;
+  for (const FileSystem& fs : kFileSystems) names += (names.empty() ? "" : ", ") + std::string(fs.name);
+  return names;
 }
 
 bool holds_volume(const image::Raw& disk) {
