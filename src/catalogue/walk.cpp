@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "catalogue/rows.h"
 #include "dos/conio.h"
@@ -96,13 +95,14 @@ void add_header(const char* text) {
 // A directory that cannot be entered: which, and why when the disk or the
 // depth says.
 int cannot_enter(const char* d) {
-  std::snprintf(walk_failure.directory, sizeof walk_failure.directory, "%s", d);
+  WalkFailure& f = walk_failure;
+  std::snprintf(f.directory, sizeof f.directory, "%s", d);
   if (recursion > kDeepest) {
-    walk_failure.where = d;
-    walk_failure.cause = "nested more than " + std::to_string(kDeepest) + " directories deep";
+    std::snprintf(f.where, sizeof f.where, "%s", d);
+    std::snprintf(f.cause, sizeof f.cause, "nested more than %d directories deep", kDeepest);
   } else {
-    walk_failure.where = dos::chdir_failure().where;
-    walk_failure.cause = dos::chdir_failure().cause;
+    std::snprintf(f.where, sizeof f.where, "%s", dos::chdir_failure().where.c_str());
+    std::snprintf(f.cause, sizeof f.cause, "%s", dos::chdir_failure().cause.c_str());
   }
   return -1;
 }

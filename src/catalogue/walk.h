@@ -1,7 +1,5 @@
 // The depth-first walk of the chosen disk into the catalogue.
 #pragma once
-#include <string>
-
 #include "dos/dir.h"
 
 // The depth of the directory show_dir works in: 0 at the root; -1 once the
@@ -24,7 +22,8 @@ struct WalkHooks {
 // ("A:\NOX", "drive B") and its cause ("Permission denied").
 struct WalkFailure {
   char directory[81];
-  std::string where, cause;
+  char where[1024];
+  char cause[256];
 };
 extern WalkFailure walk_failure;
 

@@ -91,7 +91,7 @@ bool catalogue_named(const Options& o, const char* disk, const WalkHooks& hooks)
   if (o.list) list_begin(o.list == 'c' ? ListFormat::csv : ListFormat::json, disk, title);
   if (catalogue_disk(&hooks) != 0) {
     // The walk's cause, when it has one, follows the directory on the line.
-    std::string why = walk_failure.cause.empty() ? "" : ": " + walk_failure.cause;
+    std::string why = walk_failure.cause[0] ? std::string(": ") + walk_failure.cause : "";
     dos::tell_after_screen("floppyjacket: " + shown + ": " +
                            dos::quoted_name(dos::cp437_to_utf8(walk_failure.directory)) + " is not a directory" +
                            why + "\n");

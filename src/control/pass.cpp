@@ -3,6 +3,7 @@
 #include "control/pass.h"
 
 #include <cstring>
+#include <string>
 
 #include "catalogue/rows.h"
 #include "catalogue/walk.h"
@@ -57,8 +58,8 @@ void cannot_enter() {
   dos::printf("Please reload program and try again!\n");
   dos::printf("Press any key . . . ");
   // The host's reason, or the depth limit, follows on standard error.
-  if (!walk_failure.cause.empty())
-    dos::tell_after_screen("floppyjacket: " + walk_failure.where + ": " + walk_failure.cause + "\n");
+  if (walk_failure.cause[0])
+    dos::tell_after_screen(std::string("floppyjacket: ") + walk_failure.where + ": " + walk_failure.cause + "\n");
   dos::getch();
   dos::exit(1);
 }
