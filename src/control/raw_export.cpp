@@ -50,8 +50,6 @@ int raw_export(const Options& o) {
   dos::image::Raw raw;
   dos::NoDisk why;
   if (!dos::read_disk(disk, raw, &why)) {
-    // An empty file, or a damaged image: no disk, FAT or any other.
-    if (why.kind == dos::NoDisk::no_file_system) why.text = "holds no disk";
     dos::tell_after_screen(at + why.text + "\n");
     return 1;
   }

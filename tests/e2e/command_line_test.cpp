@@ -91,7 +91,7 @@ TEST(CommandLine, AChosenFileSystemIsTheOnlyOneTried) {
   EXPECT_TRUE(fat.out == plain.out);
   Result host = batch({"--filesystem=host", "-t", "T", "-o", "-", img, dir.path()});
   EXPECT_EQ(host.status, 1);
-  EXPECT_EQ(host.err, "floppyjacket: " + img + ": not a FAT disk\n");
+  EXPECT_EQ(host.err, "floppyjacket: " + img + ": 1474560 bytes read, but no file system known on it\n");
   EXPECT_TRUE(host.out == form_sleeve(dir.path(), "T", '3'));
 }
 
@@ -131,7 +131,7 @@ TEST(CommandLine, BadDisksAreNamedAndTheOthersStillPrinted) {
 
   Result r = batch({"-t", "T", "-o", t / "out.prn", dir.path(), junk, t / "missing.img", broken, img});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "floppyjacket: " + junk + ": not a FAT disk\n" +
+  EXPECT_EQ(r.err, "floppyjacket: " + junk + ": 5000 bytes read, but no file system known on it\n" +
                        "floppyjacket: " + t / "missing.img" + ": No such file or directory\n" +
                        "floppyjacket: " + broken + ": SUB is not a directory\n");
   EXPECT_TRUE(t.read("out.prn") == form_sleeve(dir.path(), "T", '3') + form_sleeve(img, "T", '3'));

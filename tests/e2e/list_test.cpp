@@ -318,7 +318,8 @@ TEST(List, BadDisksAreNamedAndTheOthersStillListed) {
   fjtest::save(junk, std::vector<uint8_t>(5000, 0x5A));
   std::string broken = fjtest::broken_image(t);
   std::string img = fjtest::sample_image(t);
-  const std::string errors = "floppyjacket: " + junk + ": not a FAT disk\n" + "floppyjacket: " + t / "missing.img" +
+  const std::string errors = "floppyjacket: " + junk + ": 5000 bytes read, but no file system known on it\n" +
+                             "floppyjacket: " + t / "missing.img" +
                              ": No such file or directory\n" + "floppyjacket: " + broken +
                              ": SUB is not a directory\n";
   for (const char* format : {"--list=csv", "--list=json"}) {

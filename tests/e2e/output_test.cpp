@@ -372,7 +372,7 @@ TEST(Output, StatusesAndMessagesTellTheTruth) {
   fjtest::write_file(t / forged, "junk");
   Result r = batch({"-o", "/dev/null", forged, "\x1b[2J"}, t.path());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "floppyjacket: $'x\\nfloppyjacket: all is well': not a FAT disk\n"
+  EXPECT_EQ(r.err, "floppyjacket: $'x\\nfloppyjacket: all is well': 4 bytes read, but no file system known on it\n"
                    "floppyjacket: $'\\e[2J': No such file or directory\n");
 
   // A walk that gives up at its depth limit names the disk and the reason.

@@ -72,7 +72,7 @@ TEST(Libraries, ALibraryThatCannotBeLoadedIsBlamedOnlyOnTheDiskThatNeedsIt) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("d.img.gz: unpacking it needs libarchive, which cannot be loaded ("), std::string::npos)
       << r.err;
-  EXPECT_NE(r.err.find("bad.imd: not a FAT disk\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("bad.imd: an ImageDisk image too damaged to give a disk\n"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("bad.imd: unpacking"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("d.img: "), std::string::npos) << r.err;  // the raw image gives its sleeve
 }

@@ -20,8 +20,6 @@
 namespace dos {
 namespace {
 
-constexpr const char* kNotFat = "not a FAT disk";
-
 bool refuse(NoDisk* why, NoDisk::Kind kind, std::string text) {
   if (why) *why = NoDisk{kind, std::move(text)};
   return false;
@@ -63,7 +61,7 @@ Image open_image(const char* path, int& fd, uint64_t& size, image::Raw& disk, No
     end = S_ISREG(st.st_mode) ? st.st_size : lseek(fd, 0, SEEK_END);
   if (end <= 0) {
     close(fd);
-    return refuse(why, NoDisk::no_file_system, kNotFat), Image::none;
+    return refuse(why, NoDisk::empty, "holds no disk"), Image::none;
   }
   size = uint64_t(end);
   uint8_t head[image::kSignatureBytes];
@@ -117,7 +115,18 @@ Image open_image(const char* path, int& fd, uint64_t& size, image::Raw& disk, No
     case image::Result::damaged:
       break;
   }
-  return refuse(why, NoDisk::no_file_system, kNotFat), Image::none;
+  const char* name = image::format_name(head, got, size);
+  return refuse(why, NoDisk::damaged, std::string(name ? name : "an image") + " too damaged to give a disk"),
+         Image::none;
+}
+
+// What was read of a disk no file system was found on: the shape its image
+// recorded ("40x1x16x256"), else its size.
+std::string what_was_read(const Source& bytes) {
+  if (const image::Raw* d = bytes.decoded(); d && d->cylinders && d->sector)
+    return std::to_string(d->cylinders) + "x" + std::to_string(d->heads) + "x" + std::to_string(d->sectors) + "x" +
+           std::to_string(d->sector);
+  return std::to_string(bytes.size()) + " bytes";
 }
 
 // The medium at path, which stat found as st, or refused with stat_error;
@@ -152,7 +161,8 @@ std::unique_ptr<Volume> open_disk(const char* path, int stat_error, const struct
   Medium m;
   if (!open_medium(path, stat_error, st, m, why)) return nullptr;
   if (auto v = open_volume(m)) return v;
-  refuse(why, NoDisk::no_file_system, kNotFat);
+  refuse(why, NoDisk::no_file_system,
+         (m.bytes ? what_was_read(*m.bytes) : std::string("nothing")) + " read, but no file system known on it");
   return nullptr;
 }
 

@@ -17,6 +17,8 @@ namespace dos {
 struct NoDisk {
   enum Kind {
     host,            // the system refused it: its reason ("No such file or directory")
+    empty,           // no bytes to read: an empty file, a fifo, a device without a disk
+    damaged,         // an image too damaged to give a disk
     no_file_system,  // read, but no file system known on it
     too_large,       // it would decode to more than image::kMaxDecoded
     unread,          // a format, or a kind of one, that is not read

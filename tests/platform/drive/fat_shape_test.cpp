@@ -104,3 +104,31 @@ TEST(FatShape, FormatsNotReadAreNamed) {
 }
 
 }  // namespace
+
+// A disk no file system is found on says what was read of it: the shape its
+// image recorded, else its size; an empty file and a damaged image say so.
+TEST(FatShape, NoFileSystemNamesWhatWasRead) {
+  Tree t;
+  save(t / "zeros.img", Bytes(368640, 0));
+  run("dsktrans -itype raw -otype imd -format ibm360 " + q(t / "zeros.img") + " " + q(t / "zeros.imd") +
+      " >/dev/null 2>&1");
+  save(t / "empty.img", {});
+  std::string imd = "IMD 1.18: 01/01/2000 00:00:00\r\nno end of the comment";
+  save(t / "bad.imd", Bytes(imd.begin(), imd.end()));
+  struct Case {
+    const char* name;
+    dos::NoDisk::Kind kind;
+    const char* why;
+  } cases[] = {
+      {"zeros.imd", dos::NoDisk::no_file_system, "40x2x9x512 read, but no file system known on it"},
+      {"zeros.img", dos::NoDisk::no_file_system, "368640 bytes read, but no file system known on it"},
+      {"empty.img", dos::NoDisk::empty, "holds no disk"},
+      {"bad.imd", dos::NoDisk::damaged, "an ImageDisk image too damaged to give a disk"},
+  };
+  for (const Case& c : cases) {
+    dos::NoDisk why;
+    EXPECT_FALSE(dos::open_drive((t / c.name).c_str(), &why)) << c.name;
+    EXPECT_EQ(why.kind, c.kind) << c.name;
+    EXPECT_EQ(why.text, c.why) << c.name;
+  }
+}
