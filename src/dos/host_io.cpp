@@ -65,13 +65,27 @@ FILE* refuse(std::string* why, int* status, const std::string& text, int code, i
   return nullptr;
 }
 
+
+// True when st is one of the run's disks, by device and inode.
+bool one_of(const struct stat& st, const std::vector<const char*>& disks) {
+  for (const char* disk : disks) {
+    struct stat d;
+    if (::stat(disk, &d) == 0 && same_file(d, st)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 FILE* open_output(const char* path, const std::vector<const char*>& disks, std::string* why, int* status) {
   std::string shown = quoted_name(path);
-  // Our own descriptors are written as they are, as the shell opened them.
+  // Our own descriptors are written as they are, as the shell opened them,
+  // unless one of the disks is open there.
   int own = std::strcmp(path, "-") == 0 ? 1 : fd_named(path);
   if (own >= 0) {
+    struct stat st;
+    if (::fstat(own, &st) == 0 && one_of(st, disks))
+      return refuse(why, status, shown + ": is one of the disks; not overwritten", 2, EEXIST);
     FILE* f = open_stream(::fcntl(own, F_DUPFD_CLOEXEC, 0));
     return f ? f : refuse(why, status, "cannot open " + shown + ": " + std::strerror(errno), 1, errno);
   }
@@ -85,13 +99,9 @@ FILE* open_output(const char* path, const std::vector<const char*>& disks, std::
       return open_stream(fd);
     }
     if (S_ISBLK(st.st_mode)) return refuse(why, status, shown + ": is a block device; not overwritten", 2, EEXIST);
-    if (S_ISREG(st.st_mode) && open_drive(path))
+    if (S_ISREG(st.st_mode) && is_disk_image(path))
       return refuse(why, status, shown + ": is a disk image; not overwritten", 2, EEXIST);
-    for (const char* disk : disks) {
-      struct stat d;
-      if (::stat(disk, &d) == 0 && same_file(d, st))
-        return refuse(why, status, shown + ": is one of the disks; not overwritten", 2, EEXIST);
-    }
+    if (one_of(st, disks)) return refuse(why, status, shown + ": is one of the disks; not overwritten", 2, EEXIST);
     if (is_link) return refuse(why, status, shown + ": is a symbolic link; not written", 1, ELOOP);
     if (S_ISDIR(st.st_mode)) return refuse(why, status, shown + ": is a directory; not written", 1, EISDIR);
   } else if (errno != ENOENT) {

@@ -60,3 +60,23 @@ TEST_F(FullDisk, OldFileKeptAndNoPartialFileLeft) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file written in place (it has another hard link) takes its room before
+// an old byte is touched: on a disk too full for the sleeve, the old file
+// keeps every byte.
+TEST_F(FullDisk, AFileWrittenInPlaceKeepsItsBytesWhenTheRoomIsNotThere) {
+  ASSERT_EQ(::link((full / "OLD.PRN").c_str(), (full / "OLD.LNK").c_str()), 0);
+  fjtest::write_file(full / "LAST", std::string(4096, 'l'));  // the 4 KiB left: the old file's block is all there is
+  fjtest::Command c;
+  c.argv = {FJ_BINARY, "-t", "T", "-o", full / "OLD.PRN", disk.path()};
+  c.unset_prefixes = {"FLOPPYJACKET_"};
+  fjtest::Result r = fjtest::run(c);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("written over in place: it has other hard links"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+  EXPECT_EQ(fjtest::read_file(full / "OLD.PRN"), "the old sleeve");
+}
+
+}  // namespace

@@ -151,6 +151,46 @@ Result as_user(const std::vector<std::string>& args, const std::string& cwd) {
   return fjtest::run(c);
 }
 
+// Any file in a format the recogniser knows is a disk, whatever it holds
+// (ImageDisk, compressed, no FAT on it), and the run's disk is found by its
+// device and inode whatever name the output has: each refused with status
+// 2, the disk as it was.
+TEST(Output, NoOutputOntoADiskByAnyName) {
+  Tree t;
+  std::string a = fjtest::sample_image(t, "mformat -C -f 1440 -i %s ::", "a.img");
+  fjtest::run("gzip -k " + fjtest::q(a));
+  fjtest::save(t / "zeros.img", std::vector<uint8_t>(368640, 0));
+  fjtest::run("dsktrans -itype raw -otype imd -format ibm360 " + fjtest::q(t / "zeros.img") + " " +
+              fjtest::q(t / "zeros.imd") + " >/dev/null 2>&1");
+  fjtest::run("xz -k " + fjtest::q(t / "zeros.img"));
+  const std::string bin = FJ_BINARY;
+  struct Case {
+    std::string line;  // in the tree, through the shell
+    std::string disk;  // what must stay as it was
+    std::string err;
+  } cases[] = {
+      {bin + " -o zeros.imd a.img", "zeros.imd", "floppyjacket: zeros.imd: is a disk image; not overwritten\n"},
+      {bin + " --raw=zeros.imd a.img", "zeros.imd", "floppyjacket: zeros.imd: is a disk image; not overwritten\n"},
+      {bin + " -o zeros.img.xz a.img", "zeros.img.xz", "floppyjacket: zeros.img.xz: is a disk image; not overwritten\n"},
+      {bin + " --raw=/dev/fd/3 a.img.gz 3<>a.img.gz", "a.img.gz",
+       "floppyjacket: /dev/fd/3: is one of the disks; not overwritten\n"},
+      {bin + " --raw=- a.img.gz 1<>a.img.gz", "a.img.gz", "floppyjacket: -: is one of the disks; not overwritten\n"},
+      {bin + " --list=csv -o - a.img.gz 1<>a.img.gz", "a.img.gz",
+       "floppyjacket: -: is one of the disks; not overwritten\n"},
+      {bin + " -o /dev/fd/3 a.img.gz 3<>a.img.gz", "a.img.gz",
+       "floppyjacket: /dev/fd/3: is one of the disks; not overwritten\n"},
+      {bin + " -o /proc/self/fd/3 a.img 3<>a.img", "a.img",
+       "floppyjacket: /proc/self/fd/3: is one of the disks; not overwritten\n"},
+  };
+  for (const Case& c : cases) {
+    std::string before = t.read(c.disk);
+    Result r = fjtest::shell("cd " + fjtest::q(t.path()) + " && " + c.line);
+    EXPECT_EQ(r.status, 2) << c.line;
+    EXPECT_EQ(r.err, c.err) << c.line;
+    EXPECT_TRUE(t.read(c.disk) == before) << c.line;
+  }
+}
+
 TEST(Output, PermissionsAsTheSystemDecidesThem) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as other users";
   Tree t;

@@ -166,6 +166,20 @@ std::unique_ptr<Volume> open_disk(const char* path, int stat_error, const struct
   return nullptr;
 }
 
+bool is_disk_image(const char* path) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return false;
+  uint8_t head[image::kSignatureBytes];
+  struct stat st;
+  ssize_t got;
+  while ((got = pread(fd, head, sizeof head, 0)) < 0 && errno == EINTR) {
+  }
+  bool known = fstat(fd, &st) == 0 && got > 0 &&
+               (image::looks_decodable(head, size_t(got), uint64_t(st.st_size)) || image::unread_format(head, size_t(got)));
+  close(fd);
+  return known || open_drive(path) != nullptr;
+}
+
 bool read_disk(const char* path, image::Raw& out, NoDisk* why) {
   int fd;
   uint64_t size;

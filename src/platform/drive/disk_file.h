@@ -14,6 +14,11 @@ namespace dos {
 // it. Null when it holds none, with *why set.
 std::unique_ptr<Volume> open_disk(const char* path, int stat_error, const struct stat& st, NoDisk* why);
 
+// True when the file at path is a disk: an image in a format the recogniser
+// knows (whatever it holds, damaged or not), or bytes a file system is found
+// on. For the outputs, which never write over one.
+bool is_disk_image(const char* path);
+
 // The disk an image file or block device holds, as the drives read it: an
 // archival image or a container decoded (with its holes and missing
 // sectors), a raw image or a device as its bytes are. False when it holds

@@ -89,7 +89,7 @@ class InPlaceFile final : public NewFile {
   int fd() const override { return memory_; }
   const char* in_place() const override { return why_; }
   bool commit() override {
-    bool ok = copy();
+    bool ok = reserve() && copy();
     int saved = errno;
     if (ok && ::ftruncate(target_, end_) != 0) ok = false, saved = errno;
     if (!sync_and_close(target_) && ok) ok = false, saved = errno;
@@ -101,6 +101,16 @@ class InPlaceFile final : public NewFile {
   }
 
  private:
+  // Room for the whole of the new bytes, taken before an old byte is
+  // touched, so that a disk too full for them fails here; a file system
+  // that cannot reserve room (EOPNOTSUPP) is written as it is.
+  bool reserve() {
+    struct stat st;
+    if (::fstat(memory_, &st) != 0) return false;
+    if (st.st_size == 0 || ::fallocate(target_, FALLOC_FL_KEEP_SIZE, 0, st.st_size) == 0) return true;
+    return errno == EOPNOTSUPP || errno == ENOSYS;
+  }
+
   bool copy() {
     char buf[65536];
     end_ = 0;
