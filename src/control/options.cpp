@@ -98,6 +98,14 @@ Parsed parse_options(int argc, char** argv, Options& o) {
     if (c == -1) break;
     // The option as typed, for messages: "-s", "--size".
     std::string typed = argv[optind - 1];
+    // An output named twice would leave one of them unsaid: the last one
+    // does not win.
+    bool again = (c == 'o' && o.output) || (c == 'R' && o.raw) || (c == 'l' && o.list);
+    if (again) {
+      command_line_error((std::string(c == 'o' ? "-o" : c == 'R' ? "--raw" : "--list") + " given more than once")
+                             .c_str());
+      return Parsed::wrong;
+    }
     switch (c) {
       case 's':
         if (std::strcmp(optarg, "3") != 0 && std::strcmp(optarg, "5") != 0) {
@@ -120,6 +128,10 @@ Parsed parse_options(int argc, char** argv, Options& o) {
         o.port = optarg[0];
         break;
       case 'R':
+        if (!*optarg) {
+          command_line_error("--raw needs a FILE (- for standard output)");
+          return Parsed::wrong;
+        }
         o.raw = optarg;
         break;
       case 'F':

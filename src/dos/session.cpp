@@ -15,6 +15,7 @@
 #include "base/format.h"
 #include "base/screen.h"
 #include "platform/process/sighandl.h"
+#include "platform/terminal/curses_loader.h"
 #include "platform/terminal/terminal.h"
 
 namespace dos {
@@ -101,6 +102,9 @@ void start_console() {
     const char* term = std::getenv("TERM");
     if (fault == TerminalFault::no_controlling_terminal)
       std::fprintf(stderr, "floppyjacket: cannot draw here: the program has no controlling terminal.\n");
+    else if (fault == TerminalFault::no_library)
+      std::fprintf(stderr, "floppyjacket: cannot draw on the terminal: libncursesw.so.6 cannot be loaded (%s).\n",
+                   curses_load_error());
     else
       std::fprintf(stderr, "floppyjacket: cannot draw on this terminal (TERM=%s).\n", term ? term : "");
     std::exit(1);

@@ -210,6 +210,11 @@ TEST(CommandLine, HelpVersionAndWrongCommandLines) {
       {{"--list", "x.img"}, "invalid list format 'x.img'"},
       {{"--list=csv", "-p", "1", "x.img"}, "--list writes to -o FILE or standard output"},
       {{"--filesystem=ntfs", "x.img"}, "unknown file system 'ntfs' (host, fat"},
+      {{"--raw=", "x.img"}, "--raw needs a FILE"},
+      {{"--list=", "x.img"}, "invalid list format ''"},
+      {{"--raw=a.img", "--raw=b.img", "x.img"}, "--raw given more than once"},
+      {{"--list=csv", "--list=json", "x.img"}, "--list given more than once"},
+      {{"-o", "a.prn", "--output=b.prn", "x.img"}, "-o given more than once"},
   };
   Tree t;
   for (const auto& c : cases) {

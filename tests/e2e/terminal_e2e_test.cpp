@@ -278,6 +278,8 @@ TEST(TerminalRestore, SignalsIgnoredAtStartStayIgnored) {
 // A terminal the program cannot draw on is refused with its reason, before
 // anything is drawn: a person there would type blind.
 TEST(TerminalRefused, WithoutCursorAddressingOrWithoutAControllingTerminal) {
+  fjtest::Tree broken;
+  fjtest::write_file(broken / "libncursesw.so.6", "not a shared library\n");
   struct Case {
     const char* what;
     std::string command;
@@ -288,6 +290,9 @@ TEST(TerminalRefused, WithoutCursorAddressingOrWithoutAControllingTerminal) {
        "floppyjacket: cannot draw on this terminal (TERM=no-such-terminal)."},
       {"no controlling terminal", "setsid -w '" FJ_BINARY "'",
        "floppyjacket: cannot draw here: the program has no controlling terminal."},
+      // The library that draws cannot be loaded: that is the reason, not the terminal.
+      {"no ncurses", "LD_LIBRARY_PATH='" + broken.path() + "' TERM=xterm '" FJ_BINARY "'",
+       "floppyjacket: cannot draw on the terminal: libncursesw.so.6 cannot be loaded ("},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

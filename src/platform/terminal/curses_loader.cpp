@@ -15,6 +15,7 @@
 #include <ncursesw/term.h>
 
 #include "base/shared_library.h"
+#include "platform/terminal/curses_loader.h"
 
 // Each call: its result type, name, parameters, the arguments passed on, and
 // its result when the library is not there.
@@ -91,6 +92,8 @@ int parameters_of(const char* s) {
 }
 
 }  // namespace
+
+const char* dos::curses_load_error() { return library.error(); }
 
 extern "C" {
 #define FJ_TRAMPOLINE(ret, name, params, args, fallback) \

@@ -27,6 +27,7 @@
 #include <ncursesw/term.h>
 #undef bell  // a terminfo name, and Display's call
 
+#include "platform/terminal/curses_loader.h"
 #include "platform/terminal/keydecode.h"
 #include "platform/terminal/painter.h"
 #include "base/screen.h"
@@ -83,7 +84,7 @@ class Tty final : public TerminalBackend {
     if (!open_output()) return TerminalFault::no_controlling_terminal;
     if (!can_draw()) {
       close_output();
-      return TerminalFault::cannot_draw;
+      return curses_load_error() ? TerminalFault::no_library : TerminalFault::cannot_draw;
     }
     if (!start_keys()) {
       close_output();

@@ -16,6 +16,7 @@ enum class TerminalFault {
   none,
   no_controlling_terminal,  // standard input is a terminal, but not ours
   cannot_draw,              // an unknown TERM, or one that cannot address the cursor
+  no_library,               // libncursesw cannot be loaded: curses_load_error() says why
 };
 
 // Opens the controlling terminal (keys from standard input, drawing on
