@@ -106,14 +106,23 @@ fuzz: deps
 # same DESTDIR, removes exactly those.
 install: all
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	@printf '%s\n' "DESTDIR=$(DESTDIR)" "PREFIX=$(PREFIX)" > $(BUILD)/install_place.txt
 
+# Removes what the last install put there, only there: an uninstall that
+# names another DESTDIR or PREFIX than that install is refused, and one
+# after the files are gone has nothing to do.
 uninstall:
-	@if [ ! -f $(BUILD)/install_manifest.txt ]; then echo "nothing was installed from $(BUILD)"; exit 1; fi
-	@while IFS= read -r f || [ -n "$$f" ]; do \
+	@if [ ! -f $(BUILD)/install_manifest.txt ]; then echo "nothing installed from $(BUILD) is left to remove"; exit 0; fi; \
+	if [ -f $(BUILD)/install_place.txt ] && \
+	   [ "$$(cat $(BUILD)/install_place.txt)" != "$$(printf '%s\n' "DESTDIR=$(DESTDIR)" "PREFIX=$(PREFIX)")" ]; then \
+	  echo "the last install from $(BUILD) went elsewhere:"; sed 's/^/  /' $(BUILD)/install_place.txt; \
+	  echo "uninstall with the same DESTDIR and PREFIX (this one: DESTDIR=$(DESTDIR) PREFIX=$(PREFIX))"; exit 1; \
+	fi; \
+	while IFS= read -r f || [ -n "$$f" ]; do \
 	  case "$$f" in "$(DESTDIR)"/*) ;; *) f="$(DESTDIR)$$f" ;; esac; \
 	  if [ -e "$$f" ] || [ -L "$$f" ]; then echo "removing $$f"; rm -f -- "$$f" || exit 1; fi; \
-	done < $(BUILD)/install_manifest.txt
-	@rm -f $(BUILD)/install_manifest.txt
+	done < $(BUILD)/install_manifest.txt; \
+	rm -f $(BUILD)/install_manifest.txt $(BUILD)/install_place.txt
 
 # The Debian package, built as Debian builds it (the quick tests included),
 # checked by lintian, then copied here.

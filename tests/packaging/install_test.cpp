@@ -67,11 +67,26 @@ TEST(Install, BothProgramsTheirPagesAndCompletionUnderDestdirAndPrefixThenUninst
     EXPECT_EQ(m.out, dest / "opt/fj/share/man/man1/floppyjacket.1\n") << m.err;
   }
 
+  // An uninstall that names another place than the install's is refused,
+  // and nothing is removed: not the staged files, nor what lies under the
+  // other place (here the real PREFIX of a forgotten DESTDIR).
+  Tree elsewhere;
+  elsewhere.file("opt/fj/bin/floppyjacket");
+  for (auto [other, prefix] : {std::pair{&elsewhere, "/opt/fj"}, std::pair{&dest, "/usr/local"}}) {
+    r = make("uninstall", *other, prefix);
+    EXPECT_NE(r.status, 0) << prefix;
+    EXPECT_NE(r.out.find("the last install from"), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(files_under(elsewhere.root()), std::set<std::string>{"/opt/fj/bin/floppyjacket"});
+  EXPECT_EQ(files_under(dest.root()), want);
+
   r = make("uninstall", dest, "/opt/fj");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(files_under(dest.root()), std::set<std::string>{"/opt/fj/share/man/man1/other.1"});
-  // Once removed, a second uninstall has nothing to go by.
-  EXPECT_NE(make("uninstall", dest, "/opt/fj").status, 0);
+  // Once removed, a second uninstall has nothing left to do.
+  r = make("uninstall", dest, "/opt/fj");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("nothing installed from"), std::string::npos) << r.out;
 }
 
 const char* const kCompletion = FJ_SOURCE_DIR "/completion/floppyjacket";
