@@ -18,8 +18,8 @@ inline int track_image(Decoder decode, const uint8_t* data, size_t size) {
   if (r != dos::image::Result::decoded) return 0;
   if (out.missing.size() * size_t(out.sector) > out.bytes.size()) __builtin_trap();
   for (const auto& m : out.missing)
-    if (m.cylinder >= out.cylinders || m.head >= out.heads || m.number < out.first ||
-        m.number - out.first >= out.sectors || !m.why)
+    if (m.cylinder >= out.cylinders || m.head >= out.heads || m.number < out.first_of(m.head) ||
+        m.number - out.first_of(m.head) >= out.sectors || !m.why)
       __builtin_trap();
   if (auto d = dos::open_fat_disk(std::move(out))) walk(*d);
   return 0;

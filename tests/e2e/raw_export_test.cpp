@@ -51,6 +51,31 @@ TEST(RawExport, EachFixtureGivesItsRawImage) {
   EXPECT_TRUE(Bytes(r.out.begin(), r.out.end()) == want);
 }
 
+// A disk whose side 1 numbers its sectors on from side 0 (10 to 19, as
+// Kaypro-style disks have them) exports at its own size, each track laid
+// out by its own IDs, with nothing named missing; a sector missing from
+// side 1 is named by its own number.
+TEST(RawExport, ASideNumberedOnFromTheOtherKeepsItsSize) {
+  Tree t;
+  Bytes raw(40 * 2 * 10 * 512);
+  for (size_t i = 0; i < raw.size(); ++i) raw[i] = uint8_t(i * 7 + i / 512);
+  std::vector<ImdTrack> tracks = imd_tracks_of(raw, 40, 2, 10);
+  for (ImdTrack& k : tracks)
+    for (ImdSector& s : k.sectors) s.number = k.head * 10 + s.number - 1;  // 0-9, then 10-19
+  save(t / "kaypro.imd", make_imd_tracks(tracks));
+  Result r = raw_run({"--raw=" + (t / "out.img"), t / "kaypro.imd"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(load(t / "out.img") == raw);
+
+  tracks[2 * 3 + 1].sectors[4].readable = false;  // cylinder 3, side 1, sector 14
+  save(t / "kaypro.imd", make_imd_tracks(tracks));
+  r = raw_run({"--raw=" + (t / "out.img"), t / "kaypro.imd"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "floppyjacket: " + (t / "kaypro.imd") + ": cylinder 3 head 1 sector 14: unreadable\n");
+  EXPECT_EQ(load(t / "out.img").size(), raw.size());
+}
+
 // The flux fixtures, read from the shared fixtures: MFI and KryoFlux streams
 // in a zip give the raw image. An SCP file of one damaged revolution names
 // the sectors it lost, in disk order, and writes them as zeros.

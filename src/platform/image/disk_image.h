@@ -26,6 +26,11 @@ struct Raw {
   // The disk's shape where the image records one (all 0 when it does not):
   // cylinders, heads, sectors a track from `first` on, each `sector` bytes.
   unsigned cylinders = 0, heads = 0, sectors = 0, first = 1, sector = 0;
+  // Where a side numbers its sectors on from another (a disk whose side 1
+  // holds sectors 10 to 19): each head's first number; empty when every
+  // head's is `first`.
+  std::vector<unsigned> head_firsts;
+  unsigned first_of(unsigned head) const { return head < head_firsts.size() ? head_firsts[head] : first; }
   // Each sector behind a hole, in disk order, with why it is one.
   struct Missing {
     unsigned cylinder, head, number;

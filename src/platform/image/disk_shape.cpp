@@ -15,6 +15,7 @@ bool cut_disk(const Raw& disk, unsigned cylinders, unsigned heads, unsigned sect
   out = Raw{};
   out.cylinders = cylinders, out.heads = heads, out.sectors = sectors;
   out.first = disk.first, out.sector = 512;
+  if (!disk.head_firsts.empty()) out.head_firsts.assign(disk.head_firsts.begin(), disk.head_firsts.begin() + heads);
   out.bytes.resize(size_t(cylinders) * heads * sectors * 512);
   auto h = disk.holes.begin();
   auto m = disk.missing.begin();
@@ -28,7 +29,7 @@ bool cut_disk(const Raw& disk, unsigned cylinders, unsigned heads, unsigned sect
         if (h == disk.holes.end() || h->first > from) continue;
         if (!out.holes.empty() && out.holes.back().second == to) out.holes.back().second += 512;
         else out.holes.emplace_back(to, to + 512);
-        unsigned number = disk.first + s;
+        unsigned number = disk.first_of(k) + s;
         while (m != disk.missing.end() &&
                std::make_tuple(m->cylinder, m->head, m->number) < std::make_tuple(c, k, number))
           ++m;

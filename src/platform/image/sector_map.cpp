@@ -58,22 +58,37 @@ Result SectorMap::build(Raw& out) const {
   if (sectors_.empty()) return Result::damaged;
   unsigned cyls = 0, heads = 0;
   std::map<unsigned, unsigned> sizes, firsts, lasts;
+  std::vector<std::map<unsigned, unsigned>> side_firsts, side_lasts;
   // The map is ordered by track, then number: each track's run is contiguous.
   for (auto it = sectors_.begin(); it != sectors_.end();) {
     uint32_t track = it->first >> 8;
-    unsigned lo = it->first & 0xFF, hi = lo;
+    unsigned lo = it->first & 0xFF, hi = lo, head = track & 0xFF;
     for (; it != sectors_.end() && it->first >> 8 == track; ++it) {
       hi = it->first & 0xFF;
       sizes[unsigned(it->second.size)]++;
     }
+    if (side_firsts.size() <= head) side_firsts.resize(head + 1), side_lasts.resize(head + 1);
     firsts[lo]++, lasts[hi]++;
+    side_firsts[head][lo]++, side_lasts[head][hi]++;
     cyls = std::max(cyls, unsigned(track >> 8) + 1);
-    heads = std::max(heads, unsigned(track & 0xFF) + 1);
+    heads = std::max(heads, head + 1);
   }
   uint64_t size = mode(sizes, true);
   unsigned first = mode(firsts, false), last = mode(lasts, true);
   if (last < first || size == 0) return Result::damaged;
-  uint64_t spt = last - first + 1, slots = uint64_t(cyls) * heads * spt;
+  // Each side from its own first number, a side without tracks from the
+  // disk's.
+  std::vector<unsigned> head_first(heads, first);
+  uint64_t spt = 0;
+  for (unsigned h = 0; h < heads; h++) {
+    unsigned lo = first, hi = last;
+    if (!side_firsts[h].empty()) lo = mode(side_firsts[h], false), hi = mode(side_lasts[h], true);
+    if (hi < lo) return Result::damaged;
+    head_first[h] = lo;
+    spt = std::max<uint64_t>(spt, hi - lo + 1);
+  }
+  first = head_first[0];
+  uint64_t slots = uint64_t(cyls) * heads * spt;
   uint64_t total = slots * size;
   if (total > kMaxDecoded) return Result::too_large;
   // A disk the image knows less than an eighth of is a damaged image's
@@ -82,11 +97,13 @@ Result SectorMap::build(Raw& out) const {
   out.bytes.assign(size_t(total), 0);
   out.cylinders = cyls, out.heads = heads, out.sectors = unsigned(spt);
   out.first = first, out.sector = unsigned(size);
+  for (unsigned h : head_first)
+    if (h != first) out.head_firsts = head_first;
   uint64_t at = 0;
   for (unsigned c = 0; c < cyls; c++)
     for (unsigned h = 0; h < heads; h++)
-      for (unsigned s = first; s <= last; s++, at += size) {
-        auto it = sectors_.find(key(c, h, s));
+      for (unsigned s = head_first[h]; s < head_first[h] + spt; s++, at += size) {
+        auto it = s <= 0xFF ? sectors_.find(key(c, h, s)) : sectors_.end();  // numbers are bytes
         bool fits = it != sectors_.end() && it->second.size == size;
         if (fits) {
           const Sector& k = it->second;

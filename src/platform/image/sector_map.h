@@ -28,8 +28,11 @@ class SectorMap {
   void add_filled(unsigned cyl, unsigned head, unsigned number, uint8_t fill, size_t size, bool readable,
                   const char* why = "unreadable");
 
-  // The disk: as many cylinders and heads as hold sectors; the sector size,
-  // first and last sector number most tracks agree on. Slots with no
+  // The disk: as many cylinders and heads as hold sectors; the sector size
+  // most tracks agree on, and the first and last sector number most tracks
+  // of each side agree on (each physical track laid out by its own IDs, so
+  // a side that numbers on from the other takes no more room); the track's
+  // length that of the longest side. Slots with no
   // readable sector of that size are holes, each named in out.missing;
   // damaged when the image knows (has an ID of) less than an eighth of the
   // slots. out is emptied first.
