@@ -135,14 +135,20 @@ TEST(RawExport, MissingSectorsAreZerosAndNamed) {
 // A raw image is copied as it is, whatever it holds; a host directory is
 // refused with 2, a format that is not read with 1, and neither writes the
 // output.
+// A raw image of a floppy's size is copied as it is, whatever it holds; a
+// file of another size that no file system is found on is no disk, as the
+// list says of it, and is refused with the same reason.
 TEST(RawExport, RawImagesDirectoriesAndUnreadFormats) {
   Tree t;
-  Bytes junk(5000);
+  Bytes junk(368640);
   for (size_t i = 0; i < junk.size(); i++) junk[i] = uint8_t(i * 7);
-  save(t / "junk.bin", junk);
-  Result r = raw_run({"--raw=" + (t / "copy.img"), t / "junk.bin"});
+  save(t / "junk.img", junk);
+  Result r = raw_run({"--raw=" + (t / "copy.img"), t / "junk.img"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(load(t / "copy.img") == junk);
+  save(t / "junk.bin", Bytes(junk.begin(), junk.begin() + 5000));
+  write_file(t / "note.txt", "hello\n");
+  save(t / "track00.0.raw", Bytes(junk.begin(), junk.begin() + 70000));  // a KryoFlux stream alone
 
   struct Case {
     std::string disk;
@@ -152,6 +158,9 @@ TEST(RawExport, RawImagesDirectoriesAndUnreadFormats) {
       {t.path(), 2, "a directory, not a disk image: --raw takes an image or a device"},
       {t / "x.ipf", 1, "an IPF image, which is not read"},
       {t / "none.img", 1, "No such file or directory"},
+      {t / "junk.bin", 1, "5000 bytes read, but no file system known on it"},
+      {t / "note.txt", 1, "6 bytes read, but no file system known on it"},
+      {t / "track00.0.raw", 1, "70000 bytes read, but no file system known on it"},
   };
   write_file(t / "x.ipf", std::string("CAPS\0\0\0\x0c", 8) + std::string(100, '\0'));
   for (const Case& c : cases) {
@@ -166,7 +175,7 @@ TEST(RawExport, RawImagesDirectoriesAndUnreadFormats) {
 // the name is left whole, and nothing is left beside it.
 TEST(RawExport, OutputsThatFail) {
   Tree t;
-  save(t / "disk.img", Bytes(4096, 0x42));
+  save(t / "disk.img", Bytes(368640, 0x42));
   Result full = raw_run({"--raw=/dev/full", t / "disk.img"});
   EXPECT_EQ(full.status, 1);
   EXPECT_EQ(full.err, "floppyjacket: cannot write to /dev/full: No space left on device\n");
@@ -183,7 +192,7 @@ TEST(RawExport, OutputsThatFail) {
     EXPECT_EQ(r.status, 2) << out << "\n" << r.err;
     EXPECT_NE(r.err.find("not overwritten"), std::string::npos) << r.err;
   }
-  EXPECT_TRUE(load(t / "disk.img") == Bytes(4096, 0x42));
+  EXPECT_TRUE(load(t / "disk.img") == Bytes(368640, 0x42));
   EXPECT_TRUE(load(t / "fat.img") == fat);
   EXPECT_EQ(names_in(t.path()), names);
 }

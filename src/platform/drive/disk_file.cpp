@@ -155,6 +155,18 @@ bool open_medium(const char* path, int stat_error, const struct stat& st, Medium
   return false;
 }
 
+// True when a disk of this many bytes has a floppy's geometry: cylinders,
+// sides, sectors a track and bytes a sector that some floppy drive wrote
+// (with or without an extra track or two a copier read).
+bool floppy_size(uint64_t size) {
+  for (unsigned cyls : {35, 36, 40, 41, 42, 77, 80, 81, 82, 83, 84})
+    for (unsigned heads : {1, 2})
+      for (unsigned spt : {5, 8, 9, 10, 11, 15, 16, 17, 18, 19, 20, 21, 22, 26, 36})
+        for (unsigned bytes : {128, 256, 512, 1024})
+          if (uint64_t(cyls) * heads * spt * bytes == size) return true;
+  return false;
+}
+
 }  // namespace
 
 std::unique_ptr<Volume> open_disk(const char* path, int stat_error, const struct stat& st, NoDisk* why) {
@@ -186,6 +198,15 @@ bool read_disk(const char* path, image::Raw& out, NoDisk* why) {
   out = image::Raw{};
   switch (open_image(path, fd, size, out, why)) {
     case Image::raw: {
+      // A file that is no known format, of no floppy's size, holding no
+      // known file system, is no disk; a device is one, whatever it holds.
+      struct stat st;
+      NoDisk no;
+      if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !floppy_size(size) && !open_drive(path, &no)) {
+        close(fd);
+        if (why) *why = no;
+        return false;
+      }
       bool read = size <= image::kMaxDecoded ? read_whole(fd, size, out.bytes, why) : too_large(why);
       close(fd);
       return read;
