@@ -76,7 +76,9 @@ bool read_block(Source& src, const Layout& l, unsigned track, unsigned sector, u
 }
 
 // The BAM's count for a track, no more than the track has blocks.
-unsigned count(Model m, unsigned track, uint8_t stored) { return std::min(unsigned(stored), sectors_on(m, track)); }
+unsigned track_free(Model m, unsigned track, uint8_t stored) {
+  return std::min(unsigned(stored), sectors_on(m, track));
+}
 
 // The set bits among the first n of a little-endian bit map.
 unsigned set_bits(const uint8_t* map, unsigned n) {
@@ -268,11 +270,11 @@ class CbmVolume final : public Volume {
     if (m == k1581) {
       for (unsigned t = 1; t <= 80; t++) {
         if (t == 41 && !read_block(*src_, l_, dir, 2, b)) return false;
-        if (t != dir) avail += count(m, t, b[16 + 6 * ((t - 1) % 40)]), total += 40;
+        if (t != dir) avail += track_free(m, t, b[16 + 6 * ((t - 1) % 40)]), total += 40;
       }
     } else {
       for (unsigned t = 1; t <= 35; t++)
-        if (t != dir) avail += count(m, t, b[4 * t]), total += sectors_on(m, t);
+        if (t != dir) avail += track_free(m, t, b[4 * t]), total += sectors_on(m, t);
       if (l_.shape.tracks == 40) {
         unsigned extra = forty_tracks_free(b);
         avail += extra;
@@ -350,7 +352,7 @@ class CbmVolume final : public Volume {
       if (!agree(counts) && agree(maps + 0xDD)) counts = maps + 0xDD;
     }
     unsigned n = 0;
-    for (unsigned i = 0; i < 35; i++) n += count(k1571, 36 + i, counts[i]);
+    for (unsigned i = 0; i < 35; i++) n += track_free(k1571, 36 + i, counts[i]);
     return n;
   }
 
