@@ -5,6 +5,7 @@
 
 #include "platform/drive/drive.h"
 #include "platform/drive/fat.h"
+#include "platform/drive/fs/cbm.h"
 #include "platform/drive/volume.h"
 
 namespace dos {
@@ -12,6 +13,7 @@ namespace dos {
 const FileSystem kFileSystems[] = {
     {"host", probe_host_directory},
     {"fat", probe_fat},
+    {"cbm", probe_cbm},
 };
 const size_t kFileSystemCount = sizeof kFileSystems / sizeof *kFileSystems;
 
