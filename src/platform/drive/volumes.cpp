@@ -4,6 +4,7 @@
 #include "platform/drive/drive.h"
 #include "platform/drive/fat.h"
 #include "platform/drive/fs/apple_dos.h"
+#include "platform/drive/fs/prodos.h"
 #include "platform/drive/volume.h"
 
 namespace dos {
@@ -12,6 +13,7 @@ const FileSystem kFileSystems[] = {
     {"host", probe_host_directory},
     {"FAT", probe_fat},
     {"Apple DOS 3.3", probe_apple_dos},
+    {"ProDOS", probe_prodos},
 };
 const size_t kFileSystemCount = sizeof kFileSystems / sizeof *kFileSystems;
 
