@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace fjtest {
@@ -36,7 +36,8 @@ inline std::vector<uint8_t> to_dos_order(const std::vector<uint8_t>& prodos) {
   for (size_t t = 0; t < prodos.size() / 4096; t++)
     for (unsigned s = 0; s < 16; s++)
       for (unsigned p = 0; p < 16; p++)
-        if (kProdosPhysical[p] == kDosPhysical[s]) std::memcpy(&out[t * 4096 + s * 256], &prodos[t * 4096 + p * 256], 256);
+        if (kProdosPhysical[p] == kDosPhysical[s])
+          std::memcpy(&out[t * 4096 + s * 256], &prodos[t * 4096 + p * 256], 256);
   return out;
 }
 

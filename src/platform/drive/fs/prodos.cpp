@@ -323,8 +323,8 @@ std::unique_ptr<Volume> probe_prodos(Medium& m) {
     if (!volume_header(*m.bytes, tries[i], b)) continue;
     // A point more when the chain's second block, if any, links back.
     uint8_t next[512];
-    int points = le16(b + 2) != 0 && apple::read_block(*m.bytes, tries[i], le16(b + 2), next) &&
-                 le16(next) == kVolumeDirectory;
+    int points =
+        le16(b + 2) != 0 && apple::read_block(*m.bytes, tries[i], le16(b + 2), next) && le16(next) == kVolumeDirectory;
     if (points > best_points) best_points = points, order = tries[i], std::memcpy(best, b, sizeof best);
   }
   if (best_points < 0) return nullptr;

@@ -179,17 +179,20 @@ TEST(AppleDos, TheNameDecidesWhereBothOrdersHoldTogether) {
   };
   entry(s15, "FIRST", 20);
   for (int i = 1; i < 7; i++) s15[0x0B + 35 * i] = 0xFF;  // deleted: the catalog goes on
-  entry(d.sector(17, 14), "SECOND", 21);  // in DOS order
-  entry(d.sector(17, 1), "OTHER", 22);    // sector 14 in ProDOS order
+  entry(d.sector(17, 14), "SECOND", 21);                  // in DOS order
+  entry(d.sector(17, 1), "OTHER", 22);                    // sector 14 in ProDOS order
   struct Case {
     const char* name;
     Bytes bytes;
     const char* second;
   };
   const Case cases[] = {
-      {"x.do", d.dos_order(), "SECOND.BIN"},  {"x.dsk", d.dos_order(), "SECOND.BIN"},
-      {"x.po", d.dos_order(), "OTHER.BIN"},   {"x.PO", d.dos_order(), "OTHER.BIN"},
-      {"x.po.gz", d.dos_order(), "OTHER.BIN"}, {"x.2mg", fjtest::two_img(d.dos_order(), 1), "OTHER.BIN"},
+      {"x.do", d.dos_order(), "SECOND.BIN"},
+      {"x.dsk", d.dos_order(), "SECOND.BIN"},
+      {"x.po", d.dos_order(), "OTHER.BIN"},
+      {"x.PO", d.dos_order(), "OTHER.BIN"},
+      {"x.po.gz", d.dos_order(), "OTHER.BIN"},
+      {"x.2mg", fjtest::two_img(d.dos_order(), 1), "OTHER.BIN"},
       {"x.po", fjtest::two_img(d.dos_order(), 0), "SECOND.BIN"},
   };
   for (const Case& c : cases) {
@@ -225,17 +228,26 @@ TEST(AppleDos, DamagedDisks) {
       {"the catalog leads past the disk's tracks", [](Dos33Disk& d, auto&) { d.sector(17, 15)[1] = 40; }, 6},
       {"to a sector past 15", [](Dos33Disk& d, auto&) { d.sector(17, 15)[2] = 16; }, 6},
       {"its second sector cannot be read",
-       [](Dos33Disk&, auto& holes) { holes.push_back({(17 * 16 + 14) * 256, (17 * 16 + 15) * 256}); }, 6},
+       [](Dos33Disk&, auto& holes) {
+         holes.push_back({(17 * 16 + 14) * 256, (17 * 16 + 15) * 256});
+       },
+       6},
       {"a track/sector list past the disk, a count of 65535",
        [](Dos33Disk& d, auto&) {
          uint8_t* e = d.sector(17, 15) + 0x0B;
          e[0] = 200, e[1] = 99, e[0x21] = 0xFF, e[0x22] = 0xFF;
        },
        12},
-      {"the VTOC cannot be read", [](Dos33Disk&, auto& holes) { holes.push_back({17 * 16 * 256, 17 * 16 * 256 + 256}); },
+      {"the VTOC cannot be read",
+       [](Dos33Disk&, auto& holes) {
+         holes.push_back({17 * 16 * 256, 17 * 16 * 256 + 256});
+       },
        -1},
       {"nor the catalog's first sector",
-       [](Dos33Disk&, auto& holes) { holes.push_back({(17 * 16 + 15) * 256, (17 * 16 + 16) * 256}); }, -1},
+       [](Dos33Disk&, auto& holes) {
+         holes.push_back({(17 * 16 + 15) * 256, (17 * 16 + 16) * 256});
+       },
+       -1},
       {"a VTOC of 13 sectors a track (DOS 3.2)", [](Dos33Disk& d, auto&) { d.vtoc()[0x35] = 13; }, -1},
       {"a VTOC of 60 tracks", [](Dos33Disk& d, auto&) { d.vtoc()[0x34] = 60; }, -1},
       {"a VTOC of 17 tracks", [](Dos33Disk& d, auto&) { d.vtoc()[0x34] = 17; }, -1},

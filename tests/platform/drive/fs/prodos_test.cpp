@@ -41,8 +41,8 @@ struct Sample {
     uint8_t* gone = d.file(ProdosDisk::kRoot, "GONE", 0x04, 10);
     gone[0] &= 0x0F;  // deleted: storage type 0, the name left
     uint8_t* mixed = d.file(ProdosDisk::kRoot, "MIXED.CASE", 0x04, 20);
-    ProdosDisk::put16(mixed + 0x1C, 0x8000 | 0x4000 >> 1 | 0x4000 >> 2 | 0x4000 >> 3 | 0x4000 >> 4 |
-                                        0x4000 >> 7 | 0x4000 >> 8 | 0x4000 >> 9);
+    ProdosDisk::put16(mixed + 0x1C, 0x8000 | 0x4000 >> 1 | 0x4000 >> 2 | 0x4000 >> 3 | 0x4000 >> 4 | 0x4000 >> 7 |
+                                        0x4000 >> 8 | 0x4000 >> 9);
     d.file(ProdosDisk::kRoot, "LOCKED", 0x04, 30)[0x1E] = 0x21;
     d.forked(ProdosDisk::kRoot, "FORKED", 0xC1, 100, 300);
     games = d.mkdir(ProdosDisk::kRoot, "GAMES");
@@ -177,8 +177,9 @@ TEST(Prodos, BlankVolumesAndTheirNames) {
     const char* label;
     unsigned free;
   };
-  for (const Case& c : {Case{280, 0, "MY.DISK", 273}, Case{280, 0x8000 | 0x2000 | 0x1000 | 0x0400 | 0x0200 | 0x0100, "My.Disk", 273},
-                        Case{280, 0x2000, "MY.DISK", 273}, Case{65535, 0, "MY.DISK", 65535 - 22}}) {
+  for (const Case& c :
+       {Case{280, 0, "MY.DISK", 273}, Case{280, 0x8000 | 0x2000 | 0x1000 | 0x0400 | 0x0200 | 0x0100, "My.Disk", 273},
+        Case{280, 0x2000, "MY.DISK", 273}, Case{65535, 0, "MY.DISK", 65535 - 22}}) {
     ProdosDisk d("MY.DISK", c.blocks);
     ProdosDisk::put16(d.block(2) + 0x1A, c.cases);
     Tree t;
@@ -247,10 +248,14 @@ TEST(Prodos, DamagedVolumes) {
   };
   const Case cases[] = {
       {"as it is", [](Sample&, Holes&) {}, 9, 15, 1},
-      {"the volume directory's chain loops", [](Sample& s, Holes&) { ProdosDisk::put16(s.d.block(3) + 2, 2); }, 9, 15, 1},
+      {"the volume directory's chain loops", [](Sample& s, Holes&) { ProdosDisk::put16(s.d.block(3) + 2, 2); }, 9, 15,
+       1},
       {"it leads off the volume", [](Sample& s, Holes&) { ProdosDisk::put16(s.d.block(2) + 2, 5000); }, 9, 15, 1},
       {"its second block cannot be read (all entries are in the first)",
-       [](Sample&, Holes& h) { h.push_back({3 * 512, 4 * 512}); }, 9, 15, 1},
+       [](Sample&, Holes& h) {
+         h.push_back({3 * 512, 4 * 512});
+       },
+       9, 15, 1},
       {"a subdirectory's chain loops",
        [](Sample& s, Holes&) {
          uint16_t second = uint16_t(s.d.block(s.games)[2] | s.d.block(s.games)[3] << 8);
@@ -268,14 +273,16 @@ TEST(Prodos, DamagedVolumes) {
       {"a subdirectory off the volume", [](Sample& s, Holes&) { ProdosDisk::put16(s.games_entry + 0x11, 9999); }, 9,
        kNotListed, kNotListed},
       {"a subdirectory whose key block cannot be read",
-       [](Sample& s, Holes& h) { h.push_back({uint64_t(s.games) * 512, uint64_t(s.games + 1) * 512}); }, 9,
-       kNotListed, kNotListed},
+       [](Sample& s, Holes& h) {
+         h.push_back({uint64_t(s.games) * 512, uint64_t(s.games + 1) * 512});
+       },
+       9, kNotListed, kNotListed},
       {"a subdirectory that is the volume directory",
        [](Sample& s, Holes&) { ProdosDisk::put16(s.games_entry + 0x11, 2); }, 9, kNotListed, kNotListed},
       {"a subdirectory that is a file", [](Sample& s, Holes&) { ProdosDisk::put16(s.games_entry + 0x11, 7); }, 9,
        kNotListed, kNotListed},
-      {"a subdirectory's header of entries too short",
-       [](Sample& s, Holes&) { s.d.header(s.games)[0x1F] = 0x20; }, 9, kNotListed, kNotListed},
+      {"a subdirectory's header of entries too short", [](Sample& s, Holes&) { s.d.header(s.games)[0x1F] = 0x20; }, 9,
+       kNotListed, kNotListed},
       {"a subdirectory that leads back to its parent",
        [](Sample& s, Holes&) {
          // DEEP's entry is in GAMES' second block
@@ -294,7 +301,11 @@ TEST(Prodos, DamagedVolumes) {
       {"a bitmap past the volume", [](Sample& s, Holes&) { ProdosDisk::put16(s.d.block(2) + 0x27, 280); }, kNoDisk, 0,
        0},
       {"a block before the first", [](Sample& s, Holes&) { ProdosDisk::put16(s.d.block(2), 1); }, kNoDisk, 0, 0},
-      {"block 2 cannot be read", [](Sample&, Holes& h) { h.push_back({2 * 512, 3 * 512}); }, kNoDisk, 0, 0},
+      {"block 2 cannot be read",
+       [](Sample&, Holes& h) {
+         h.push_back({2 * 512, 3 * 512});
+       },
+       kNoDisk, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
