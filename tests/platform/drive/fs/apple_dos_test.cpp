@@ -94,6 +94,8 @@ const Image kImages[] = {
     {"2IMG, ProDOS order", "disk.2mg", [](Dos33Disk& d) { return fjtest::two_img(d.prodos_order(), 1); }},
 };
 
+void PrintTo(const Image& i, std::ostream* os) { *os << i.what; }
+
 class AppleDosImage : public ::testing::TestWithParam<Image> {};
 
 // Every entry in use, in the catalog's order, with its short name, its own

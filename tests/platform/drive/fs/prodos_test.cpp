@@ -119,6 +119,8 @@ const Image kImages[] = {
     {"800K 2IMG", "disk.2mg", 1600, [](ProdosDisk& d) { return fjtest::two_img(d.prodos_order(), 1); }},
 };
 
+void PrintTo(const Image& i, std::ostream* os) { *os << i.what; }
+
 class ProdosImage : public ::testing::TestWithParam<Image> {};
 
 TEST_P(ProdosImage, ListsTheTree) {
