@@ -5,7 +5,9 @@
 
 #include "platform/drive/drive.h"
 #include "platform/drive/fat.h"
+#include "platform/drive/fs/apple_dos.h"
 #include "platform/drive/fs/cbm.h"
+#include "platform/drive/fs/prodos.h"
 #include "platform/drive/volume.h"
 
 namespace dos {
@@ -14,6 +16,8 @@ const FileSystem kFileSystems[] = {
     {"host", probe_host_directory},
     {"fat", probe_fat},
     {"cbm", probe_cbm},
+    {"dos33", probe_apple_dos},
+    {"prodos", probe_prodos},
 };
 const size_t kFileSystemCount = sizeof kFileSystems / sizeof *kFileSystems;
 

@@ -17,6 +17,7 @@
 #include "platform/image/sector/psi.h"
 #include "platform/image/flux/scp.h"
 #include "platform/image/sector/teledisk.h"
+#include "platform/image/sector/twomg.h"
 #include "platform/image/bitcell/transcopy.h"
 
 namespace dos::image {
@@ -47,6 +48,7 @@ const Format kFormats[] = {
     {"SCP", 3, decode_scp, "an SCP image"},
     {"MAMEFLOPPYIMAGE", 16, decode_mfi, "an MFI image"},  // with its NUL
     {"MESSFLOPPYIMAGE", 16, decode_mfi, "an MFI image"},
+    {"2IMG", 4, decode_twomg, "a 2IMG image"},
 };
 
 // Formats recognised by their signature that no decoder reads.
