@@ -3,6 +3,7 @@
 // disks. A new file system is its own file and one row here.
 #include "platform/drive/drive.h"
 #include "platform/drive/fat.h"
+#include "platform/drive/fs/acorn_dfs.h"
 #include "platform/drive/fs/atari_dos.h"
 #include "platform/drive/volume.h"
 
@@ -12,6 +13,7 @@ const FileSystem kFileSystems[] = {
     {"host", probe_host_directory},
     {"FAT", probe_fat},
     {"Atari DOS", probe_atari_dos},
+    {"Acorn DFS", probe_acorn_dfs},
 };
 const size_t kFileSystemCount = sizeof kFileSystems / sizeof *kFileSystems;
 
