@@ -5,7 +5,9 @@
 
 #include "platform/drive/drive.h"
 #include "platform/drive/fat.h"
+#include "platform/drive/fs/acorn_dfs.h"
 #include "platform/drive/fs/apple_dos.h"
+#include "platform/drive/fs/atari_dos.h"
 #include "platform/drive/fs/cbm.h"
 #include "platform/drive/fs/prodos.h"
 #include "platform/drive/volume.h"
@@ -18,6 +20,8 @@ const FileSystem kFileSystems[] = {
     {"cbm", probe_cbm},
     {"dos33", probe_apple_dos},
     {"prodos", probe_prodos},
+    {"atari", probe_atari_dos},
+    {"dfs", probe_acorn_dfs},
 };
 const size_t kFileSystemCount = sizeof kFileSystems / sizeof *kFileSystems;
 

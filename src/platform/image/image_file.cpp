@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "platform/image/sector/atr.h"
 #include "platform/image/bitcell/f86.h"
 #include "platform/image/container/container.h"
 #include "platform/image/sector/copyqm.h"
@@ -49,6 +50,7 @@ const Format kFormats[] = {
     {"MAMEFLOPPYIMAGE", 16, decode_mfi, "an MFI image"},  // with its NUL
     {"MESSFLOPPYIMAGE", 16, decode_mfi, "an MFI image"},
     {"2IMG", 4, decode_twomg, "a 2IMG image"},
+    {"\x96\x02", 2, decode_atr, "an ATR image"},
 };
 
 // Formats recognised by their signature that no decoder reads.
