@@ -85,8 +85,9 @@ struct Layout {
 // Finds the file system on a disk: "DOS" and a known kind in the boot
 // block, and a root block, sound, with its table of 72 chains. The root
 // lies in the middle of the disk, at block (2 + last) / 2: 880 on a DD
-// disk, 1760 on an HD one; an image of more tracks than its disk was
-// formatted with keeps it at 880 or 1760.
+// disk, 1760 on an HD one. An image of more tracks than its disk was
+// formatted with keeps it at 880 or 1760, and so does one cut short after
+// it, whose missing blocks read as read errors.
 bool find_layout(Source& src, Layout& out) {
   uint64_t n = src.size() / kBlock;
   uint8_t boot[4];
@@ -97,7 +98,7 @@ bool find_layout(Source& src, Layout& out) {
   uint8_t b[kBlock];
   for (uint32_t root : {middle, 880u, 1760u}) {
     uint64_t blocks = root == middle ? n : 2 * uint64_t(root);
-    if (blocks > n || !src.read(uint64_t(root) * kBlock, b, kBlock)) continue;
+    if (!src.read(uint64_t(root) * kBlock, b, kBlock)) continue;
     if (field(b, 0) != kHeader || field(b, kTableSize) != kHashSize || field(b, kSecType) != kRoot || !sound(b))
       continue;
     out = Layout{uint32_t(blocks), root, boot[3]};
