@@ -68,17 +68,37 @@ void check(dos::Volume& v) {
   walk(v, root);
 }
 
+// The input as the floppy: its boot blocks, then its blocks from the root
+// on, and zeros between and after them.
+class Floppy final : public dos::Source {
+ public:
+  Floppy(const uint8_t* data, size_t n, uint64_t blocks)
+      : Source(blocks * 512), data_(data), boot_(std::min<size_t>(n, 1024)), rest_(n - boot_), root_(blocks / 2 * 512) {}
+
+ private:
+  bool fetch(uint64_t off, void* buf, size_t n) override {
+    auto* out = static_cast<uint8_t*>(buf);
+    std::memset(out, 0, n);
+    // Each stretch of the disk the input holds: where it lies on the disk,
+    // its length, and where it is in the input.
+    const uint64_t parts[2][3] = {{0, boot_, 0}, {root_, std::min<uint64_t>(rest_, size() - root_), boot_}};
+    for (const auto& [at, len, from] : parts) {
+      uint64_t lo = std::max(off, at), hi = std::min(off + n, at + len);
+      if (lo < hi) std::memcpy(out + (lo - off), data_ + from + (lo - at), hi - lo);
+    }
+    return true;
+  }
+  const uint8_t* data_;
+  size_t boot_, rest_;
+  uint64_t root_;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static std::vector<uint8_t> disk;
-  const size_t blocks = size % 2 ? 3520 : 1760, root = blocks / 2;
-  disk.assign(blocks * 512, 0);
-  size_t boot = std::min<size_t>(size, 1024);
-  std::memcpy(disk.data(), data, boot);
-  std::memcpy(disk.data() + root * 512, data + boot, std::min(size - boot, disk.size() - root * 512));
+  const uint64_t blocks = size % 2 ? 3520 : 1760;
   dos::Medium m;
-  m.bytes = std::make_unique<dos::MemorySource>(disk.data(), disk.size());
+  m.bytes = std::make_unique<Floppy>(data, size, blocks);
   auto v = dos::probe_amiga(m);
   if (!v) {
     if (!m.bytes) __builtin_trap();

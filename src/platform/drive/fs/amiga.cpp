@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -53,7 +54,8 @@ constexpr uint32_t kLinkFile = uint32_t(-4), kLinkDir = 4, kSoftLink = 3;
 
 // Fields of a header block, by byte offset.
 constexpr size_t kOwnKey = 4, kTableSize = 12, kTable = 24;
-constexpr size_t kBitmapPages = 0x13C, kPages = 25;
+constexpr size_t kBitmapPages = 0x13C, kPages = 25;  // the root names them
+static_assert(kMostBlocks - kReserved <= kPages * (kBlock - 4) * 8, "a floppy needs no bitmap extension block");
 constexpr size_t kProtect = 0x140, kByteSize = 0x144;
 constexpr size_t kDate = 0x1A4, kName = 0x1B0, kMaxName = 30;
 // With long names the name (and the comment after it) takes the comment's
@@ -109,13 +111,14 @@ bool find_layout(Source& src, Layout& out) {
 
 // The date of an AmigaDOS date stamp (days since 1 January 1978, minutes,
 // ticks of 1/50 s) as DOS packs it. A stamp before 1980, which DOS cannot
-// hold, is what an Amiga without a battery clock writes (it starts each day
-// at 1 January 1978): it is no date, as one after 2107 or one whose minutes
-// or ticks run past their day or minute is none.
+// hold, is what an Amiga without a battery clock writes (its clock starts
+// at 1 January 1978 each time it is switched on): it is no date, as one
+// after 2107 or one whose minutes or ticks run past their day or minute is
+// none.
 void put_date(const uint8_t* p, DirEntry& e) {
   uint32_t days = be32(p), mins = be32(p + 4), ticks = be32(p + 8);
   e.dated = false;
-  if (days < 730 || mins >= 24 * 60 || ticks >= 60 * 50) return;
+  if (days < 2 * 365 || mins >= 24 * 60 || ticks >= 60 * 50) return;  // 1978 and 1979
   // The Gregorian date of day z from 1 March 2000, as H. Hinnant's
   // civil_from_days finds it; 1 January 1978 is day -8095.
   int64_t z = int64_t(days) - 8095;
@@ -155,7 +158,6 @@ class AmigaVolume final : public Volume {
     const uint32_t bits = l_.blocks - kReserved, per = (kBlock - 4) * 8;
     uint32_t free = 0;
     for (uint32_t page = 0; page * per < bits; page++) {
-      if (page == kPages) return false;
       const uint8_t* map = block(field(root, kBitmapPages + 4 * page));
       if (!map || !sound(map)) return false;
       for (uint32_t k = 0; k < per / 32 && page * per + k * 32 < bits; k++) {
@@ -189,7 +191,7 @@ class AmigaVolume final : public Volume {
 
   // A floppy may have been changed: its file system is looked for again.
   void refresh() override {
-    cache_.clear();
+    cache_.reset();
     state_.clear();
     seen_.clear();
     dirs_.clear();
@@ -212,9 +214,9 @@ class AmigaVolume final : public Volume {
     if (n >= l_.blocks) return nullptr;
     if (state_.empty()) {
       state_.assign(l_.blocks, unread);
-      cache_.resize(size_t(l_.blocks) * kBlock);
+      cache_ = std::make_unique_for_overwrite<uint8_t[]>(size_t(l_.blocks) * kBlock);
     }
-    uint8_t* b = cache_.data() + size_t(n) * kBlock;
+    uint8_t* b = cache_.get() + size_t(n) * kBlock;
     if (state_[n] == unread) state_[n] = src_->read(uint64_t(n) * kBlock, b, kBlock) ? held : failed;
     return state_[n] == held ? b : nullptr;
   }
@@ -299,8 +301,8 @@ class AmigaVolume final : public Volume {
   std::unique_ptr<Source> src_;
   Layout l_;
   bool present_ = true;
-  std::vector<uint8_t> cache_;  // the blocks read, at their places
-  std::vector<uint8_t> state_;  // of each block
+  std::unique_ptr<uint8_t[]> cache_;  // the blocks read, at their places
+  std::vector<uint8_t> state_;  // of each block: only those held are in cache_
   std::vector<uint32_t> seen_;  // the blocks the listing under way has met: those marked mark_
   uint32_t mark_ = 0;
   std::unordered_map<std::string, uint32_t> dirs_;  // directories found, by path
