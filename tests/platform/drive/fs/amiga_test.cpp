@@ -581,6 +581,33 @@ TEST(AmigaDamaged, DeeperThanDosCanName) {
   EXPECT_FALSE(v->list(path, es));
 }
 
+// A refresh forgets what was read: the disk written over in place is read
+// afresh, and one that holds no Amiga file system any more holds no disk.
+TEST(AmigaDrive, RefreshReadsTheDiskAfresh) {
+  Tree t;
+  adf::Options o;
+  o.label = "First";
+  std::string img = save_disk(t, adf::write(o, {adf::file("one", "1")}));
+  auto v = dos::open_drive(img.c_str());
+  ASSERT_TRUE(v);
+  EXPECT_EQ(tree(*v), "one");
+  o.label = "Second";
+  std::vector<uint8_t> second = adf::write(o, {adf::file("two", "2"), adf::dir("d", {})}).bytes;
+  std::FILE* f = std::fopen(img.c_str(), "r+b");
+  ASSERT_TRUE(f);
+  std::fwrite(second.data(), 1, second.size(), f);
+  std::fclose(f);
+  v->refresh();
+  EXPECT_EQ(tree(*v), "two d()");
+  EXPECT_EQ(v->label(), "Second");
+  run("dd if=/dev/zero of=" + q(img) + " bs=512 count=2 conv=notrunc status=none");
+  v->refresh();
+  EXPECT_EQ(tree(*v), "(!)");
+  EXPECT_EQ(v->label(), "");
+  dos::dfree df;
+  EXPECT_FALSE(v->free_space(df));
+}
+
 // An ADF packed by gzip (.adz) is unpacked and read as the ADF itself.
 TEST(AmigaDrive, PackedAdz) {
   Tree t;
