@@ -81,8 +81,8 @@ class Floppy final : public dos::Source {
     std::memset(out, 0, n);
     // Each stretch of the disk the input holds: where it lies on the disk,
     // its length, and where it is in the input.
-    const uint64_t parts[2][3] = {{0, boot_, 0}, {root_, std::min<uint64_t>(rest_, size() - root_), boot_}};
-    for (const auto& [at, len, from] : parts) {
+    const uint64_t stretches[2][3] = {{0, boot_, 0}, {root_, std::min<uint64_t>(rest_, size() - root_), boot_}};
+    for (const auto& [at, len, from] : stretches) {
       uint64_t lo = std::max(off, at), hi = std::min(off + n, at + len);
       if (lo < hi) std::memcpy(out + (lo - off), data_ + from + (lo - at), hi - lo);
     }

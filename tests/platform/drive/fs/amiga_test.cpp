@@ -379,6 +379,8 @@ TEST(AmigaFreeSpace, TheBitmapsCount) {
        1758},
       {"bits past the end",
        [](adf::Disk& d) {
+         size_t last = d.at(d.bitmap, 4 + 4 * 54);  // blocks 1730 to 1759, and two bits more
+         adf::put32(d.bytes, last, adf::get32(d.bytes, last) | 0xC0000000);
          for (uint32_t k = 55; k < 127; k++) adf::put32(d.bytes, d.at(d.bitmap, 4 + 4 * k), 0xFFFFFFFF);
          adf::sign(d, d.bitmap, 0);
        },
