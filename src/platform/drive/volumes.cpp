@@ -6,6 +6,7 @@
 #include "platform/drive/drive.h"
 #include "platform/drive/fat.h"
 #include "platform/drive/fs/acorn_dfs.h"
+#include "platform/drive/fs/amiga.h"
 #include "platform/drive/fs/apple_dos.h"
 #include "platform/drive/fs/atari_dos.h"
 #include "platform/drive/fs/cbm.h"
@@ -17,6 +18,7 @@ namespace dos {
 const FileSystem kFileSystems[] = {
     {"host", probe_host_directory},
     {"fat", probe_fat},
+    {"amiga", probe_amiga},
     {"cbm", probe_cbm},
     {"dos33", probe_apple_dos},
     {"prodos", probe_prodos},
