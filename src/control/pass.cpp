@@ -25,8 +25,15 @@ unsigned char dfree_drive(char letter) { return static_cast<unsigned char>(lette
 }  // namespace
 
 void empty_catalogue() {
-  // Rows never written are empty already: no call for them, which on the
-  // first pass is all 200.
+  // The first pass finds the rows as the program was loaded, all zero: not
+  // even looked at, so that their pages are not touched before the walk
+  // writes them. Later, rows never written are empty already: no call for
+  // them.
+  static bool loaded = true;
+  if (loaded) {
+    loaded = false;
+    return;
+  }
   for (auto& row : entries)
     if (row[0] != '\0') std::memset(row, 0, std::strlen(row));
 }
