@@ -3,6 +3,7 @@
 // disks. A new file system is its own file and one row here.
 #include "platform/drive/drive.h"
 #include "platform/drive/fat.h"
+#include "platform/drive/fs/mfs.h"
 #include "platform/drive/volume.h"
 
 namespace dos {
@@ -10,6 +11,7 @@ namespace dos {
 const FileSystem kFileSystems[] = {
     {"host", probe_host_directory},
     {"FAT", probe_fat},
+    {"MFS", probe_mfs},
 };
 const size_t kFileSystemCount = sizeof kFileSystems / sizeof *kFileSystems;
 
