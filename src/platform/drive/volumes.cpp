@@ -3,6 +3,7 @@
 // disks. A new file system is its own file and one row here.
 #include "platform/drive/drive.h"
 #include "platform/drive/fat.h"
+#include "platform/drive/fs/hfs.h"
 #include "platform/drive/fs/mfs.h"
 #include "platform/drive/volume.h"
 
@@ -12,6 +13,7 @@ const FileSystem kFileSystems[] = {
     {"host", probe_host_directory},
     {"FAT", probe_fat},
     {"MFS", probe_mfs},
+    {"HFS", probe_hfs},
 };
 const size_t kFileSystemCount = sizeof kFileSystems / sizeof *kFileSystems;
 
