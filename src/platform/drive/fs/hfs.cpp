@@ -86,11 +86,21 @@ bool read_mdb(Source& src, Mdb& out) {
          out.name[0] <= 27 && out.first >= 3 && out.catalog.size >= kNode;
 }
 
+// A DOS name in upper case, as paths are looked up.
+std::string upper(const char* name) {
+  std::string u(name);
+  for (char& ch : u) ch = char(dos_upper(static_cast<unsigned char>(ch)));
+  return u;
+}
+
 // One directory's entries, and the folder each of its directories stands
-// for (0 for a file, or for a folder that cannot be entered).
+// for (0 for a file, or for a folder that cannot be entered); its
+// directories by their 8.3 names in upper case, so that a path is followed
+// a step at a time however wide the folders on it.
 struct Folder {
   std::vector<DirEntry> entries;
   std::vector<uint32_t> ids;
+  std::unordered_map<std::string, size_t> directories;
   std::vector<std::array<uint8_t, 4>> types;  // the files' types, while the catalog is read
 };
 
@@ -109,12 +119,9 @@ class HfsVolume final : public Volume {
       auto f = folders_.find(at);
       if (f == folders_.end()) return false;
       const Folder& here = f->second;
-      size_t i = 0;
-      while (i < here.entries.size() &&
-             !((here.entries[i].attrib & FA_DIREC) && same_dos_name(here.entries[i].name, want.c_str())))
-        i++;
-      if (i == here.entries.size() || here.ids[i] == 0) return false;
-      at = here.ids[i];
+      auto d = here.directories.find(upper(want.c_str()));
+      if (d == here.directories.end() || here.ids[d->second] == 0) return false;
+      at = here.ids[d->second];
       if (std::find(path.begin(), path.end(), at) != path.end()) return false;
       path.push_back(at);
     }
@@ -264,6 +271,8 @@ class HfsVolume final : public Volume {
         types.push_back(f.entries[i].attrib & FA_DIREC ? nullptr : f.types[i].data());
       mac::name_entries(f.entries, types);
       f.types = {};
+      for (size_t i = 0; i < f.entries.size(); i++)
+        if (f.entries[i].attrib & FA_DIREC) f.directories.emplace(upper(f.entries[i].name), i);
     }
     indexed_ = ok;
     if (!ok) folders_.clear();

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -315,6 +316,31 @@ TEST(Hfs, LargeCatalogInManyExtents) {
   for (const auto& e : es) ours.push_back(e.long_name);
   EXPECT_EQ(ours.size(), 30u * 61);
   EXPECT_EQ(ours, theirs);
+}
+
+// A hundred and twenty folders whose 8.3 names all share a basis, each
+// with a file of its own: every short name leads to its own folder.
+TEST(Hfs, ManyFoldersEachEnteredByItsName) {
+  Tree t;
+  std::string img = t / "folders.img", make = "hmkdir";
+  for (int i = 0; i < 120; i++) make += " ':Folder number " + std::to_string(i) + "'";
+  for (int i = 0; i < 120; i++)
+    make += " && hcopy -r /dev/null ':Folder number " + std::to_string(i) + ":in " + std::to_string(i) + "'";
+  hfs(t, "dd if=/dev/zero of=" + q(img) + " bs=1k count=1440 2>/dev/null && hformat -l Folders " + q(img) + " && " +
+             make + " && humount");
+  auto v = dos::open_drive(img.c_str());
+  ASSERT_TRUE(v);
+  std::vector<dos::DirEntry> root, inside;
+  ASSERT_TRUE(v->list({}, root));
+  ASSERT_EQ(root.size(), 120u);
+  std::set<std::string> shorts;
+  for (const auto& e : root) {
+    shorts.insert(e.name);
+    ASSERT_TRUE(v->list({e.name}, inside)) << e.name;
+    ASSERT_EQ(inside.size(), 1u) << e.name;
+    EXPECT_EQ("Folder number " + inside[0].long_name.substr(3), e.long_name);
+  }
+  EXPECT_EQ(shorts.size(), 120u);
 }
 
 // Damage to the catalog: a link that loops or leaves the tree ends the
