@@ -185,8 +185,8 @@ class HfsVolume final : public Volume {
       seen[leaf] = true;
       if (!read_node(f, leaf, node) || node[8] != kLeaf) break;
       size_t records = be16(node + 10);
-      size_t table = kNode - 2 * (records + 1);  // the offsets, the last one the free space's
       if (2 * (records + 1) > kNode - kNodeHead) continue;
+      size_t table = kNode - 2 * (records + 1);  // the offsets, the last one the free space's
       for (size_t i = 0; i < records; i++) {
         size_t from = be16(node + kNode - 2 * (i + 1)), to = be16(node + kNode - 2 * (i + 2));
         if (from < kNodeHead || from >= to || to > table) continue;
