@@ -10,6 +10,8 @@
 #include "platform/drive/fs/apple_dos.h"
 #include "platform/drive/fs/atari_dos.h"
 #include "platform/drive/fs/cbm.h"
+#include "platform/drive/fs/hfs.h"
+#include "platform/drive/fs/mfs.h"
 #include "platform/drive/fs/prodos.h"
 #include "platform/drive/volume.h"
 
@@ -22,6 +24,8 @@ const FileSystem kFileSystems[] = {
     {"cbm", probe_cbm},
     {"dos33", probe_apple_dos},
     {"prodos", probe_prodos},
+    {"mfs", probe_mfs},
+    {"hfs", probe_hfs},
     {"atari", probe_atari_dos},
     {"dfs", probe_acorn_dfs},
 };

@@ -8,6 +8,7 @@
 #include "platform/image/container/container.h"
 #include "platform/image/sector/copyqm.h"
 #include "platform/image/sector/d88.h"
+#include "platform/image/sector/diskcopy.h"
 #include "platform/image/bitcell/hfe.h"
 #include "platform/image/bitcell/hxc_mfm.h"
 #include "platform/image/sector/imd.h"
@@ -76,12 +77,14 @@ const Format* archival_format(const uint8_t* data, size_t n) {
 }
 
 bool is_archival(const uint8_t* data, size_t n, uint64_t file_size) {
-  return archival_format(data, n) || looks_d88(data, n, file_size ? file_size : n);
+  uint64_t size = file_size ? file_size : n;
+  return archival_format(data, n) || looks_d88(data, n, size) || looks_diskcopy(data, n, size);
 }
 
 // Tries each archival format on bytes that are no container.
 Result decode_archival(const uint8_t* data, size_t n, Raw& out) {
   if (const Format* f = archival_format(data, n)) return f->decode(data, n, out);
+  if (looks_diskcopy(data, n, n)) return decode_diskcopy(data, n, out);
   return decode_d88(data, n, out);
 }
 
@@ -109,7 +112,9 @@ const char* unread_format(const uint8_t* head, size_t n) {
 
 const char* format_name(const uint8_t* head, size_t n, uint64_t file_size) {
   if (const Format* f = archival_format(head, n)) return f->name;
-  return looks_d88(head, n, file_size ? file_size : n) ? "a D88 image" : nullptr;
+  uint64_t size = file_size ? file_size : n;
+  if (looks_diskcopy(head, n, size)) return "a DiskCopy image";
+  return looks_d88(head, n, size) ? "a D88 image" : nullptr;
 }
 
 Result decode_image(const uint8_t* data, size_t n, Raw& out, DiskTest holds_disk) {

@@ -9,8 +9,9 @@
 
 namespace dos::image {
 
-// Enough of a file's beginning for looks_decodable and unread_format.
-constexpr size_t kSignatureBytes = 0x24;
+// Enough of a file's beginning for looks_decodable and unread_format: a
+// DiskCopy header whole.
+constexpr size_t kSignatureBytes = 0x54;
 
 // True when a file beginning with these bytes is an archival image or a
 // container, to be read whole and decoded; false for a raw image. A format
