@@ -28,6 +28,7 @@ struct Reader {
   const uint8_t* end;
   bool failed = false;
 
+  Reader() : Reader(nullptr, nullptr) {}  // of no bytes
   Reader(const uint8_t* from, const uint8_t* to) : begin(from), p(from), end(to) {}
   Reader(const uint8_t* from, size_t n) : begin(from), p(from), end(from + n) {}
 

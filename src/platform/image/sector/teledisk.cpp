@@ -107,7 +107,7 @@ bool read_sectors(Stream& s, unsigned sectors, unsigned cyl, unsigned head, Sect
     uint8_t number = h.u8(), code = h.u8(), flags = h.u8();
     if (!h.ok()) return false;
     bool has_data = !(flags & 0x30);
-    Reader blk(nullptr, size_t(0));
+    Reader blk;
     if (has_data) {
       size_t n = s.take(2).le16();
       blk = s.take(n);
