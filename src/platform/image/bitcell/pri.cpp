@@ -30,8 +30,7 @@ Result decode_pri(const uint8_t* data, size_t n, Raw& out) {
       if (cyl > 255 || head > 1) return Result::damaged;
       track = true;
     } else if (strcmp(c.id, "DATA") == 0 && track) {
-      size_t size = c.data.left();
-      unpack_cells(c.data.take(size), size, count, false, cells);
+      unpack_cells(c.data, count, false, cells);
       if (!read_mfm_track(cells, cyl, head, map)) return Result::too_large;
       track = false;
     }

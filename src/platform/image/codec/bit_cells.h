@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/bytes.h"  // the big-endian fields these formats use
+#include "base/bytes.h"
 
 namespace dos::image {
 
@@ -13,10 +13,12 @@ namespace dos::image {
 // has 400,000.
 constexpr size_t kMaxTrackCells = size_t(1) << 21;
 
-// The first `count` cells of the bytes at p (bytes of them: n), most
-// significant bit first unless lsb_first; the count is cut to what the
-// bytes hold and to kMaxTrackCells.
-inline void unpack_cells(const uint8_t* p, size_t n, size_t count, bool lsb_first, std::vector<uint8_t>& cells) {
+// The first `count` cells of the reader's bytes, most significant bit
+// first unless lsb_first; the count is cut to what the bytes hold and to
+// kMaxTrackCells.
+inline void unpack_cells(Reader bytes, size_t count, bool lsb_first, std::vector<uint8_t>& cells) {
+  size_t n = bytes.left();
+  const uint8_t* p = bytes.take(n);
   if (count > n * 8) count = n * 8;
   if (count > kMaxTrackCells) count = kMaxTrackCells;
   cells.resize(count);
