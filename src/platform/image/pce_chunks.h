@@ -27,7 +27,8 @@ inline uint32_t pce_crc(uint32_t crc, const uint8_t* p, size_t n) {
 }
 
 // Walks the chunks from the file header on; next() is false at "END ", at
-// the end of the file, or at a chunk cut short (then cut is set).
+// the end of the file, or at a chunk the end of the file cuts short, which
+// ends the image there.
 class PceChunks {
  public:
   PceChunks(const uint8_t* data, size_t n) : r_(data, n) {}
@@ -38,17 +39,12 @@ class PceChunks {
     uint32_t size = r_.be32();
     c.data = r_.sub(size);
     uint32_t crc = r_.be32();
-    if (!r_.ok()) {
-      cut = true;
-      return false;
-    }
+    if (!r_.ok()) return false;
     memcpy(c.id, id, 4);
     c.id[4] = 0;
     c.sound = pce_crc(0, chunk.take(8 + size_t(size)), 8 + size_t(size)) == crc;
     return strcmp(c.id, "END ") != 0;
   }
-  bool cut = false;
-
  private:
   Reader r_;
 };

@@ -42,7 +42,8 @@ Result decode_86f(const uint8_t* data, size_t n, Raw& out) {
   auto entry = [&table](size_t k) { return table.at(4 * k).le32(); };
   // Track k: its flags, its cell count when the disk gives them, the
   // index's position, then the cells, and as many bytes again marking weak
-  // ones when the disk has them. False when it starts outside the file.
+  // ones when the disk has them. False when it lies outside the file, in
+  // whole or in part.
   auto track = [&](size_t k, Reader& cells, size_t& count) {
     uint32_t at = entry(k);
     if (at < kTable + 4 * kEntries) return false;
@@ -50,19 +51,15 @@ Result decode_86f(const uint8_t* data, size_t n, Raw& out) {
     unsigned tf = t.le16();
     uint32_t c = counted ? t.le32() : 0;
     t.skip(4);
-    if (!t.ok()) return false;
     count = standard_cells(tf);
     if (counted) {
       int64_t extra = int64_t(count) + int32_t(c);
       count = whole ? c : extra < 0 ? 0 : size_t(extra);
     }
-    if ((tf >> 3 & 3) != 1) count = 0;  // FM or GCR: no MFM sectors
-    size_t room = t.left();
-    size_t bytes = (count + 7) / 8;
-    if (surface) room /= 2;
-    if (bytes > room) count = room * 8;
     cells = t.sub((count + 7) / 8);
-    return true;
+    if (surface) t.skip((count + 7) / 8);
+    if ((tf >> 3 & 3) != 1) count = 0;  // FM or GCR: no MFM sectors
+    return t.ok();
   };
   // Double-stepped: the first two tracks of side 0 hold the same cells.
   bool doubled = false;

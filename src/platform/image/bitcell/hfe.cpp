@@ -20,20 +20,20 @@ uint8_t reversed(uint8_t b) {
   return uint8_t((b & 0xAA) >> 1 | (b & 0x55) << 1);
 }
 
-// One side's bytes of the track whose blocks start at `at`, len bytes or as
-// many as the file holds.
-void side_bytes(const Reader& file, size_t at, size_t len, unsigned side, std::vector<uint8_t>& out) {
+// One side's len bytes of the track whose blocks start at `at`; false
+// when the track starts or runs past the end of the file.
+bool side_bytes(const Reader& file, size_t at, size_t len, unsigned side, std::vector<uint8_t>& out) {
   out.clear();
   Reader r = file.at(at);
   for (size_t i = 0; i < len; i += 256) {
     r.skip(side * 256);  // the other side's half of the block
-    size_t k = std::min<size_t>({256, len - i, r.left()});
+    size_t k = std::min<size_t>(256, len - i);
     const uint8_t* half = r.take(k);
-    if (!half) return;
+    if (!half) return false;
     out.insert(out.end(), half, half + k);
-    if (k < 256) return;
-    r.skip((1 - side) * 256);
+    if (i + 256 < len) r.skip((1 - side) * 256);
   }
+  return r.ok();
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ Result decode_hfe(const uint8_t* data, size_t n, Raw& out) {
   for (unsigned t = 0; t < tracks; t++) {
     size_t at = size_t(table.le16()) * 512, len = size_t(table.le16()) / 2;
     for (unsigned s = 0; s < sides; s++) {
-      side_bytes(file, at, len, s, bytes);
+      if (!side_bytes(file, at, len, s, bytes)) return Result::damaged;
       cells.resize(bytes.size() * 8);
       size_t got = 0;
       auto push = [&](uint8_t b, unsigned from) {

@@ -54,8 +54,10 @@ Result decode_mfi(const uint8_t* data, size_t n, Raw& out) {
     // Where the track lies, its size compressed and not, its write splice.
     Reader e = table.at(16 * i);
     uint32_t at = e.le32(), size = e.le32(), full = e.le32();
+    if (full == 0) continue;  // not recorded
     const uint8_t* z = file.at(at).take(size);
-    if (full == 0 || full > kMaxTrack || full % 4 || !z) continue;
+    if (!z) return Result::damaged;
+    if (full > kMaxTrack || full % 4) continue;
     packed.resize(full);
     uLongf got = uLongf(full);
     if (uncompress(packed.data(), &got, z, uLong(size)) != Z_OK || got != full) continue;

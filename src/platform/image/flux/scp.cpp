@@ -44,15 +44,16 @@ Result decode_scp(const uint8_t* data, size_t n, Raw& out) {
     // The track: "TRK", its number, then each revolution's length in ticks,
     // its flux count and where its flux lies from the track's start.
     uint32_t at = table.at(4 * t).le32();
-    Reader trk = file.at(at);
-    if (at == 0 || trk.left() < 4 + 12 * size_t(revs)) continue;
+    if (at == 0) continue;  // not recorded
+    Reader trk = file.at(at).sub(4 + 12 * size_t(revs));
+    if (!trk.ok()) return Result::damaged;
     if (!trk.signature("TRK", 3) || trk.u8() != t) continue;
     disk.begin(t / 2, t % 2);
     for (unsigned r = 0; r < revs && disk.wants_more(); r++) {
       uint32_t ticks = trk.le32(), count = trk.le32(), offset = trk.le32();
-      Reader p = file.at(uint64_t(at) + offset);
-      if (!p.ok()) continue;
-      uint64_t k = std::min<uint64_t>({count, p.left() / 2, budget});
+      Reader p = file.at(uint64_t(at) + offset).sub(2 * uint64_t(count));
+      if (!p.ok()) return Result::damaged;
+      uint64_t k = std::min<uint64_t>(count, budget);
       budget -= k;
       flux.clear();
       uint32_t over = 0;
