@@ -43,17 +43,17 @@ Result decode_mfi(const uint8_t* data, size_t n, Raw& out) {
   uint32_t cyls = cylinders & 0x3FFFFFFF, resolution = cylinders >> 30;
   if (cyls > kMaxCylinders || heads > kMaxHeads || resolution > 2) return Result::damaged;
   size_t entries = size_t(cyls << resolution) * heads;
-  const Reader table = h.sub(16 * entries);
+  Reader table = h.sub(16 * entries);
   if (!table.ok()) return Result::damaged;
   FluxDisk disk;
   std::vector<uint8_t> packed;
   std::vector<uint32_t> flux;
   for (size_t i = 0; i < entries; i++) {
+    // Where the track lies, its size compressed and not, its write splice.
+    uint32_t at = table.le32(), size = table.le32(), full = table.le32();
+    table.skip(4);
     unsigned step = unsigned(i / heads), head = unsigned(i % heads);
     if (step & ((1u << resolution) - 1)) continue;  // a half or quarter track
-    // Where the track lies, its size compressed and not, its write splice.
-    Reader e = table.at(16 * i);
-    uint32_t at = e.le32(), size = e.le32(), full = e.le32();
     if (full == 0) continue;  // not recorded
     const uint8_t* z = file.at(at).take(size);
     if (!z) return Result::damaged;

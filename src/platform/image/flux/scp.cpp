@@ -35,6 +35,7 @@ Result decode_scp(const uint8_t* data, size_t n, Raw& out) {
   Reader table = file.at(flags & 0x40 ? kExtendedTable : kTable).sub(4 * (size_t(last) + 1));
   if (revs == 0 || first > last || last >= kTracks || !table.ok()) return Result::damaged;
   revs = std::min(revs, kRevolutions);
+  table.skip(4 * size_t(first));
   FluxDisk disk;
   std::vector<uint32_t> flux;
   // No flux is read twice over: a file whose revolutions share their flux
@@ -43,7 +44,7 @@ Result decode_scp(const uint8_t* data, size_t n, Raw& out) {
   for (unsigned t = first; t <= last; t++) {
     // The track: "TRK", its number, then each revolution's length in ticks,
     // its flux count and where its flux lies from the track's start.
-    uint32_t at = table.at(4 * t).le32();
+    uint32_t at = table.le32();
     if (at == 0) continue;  // not recorded
     Reader trk = file.at(at).sub(4 + 12 * size_t(revs));
     if (!trk.ok()) return Result::damaged;
