@@ -20,8 +20,7 @@ inline uint32_t be32(const uint8_t* p) { return uint32_t(be16(p)) << 16 | be16(p
 // which then stays failed, gives null or zeros and has nothing left, so a
 // decoder may read a whole record and ask ok() once. A length or an offset
 // is taken as the file gives it, up to 2^64, and compared with what is
-// left before it moves a pointer. The readers a reader gives (sub, at) fail
-// with it.
+// left before it moves a pointer.
 struct Reader {
   const uint8_t* begin;  // at(0)
   const uint8_t* p;
@@ -45,15 +44,17 @@ struct Reader {
     return at;
   }
   void skip(uint64_t n) { take(n); }
-  // The next n bytes as a reader of their own, which this one has passed.
+  // The next n bytes as a reader of their own (its at(0) is the first of
+  // them), which this one has passed; failed, as this one then is, when
+  // fewer are left.
   Reader sub(uint64_t n) {
     const uint8_t* at = take(n);
     Reader r(at ? at : end, at ? size_t(n) : 0);
     r.failed = failed;
     return r;
   }
-  // The same bytes, read from offset off of them (whatever was read before);
-  // failed when off is past the end.
+  // The same bytes, read from offset off of them whatever was read before;
+  // failed when off is past the end or this reader has failed.
   Reader at(uint64_t off) const {
     Reader r = *this;
     r.p = begin;
