@@ -1,6 +1,7 @@
 // Any bytes as flux: the first four the revolution's length in ticks, the
-// rest 16-bit intervals. The loop gives no more than kMaxCells cells, each
-// 0 or 1, and the sector decoder reads them without crashing or hanging.
+// rest 16-bit intervals. The loop gives no more than kMaxTrackCells cells,
+// each 0 or 1, and the sector decoder reads them without crashing or
+// hanging.
 #include <vector>
 
 #include "base/bytes.h"
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 4; i + 1 < size; i += 2) flux.push_back(dos::le16(data + i));
   std::vector<uint8_t> cells;
   dos::image::flux_to_cells(flux.data(), flux.size(), dos::le32(data), cells);
-  if (cells.size() > dos::image::kMaxCells) __builtin_trap();
+  if (cells.size() > dos::image::kMaxTrackCells) __builtin_trap();
   for (uint8_t c : cells)
     if (c > 1) __builtin_trap();
   dos::image::SectorMap map;

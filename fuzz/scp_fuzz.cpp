@@ -1,13 +1,8 @@
-// Any bytes as an SCP file: a disk with its holes inside it, or none,
-// without reading outside the bytes, crashing or going round for ever.
+// Any bytes as an SCP file: a disk or nothing, never a read outside the
+// bytes, a crash or a loop without end; a disk is walked.
 #include "platform/image/flux/scp.h"
-
-#include "disk_check.h"
+#include "track_image_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  dos::image::Raw out;
-  dos::image::Result r = dos::image::decode_scp(data, size, out);
-  fuzzcheck::check(r, out);
-  fuzzcheck::check_refused_empty(r, out);
-  return 0;
+  return fuzzcheck::track_image(dos::image::decode_scp, data, size);
 }

@@ -1,7 +1,7 @@
-// The body of the bit-cell and sector image decoders' fuzz targets: any
-// bytes decode to a disk no larger than the bound, its holes in order and
-// inside it, each missing sector on the disk's shape, or to nothing; a
-// decoded disk is then walked as drive A: would walk it.
+// The body of the image decoders' fuzz targets, sector, bit-cell and flux
+// alike: any bytes decode to a disk no larger than the bound, its holes in
+// order and inside it, each missing sector on the disk's shape, or to
+// nothing; a decoded disk is then walked as drive A: would walk it.
 #pragma once
 #include "disk_check.h"
 #include "platform/drive/fat.h"

@@ -48,6 +48,15 @@ bool cut_disk(const Raw& disk, unsigned cylinders, unsigned heads, unsigned sect
 // What a decoder gives. Every result but decoded leaves out empty (as a
 // Raw is made: no bytes, holes, shape or missing sectors), whatever it
 // held before and however far the decoding got.
+//
+// One rule for what lies outside the file: a track, a revolution or a
+// table that the image's header or track table places there, in whole or
+// in part, makes the image damaged; an entry the format itself marks as
+// not recorded (an offset of 0 in D88, 86F, TransCopy and SCP, MFI's size
+// of 0) is a track the image does not have. The formats that are records
+// one after another, with no table (ImageDisk, TeleDisk, PCE's chunks, a
+// KryoFlux stream), end where the file ends: a record it cuts short ends
+// the disk there.
 enum class Result {
   not_mine,   // the bytes are not in this decoder's format
   decoded,    // out holds the disk

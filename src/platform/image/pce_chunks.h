@@ -6,15 +6,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/image/codec/bit_cells.h"
+#include "base/bytes.h"
 #include "platform/image/disk_image.h"
 
 namespace dos::image {
 
 struct PceChunk {
   char id[5];
-  const uint8_t* data;
-  size_t size;
+  Reader data;
   bool sound;  // its CRC holds
 };
 
@@ -28,34 +27,26 @@ inline uint32_t pce_crc(uint32_t crc, const uint8_t* p, size_t n) {
 }
 
 // Walks the chunks from the file header on; next() is false at "END ", at
-// the end of the file, or at a chunk cut short (then cut is set).
+// the end of the file, or at a chunk the end of the file cuts short, which
+// ends the image there.
 class PceChunks {
  public:
-  PceChunks(const uint8_t* data, size_t n) : p_(data), n_(n) {}
+  PceChunks(const uint8_t* data, size_t n) : r_(data, n) {}
   bool next(PceChunk& c) {
-    if (n_ - at_ < 12) {
-      cut = at_ != n_;
-      return false;
-    }
-    const uint8_t* h = p_ + at_;
-    size_t size = be32(h + 4);
-    if (size > n_ - at_ - 12) {
-      cut = true;
-      return false;
-    }
-    memcpy(c.id, h, 4);
+    if (r_.left() == 0) return false;
+    Reader chunk = r_;  // what the CRC covers: the ID, the size and the data
+    const uint8_t* id = r_.take(4);
+    uint32_t size = r_.be32();
+    c.data = r_.sub(size);
+    uint32_t crc = r_.be32();
+    if (!r_.ok()) return false;
+    memcpy(c.id, id, 4);
     c.id[4] = 0;
-    c.data = h + 8;
-    c.size = size;
-    c.sound = pce_crc(0, h, 8 + size) == be32(h + 8 + size);
-    at_ += 12 + size;
+    c.sound = pce_crc(0, chunk.take(8 + size_t(size)), 8 + size_t(size)) == crc;
     return strcmp(c.id, "END ") != 0;
   }
-  bool cut = false;
-
  private:
-  const uint8_t* p_;
-  size_t n_, at_ = 0;
+  Reader r_;
 };
 
 // Opens a file whose header chunk is `magic` ("PRI ", "PSI "), at least
@@ -63,10 +54,10 @@ class PceChunks {
 // short, unread for a format version other than 0, else decoded with the
 // chunks past the header to come.
 inline Result pce_open(const uint8_t* data, size_t n, const char* magic, size_t size, PceChunks& chunks) {
-  if (n < 4 || memcmp(data, magic, 4) != 0) return Result::not_mine;
+  if (!Reader(data, n).signature(magic, 4)) return Result::not_mine;
   PceChunk c;
-  if (!chunks.next(c) || c.size < size) return Result::damaged;
-  return be16(c.data) == 0 ? Result::decoded : Result::unread;
+  if (!chunks.next(c) || c.data.left() < size) return Result::damaged;
+  return c.data.be16() == 0 ? Result::decoded : Result::unread;
 }
 
 }  // namespace dos::image

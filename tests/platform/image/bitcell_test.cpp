@@ -226,12 +226,16 @@ TEST(Bitcell, DamagedImagesGiveADiskOrNothing) {
   }
 }
 
-// A track table or a chunk that claims more than the file holds.
+// A track table or a chunk that claims more than the file holds, or a
+// track that runs past its end.
 TEST(Bitcell, HeadersPointingOutsideTheFileAreDamaged) {
   Bytes hxc = unxz("sector_test_360k.mfm.xz");
   hxc[0x13 + 7] = 0xFF, hxc[0x13 + 9] = 0x7F;  // the first track's offset
   Bytes f86 = unxz("sector_test_360k.86f.xz");
   f86[8 + 3] = 0x7F;  // the first track's offset
+  Bytes side(2 * 9 * 512, 0xF6);
+  Bytes f86_cut = make_86f({side, 1, 2, 9, 100000});
+  f86_cut.pop_back();  // the last track's last cells
   Bytes msa = make_msa(Bytes(737280, 0x42), 9, 2, 0, 79);
   msa.resize(msa.size() - 1);
   Bytes d88(0x2A8, 0);  // a D88 header whose track table the file cuts short
@@ -241,6 +245,7 @@ TEST(Bitcell, HeadersPointingOutsideTheFileAreDamaged) {
     const Bytes& b;
     Result (*decode)(const uint8_t*, size_t, Raw&);
   } cases[] = {{"hxc", hxc, dos::image::decode_hxc_mfm}, {"86f", f86, dos::image::decode_86f},
+               {"86f cut short", f86_cut, dos::image::decode_86f},
                {"msa", msa, dos::image::decode_msa}, {"d88", d88, dos::image::decode_d88}};
   for (const Case& c : cases) {
     Raw out;

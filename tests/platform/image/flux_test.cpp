@@ -180,9 +180,15 @@ TEST(Flux, DamagedAndHostileFilesNeverCrash) {
       {"SCP of 8-bit flux", dos::image::decode_scp, &scp, 9, 8, Result::unread},
       {"SCP's last track before its first", dos::image::decode_scp, &scp, 6, 9, Result::damaged},
       {"no SCP", dos::image::decode_scp, &scp, 0, 'X', Result::not_mine},
+      // Track 0 past the end, its header at 0x2B0: its first revolution's
+      // flux count, and where the flux lies.
+      {"SCP track past the end", dos::image::decode_scp, &scp, 0x10 + 3, 0x7F, Result::damaged},
+      {"SCP flux count past the end", dos::image::decode_scp, &scp, 0x2B0 + 8 + 3, 0x7F, Result::damaged},
+      {"SCP flux past the end", dos::image::decode_scp, &scp, 0x2B0 + 12 + 3, 0x7F, Result::damaged},
       {"MFI of 85 cylinders", dos::image::decode_mfi, &mfi, 16, 85, Result::damaged},
       {"MFI of 3 heads", dos::image::decode_mfi, &mfi, 20, 3, Result::damaged},
       {"MFI of eighth tracks", dos::image::decode_mfi, &mfi, 19, 0xC0, Result::damaged},
+      {"MFI track past the end", dos::image::decode_mfi, &mfi, 32 + 3, 0x7F, Result::damaged},
       {"no MFI", dos::image::decode_mfi, &mfi, 0, 'X', Result::not_mine},
       {"no stream", decode_stream, &stream, 0, 'X', Result::not_mine},
   };

@@ -159,6 +159,7 @@ TEST(Hfe, WhatIsNotAnHfeImageIsNotMineAndABrokenOneIsDamaged) {
       {"track table past the end", 18, 200, Result::damaged},
       {"255 tracks, table cut off", 9, 255, Result::damaged},
       {"track data past the end", 512, 90, Result::damaged},
+      {"track longer than the file", 515, 0x40, Result::damaged},
       {"no cells", 514, 0, Result::damaged},
   };
   for (const Case& c : cases) {

@@ -29,49 +29,54 @@ size_t standard_cells(unsigned rate) {
 
 Result decode_86f(const uint8_t* data, size_t n, Raw& out) {
   out = Raw{};
-  if (n < 4 || memcmp(data, "86BF", 4) != 0) return Result::not_mine;
-  if (n < kTable + 4 * kEntries) return Result::damaged;
-  unsigned flags = le16(data + 6);
-  if (data[5] != 2 || (flags & 0x0900)) return Result::unread;
+  const Reader file(data, n);
+  Reader h = file.at(0);
+  if (!h.signature("86BF", 4)) return Result::not_mine;
+  h.skip(1);  // the minor version
+  unsigned major = h.u8(), flags = h.le16();
+  const Reader table = h.sub(4 * kEntries);
+  if (!table.ok()) return Result::damaged;
+  if (major != 2 || (flags & 0x0900)) return Result::unread;
   bool surface = flags & 1, counted = flags & 0x80, whole = flags & 0x1000;
   unsigned sides = flags & 8 ? 2 : 1;
-  auto entry = [&](size_t k) -> size_t { return le32(data + kTable + 4 * k); };
-  // Each track's header: flags, the cell count when given, the index.
-  const size_t header = counted ? 10 : 6;
-  auto track = [&](size_t k, const uint8_t*& cells, size_t& count) {
-    size_t at = entry(k);
-    if (at < kTable + 4 * kEntries || at > n || n - at < header) return false;
-    unsigned tf = le16(data + at);
+  auto entry = [&table](size_t k) { return table.at(4 * k).le32(); };
+  // Track k: its flags, its cell count when the disk gives them, the
+  // index's position, then the cells, and as many bytes again marking weak
+  // ones when the disk has them. False when it lies outside the file, in
+  // whole or in part.
+  auto track = [&](size_t k, Reader& cells, size_t& count) {
+    uint32_t at = entry(k);
+    if (at < kTable + 4 * kEntries) return false;
+    Reader t = file.at(at);
+    unsigned tf = t.le16();
+    uint32_t c = counted ? t.le32() : 0;
+    t.skip(4);
     count = standard_cells(tf);
     if (counted) {
-      uint32_t c = le32(data + at + 2);
       int64_t extra = int64_t(count) + int32_t(c);
       count = whole ? c : extra < 0 ? 0 : size_t(extra);
     }
+    cells = t.sub((count + 7) / 8);
+    if (surface) t.skip((count + 7) / 8);
     if ((tf >> 3 & 3) != 1) count = 0;  // FM or GCR: no MFM sectors
-    cells = data + at + header;
-    size_t room = n - at - header;
-    size_t bytes = (count + 7) / 8;
-    if (surface) room /= 2;
-    if (bytes > room) count = room * 8;
-    return true;
+    return t.ok();
   };
   // Double-stepped: the first two tracks of side 0 hold the same cells.
   bool doubled = false;
-  const uint8_t *a, *b;
+  Reader a, b;
   size_t ca, cb;
   if (entry(0) && entry(sides) && track(0, a, ca) && track(sides, b, cb) && ca && ca == cb)
-    doubled = memcmp(a, b, (ca + 7) / 8) == 0;
+    doubled = memcmp(a.take(a.left()), b.take(b.left()), (ca + 7) / 8) == 0;
   SectorMap map;
   std::vector<uint8_t> cells;
   for (size_t k = 0; k < kEntries; k++) {
     if (!entry(k)) continue;
     unsigned physical = unsigned(k / sides), side = unsigned(k % sides);
     if (doubled && physical % 2) continue;
-    const uint8_t* p;
+    Reader bytes;
     size_t count;
-    if (!track(k, p, count)) return Result::damaged;
-    unpack_cells(p, (count + 7) / 8, count, false, cells);
+    if (!track(k, bytes, count)) return Result::damaged;
+    unpack_cells(bytes, count, false, cells);
     if (!read_mfm_track(cells, doubled ? physical / 2 : physical, side, map)) return Result::too_large;
   }
   return map.build(out);

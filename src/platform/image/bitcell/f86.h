@@ -10,8 +10,9 @@
 namespace dos::image {
 
 // not_mine unless the bytes open with "86BF"; unread for another major
-// version, a zoned disk or bytes stored in reverse; damaged when a track
-// lies outside the file. A track that is not MFM gives no sectors.
+// version, a zoned disk or bytes stored in reverse; damaged when a track it
+// reads (a double-stepped disk's second copies are not read) lies outside
+// the file, its cells included. A track that is not MFM gives no sectors.
 Result decode_86f(const uint8_t* data, size_t n, Raw& out);
 
 }  // namespace dos::image

@@ -20,47 +20,47 @@ uint8_t reversed(uint8_t b) {
   return uint8_t((b & 0xAA) >> 1 | (b & 0x55) << 1);
 }
 
-// One side's bytes of the track whose blocks start at `at`, len bytes or as
-// many as the file holds.
-void side_bytes(const uint8_t* data, size_t n, size_t at, size_t len, unsigned side, std::vector<uint8_t>& out) {
+// One side's len bytes of the track whose blocks start at `at`; false
+// when the track starts or runs past the end of the file.
+bool side_bytes(const Reader& file, size_t at, size_t len, unsigned side, std::vector<uint8_t>& out) {
   out.clear();
-  Reader r(data + std::min(at, n), data + n);
+  Reader r = file.at(at);
   for (size_t i = 0; i < len; i += 256) {
-    r.take(side * 256);  // the other side's half of the block
-    size_t k = std::min<size_t>({256, len - i, r.left()});
+    r.skip(side * 256);  // the other side's half of the block
+    size_t k = std::min<size_t>(256, len - i);
     const uint8_t* half = r.take(k);
-    if (!half) return;
+    if (!half) return false;
     out.insert(out.end(), half, half + k);
-    if (k < 256) return;
-    r.take((1 - side) * 256);
+    if (i + 256 < len) r.skip((1 - side) * 256);
   }
+  return r.ok();
 }
 
 }  // namespace
 
 Result decode_hfe(const uint8_t* data, size_t n, Raw& out) {
   out = Raw{};
-  Reader r(data, n);
-  // Signature, format revision, tracks, sides, encoding, bit rate, RPM,
-  // interface, a reserved byte, and the track table's block.
-  const uint8_t* h = r.take(512);
-  if (!h) return Result::not_mine;
-  bool v3 = memcmp(h, "HXCHFEV3", 8) == 0;
-  if (!v3 && memcmp(h, "HXCPICFE", 8) != 0) return Result::not_mine;
-  if (!v3 && h[8] != 0) return Result::unread;  // version 2: opcodes of its own
-  unsigned tracks = h[9], sides = h[10];
-  size_t lut = size_t(le16(h + 18)) * 512;
-  if (sides < 1 || sides > 2 || lut > n) return Result::damaged;
-  Reader table(data + lut, data + n);
-  const uint8_t* entries = table.take(4 * size_t(tracks));  // block and length of each track
-  if (!entries) return Result::damaged;
+  const Reader file(data, n);
+  // The header's block: the signature, the format revision, tracks, sides,
+  // encoding, bit rate, RPM, interface, a reserved byte, and the track
+  // table's block.
+  Reader h = file.at(0).sub(512);
+  const uint8_t* signature = h.take(8);
+  if (!signature) return Result::not_mine;
+  bool v3 = memcmp(signature, "HXCHFEV3", 8) == 0;
+  if (!v3 && memcmp(signature, "HXCPICFE", 8) != 0) return Result::not_mine;
+  unsigned revision = h.u8(), tracks = h.u8(), sides = h.u8();
+  h.skip(7);
+  size_t lut = size_t(h.le16()) * 512;
+  if (!v3 && revision != 0) return Result::unread;  // version 2: opcodes of its own
+  Reader table = file.at(lut).sub(4 * size_t(tracks));  // block and length of each track
+  if (sides < 1 || sides > 2 || !table.ok()) return Result::damaged;
   SectorMap map;
   std::vector<uint8_t> bytes, cells;
   for (unsigned t = 0; t < tracks; t++) {
-    const uint8_t* e = entries + 4 * t;
-    size_t at = size_t(le16(e)) * 512, len = size_t(le16(e + 2)) / 2;
+    size_t at = size_t(table.le16()) * 512, len = size_t(table.le16()) / 2;
     for (unsigned s = 0; s < sides; s++) {
-      side_bytes(data, n, at, len, s, bytes);
+      if (!side_bytes(file, at, len, s, bytes)) return Result::damaged;
       cells.resize(bytes.size() * 8);
       size_t got = 0;
       auto push = [&](uint8_t b, unsigned from) {

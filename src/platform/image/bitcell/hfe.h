@@ -8,9 +8,10 @@
 
 namespace dos::image {
 
-// not_mine unless the bytes open with an HFE signature. Every sector ID and
-// data CRC is checked: a sector whose ID is lost, whose data is missing or
-// fails its CRC is a hole.
+// not_mine unless the bytes open with an HFE signature; damaged when the
+// track table or a track lies outside the file. Every sector ID and data
+// CRC is checked: a sector whose ID is lost, whose data is missing or fails
+// its CRC is a hole.
 Result decode_hfe(const uint8_t* data, size_t n, Raw& out);
 
 }  // namespace dos::image

@@ -4,7 +4,6 @@
 // significant bit first.
 #include "platform/image/bitcell/hxc_mfm.h"
 
-#include <cstring>
 #include <vector>
 
 #include "base/bytes.h"
@@ -16,20 +15,25 @@ namespace dos::image {
 
 Result decode_hxc_mfm(const uint8_t* data, size_t n, Raw& out) {
   out = Raw{};
-  if (n < 7 || memcmp(data, "HXCMFM", 7) != 0) return Result::not_mine;
-  if (n < 19) return Result::damaged;
-  unsigned tracks = le16(data + 7), sides = data[9];
-  size_t table = le32(data + 15);
-  if (sides < 1 || sides > 2 || tracks > 255 || table > n || (n - table) / 11 < size_t(tracks) * sides)
-    return Result::damaged;
+  const Reader file(data, n);
+  // The header: the signature with its NUL, the tracks, the sides, RPM, bit
+  // rate, the interface, and where the track table lies.
+  Reader h = file.at(0);
+  if (!h.signature("HXCMFM", 7)) return Result::not_mine;
+  unsigned tracks = h.le16(), sides = h.u8();
+  h.skip(5);
+  uint32_t table_at = h.le32();
+  if (!h.ok()) return Result::damaged;
+  Reader table = file.at(table_at).sub(11 * size_t(tracks) * sides);
+  if (sides < 1 || sides > 2 || tracks > 255 || !table.ok()) return Result::damaged;
   SectorMap map;
   std::vector<uint8_t> cells;
   for (size_t k = 0; k < size_t(tracks) * sides; k++) {
-    const uint8_t* e = data + table + 11 * k;
-    unsigned cyl = le16(e), side = e[2];
-    size_t size = le32(e + 3), at = le32(e + 7);
-    if (side > 1 || cyl > 255 || at > n || size > n - at) return Result::damaged;
-    unpack_cells(data + at, size, size * 8, false, cells);
+    unsigned cyl = table.le16(), side = table.u8();
+    uint32_t size = table.le32(), at = table.le32();
+    Reader bytes = file.at(at).sub(size);
+    if (side > 1 || cyl > 255 || !bytes.ok()) return Result::damaged;
+    unpack_cells(bytes, size_t(size) * 8, false, cells);
     if (!read_mfm_track(cells, cyl, side, map)) return Result::too_large;
   }
   return map.build(out);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/image/codec/bit_cells.h"
 #include "platform/image/codec/mfm.h"
 #include "platform/image/pce_chunks.h"
 #include "platform/image/sector_map.h"
@@ -24,12 +25,12 @@ Result decode_pri(const uint8_t* data, size_t n, Raw& out) {
   uint32_t cyl = 0, head = 0, count = 0;
   while (chunks.next(c)) {
     if (!c.sound) continue;
-    if (strcmp(c.id, "TRAK") == 0 && c.size >= 16) {
-      cyl = be32(c.data), head = be32(c.data + 4), count = be32(c.data + 8);
+    if (strcmp(c.id, "TRAK") == 0 && c.data.left() >= 16) {
+      cyl = c.data.be32(), head = c.data.be32(), count = c.data.be32();
       if (cyl > 255 || head > 1) return Result::damaged;
       track = true;
     } else if (strcmp(c.id, "DATA") == 0 && track) {
-      unpack_cells(c.data, c.size, count, false, cells);
+      unpack_cells(c.data, count, false, cells);
       if (!read_mfm_track(cells, cyl, head, map)) return Result::too_large;
       track = false;
     }

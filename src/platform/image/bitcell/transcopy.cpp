@@ -16,6 +16,7 @@
 namespace dos::image {
 namespace {
 
+constexpr size_t kDisk = 0x100;  // the disk's type, first and last cylinder, sides, step
 constexpr size_t kStarts = 0x305, kLengths = 0x505, kTypes = 0x705, kHeader = 0x905;
 
 bool mfm_type(uint8_t t) { return t == 0x02 || t == 0x03 || t == 0x07; }
@@ -24,21 +25,29 @@ bool mfm_type(uint8_t t) { return t == 0x02 || t == 0x03 || t == 0x07; }
 
 Result decode_transcopy(const uint8_t* data, size_t n, Raw& out) {
   out = Raw{};
-  if (n < kHeader || data[0] != 0x5A || data[1] != 0xA5) return Result::not_mine;
-  unsigned first = data[0x101], last = data[0x102], sides = data[0x103], step = data[0x104];
+  const Reader file(data, n);
+  Reader h = file.at(0).sub(kHeader);
+  if (!h.ok() || !h.signature("\x5A\xA5", 2)) return Result::not_mine;
+  Reader disk = h.at(kDisk);
+  disk.skip(1);
+  unsigned first = disk.u8(), last = disk.u8(), sides = disk.u8(), step = disk.u8();
   if (first > last || sides < 1 || sides > 2 || step < 1 || step > 2 || last * 2 + 1 >= 256)
     return Result::not_mine;
+  // Track side k's two bytes in one of the tables.
+  auto entry = [&h](size_t table, size_t k) { return h.at(table + 2 * k).sub(2); };
   SectorMap map;
   std::vector<uint8_t> cells;
   bool any_mfm = false;
   for (unsigned c = first; c <= last; c += step)
     for (unsigned s = 0; s < sides; s++) {
       size_t k = size_t(c) * 2 + s;
-      size_t at = size_t(be16(data + kStarts + 2 * k)) << 8, size = le16(data + kLengths + 2 * k);
-      if (at == 0 || !mfm_type(data[kTypes + 2 * k + 1])) continue;
+      size_t at = size_t(entry(kStarts, k).be16()) << 8, size = entry(kLengths, k).le16();
+      uint8_t type = entry(kTypes, k).at(1).u8();  // after the flags
+      if (at == 0 || !mfm_type(type)) continue;
       any_mfm = true;
-      if (at > n || size > n - at) return Result::damaged;
-      unpack_cells(data + at, size, size * 8, false, cells);
+      Reader bytes = file.at(at).sub(size);
+      if (!bytes.ok()) return Result::damaged;
+      unpack_cells(bytes, size * 8, false, cells);
       if (!read_mfm_track(cells, c / step, s, map)) return Result::too_large;
     }
   if (!any_mfm) return Result::unread;

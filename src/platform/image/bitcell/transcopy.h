@@ -10,8 +10,9 @@
 namespace dos::image {
 
 // not_mine unless the bytes open with 0x5A 0xA5 and a header that holds
-// together (cylinders, sides, track table); unread when no track is MFM.
-// Every ID and data CRC is checked.
+// together (cylinders, sides, track table); unread when no track is MFM,
+// damaged when an MFM track lies outside the file. Every ID and data CRC is
+// checked.
 Result decode_transcopy(const uint8_t* data, size_t n, Raw& out);
 
 }  // namespace dos::image

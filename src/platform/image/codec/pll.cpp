@@ -62,7 +62,7 @@ void flux_to_cells(const uint32_t* flux, size_t n, double ticks, std::vector<uin
   // it starts all 0, so only the transitions are written.
   double total = 0;
   for (size_t i = 0; i < n; i++) total += flux[i];
-  cells.resize(size_t(std::min<double>(double(kMaxCells), total / lo + double(n) + 2)));
+  cells.resize(size_t(std::min<double>(double(kMaxTrackCells), total / lo + double(n) + 2)));
   const size_t room = cells.size();
   size_t got = 0;
   for (size_t i = 0; i < n && got < room; i++) {

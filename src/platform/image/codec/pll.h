@@ -6,16 +6,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/image/codec/bit_cells.h"
 #include "platform/image/sector_map.h"
 
 namespace dos::image {
 
-// No revolution gives more cells than this (a real one has 200,000 at most,
-// 400,000 at 1 Mbit/s); the rest of a longer one is dropped.
-constexpr size_t kMaxCells = size_t(1) << 20;
-
-// The bit cells (one a byte, 0 or 1) of one revolution of n flux intervals,
-// in ticks of any clock, that lasted `ticks` (0 when unknown: their sum).
+// The bit cells (one a byte, 0 or 1; no more than kMaxTrackCells) of one
+// revolution of n flux intervals, in ticks of any clock, that lasted
+// `ticks` (0 when unknown: their sum).
 // The cell's nominal length is the one of the usual rates that fits the
 // intervals best: 250 or 500 kbit/s at 300 or 360 rpm; the loop then
 // follows the drive's speed within 15 per cent of it.

@@ -33,11 +33,18 @@ bool is_stream(const uint8_t* data, size_t n) {
 // xz's last stream, from its index: the sum of its blocks' uncompressed
 // sizes, or kUnknown.
 uint64_t xz_size(const uint8_t* data, size_t n) {
-  while (n >= 4 && le32(data + n - 4) == 0) n -= 4;  // stream padding
-  if (n < 24 || memcmp(data + n - 2, "YZ", 2) != 0) return kUnknown;
-  uint64_t index = (uint64_t(le32(data + n - 8)) + 1) * 4;  // its size, before the footer
-  if (index > n - 24) return kUnknown;
-  Reader r(data + n - 12 - index, size_t(index));
+  const Reader file(data, n);
+  while (n >= 4 && file.at(n - 4).le32() == 0) n -= 4;  // stream padding
+  // The footer: a CRC, the index's size in 4-byte units less one, the
+  // stream's flags and "YZ". The index lies between the footer and the
+  // stream's own 12-byte header.
+  if (n < 24) return kUnknown;
+  Reader footer = file.at(n - 12);
+  footer.skip(4);
+  uint64_t index = (uint64_t(footer.le32()) + 1) * 4;
+  footer.skip(2);
+  if (!footer.signature("YZ", 2) || index > n - 24) return kUnknown;
+  Reader r = file.at(n - 12 - index).sub(index);
   auto varint = [&r]() {
     uint64_t v = 0;
     for (int shift = 0; shift < 63; shift += 7) {
@@ -45,7 +52,7 @@ uint64_t xz_size(const uint8_t* data, size_t n) {
       v |= uint64_t(b & 0x7F) << shift;
       if (!(b & 0x80)) return v;
     }
-    r.take(SIZE_MAX);  // too long: fail
+    r.skip(UINT64_MAX);  // too long: fail
     return v;
   };
   if (r.u8() != 0) return kUnknown;
@@ -62,7 +69,11 @@ uint64_t xz_size(const uint8_t* data, size_t n) {
 // trailer (the last member's size, modulo 4 GiB: never more than the whole).
 uint64_t stream_size(const uint8_t* data, size_t n) {
   if (is_xz(data, n)) return xz_size(data, n);
-  if (is_gzip(data, n) && n >= 18) return le32(data + n - 4);
+  if (is_gzip(data, n) && n >= 18) {
+    Reader trailer = Reader(data, n).at(n - 8);  // the CRC, then the size
+    trailer.skip(4);
+    return trailer.le32();
+  }
   return kUnknown;
 }
 

@@ -45,8 +45,7 @@ void read_stream(const std::vector<uint8_t>& s, std::vector<uint32_t>& flux, std
   // Every flux takes a byte at least.
   flux.reserve(s.size());
   at.reserve(s.size());
-  const uint8_t* p = s.data();
-  size_t n = s.size(), i = 0;
+  Reader r(s.data(), s.size());
   uint32_t pos = 0, over = 0;
   auto add = [&](uint32_t v, unsigned len) {
     flux.push_back(v + over);
@@ -54,30 +53,30 @@ void read_stream(const std::vector<uint8_t>& s, std::vector<uint32_t>& flux, std
     over = 0;
     pos += len;
   };
-  while (i < n) {
-    uint8_t b = p[i];
+  while (r.left() > 0) {
+    uint8_t b = r.u8();
     if (b <= 0x07) {
-      if (n - i < 2) break;
-      add(uint32_t(b << 8 | p[i + 1]), 2);
-      i += 2;
+      uint8_t low = r.u8();
+      if (!r.ok()) break;
+      add(uint32_t(b << 8 | low), 2);
     } else if (b <= 0x0A) {  // padding
-      i += b - 0x07u, pos += b - 0x07u;
+      r.skip(b - 0x08u);
+      pos += b - 0x07u;
     } else if (b == 0x0B) {
       over += over < 0xFFFF0000u ? 0x10000 : 0;
-      i++, pos++;
+      pos++;
     } else if (b == 0x0C) {
-      if (n - i < 3) break;
-      add(uint32_t(p[i + 1] << 8 | p[i + 2]), 3);
-      i += 3;
+      uint16_t v = r.be16();
+      if (!r.ok()) break;
+      add(v, 3);
     } else if (b == 0x0D) {
-      if (n - i < 4 || p[i + 1] == 0x0D) break;
-      size_t size = le16(p + i + 2);
-      if (n - i - 4 < size) break;
-      if (p[i + 1] == 0x02 && size >= 4) pulses.push_back(le32(p + i + 4));
-      i += 4 + size;
+      uint8_t type = r.u8();
+      uint16_t size = r.le16();
+      Reader block = r.sub(size);
+      if (!r.ok() || type == 0x0D) break;
+      if (type == 0x02 && size >= 4) pulses.push_back(block.le32());
     } else {
       add(b, 1);
-      i++;
     }
   }
   // An index pulse's flux is the first that starts at or after its

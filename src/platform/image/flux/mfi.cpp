@@ -30,33 +30,45 @@ constexpr size_t kMaxTrack = size_t(4) << 20;  // uncompressed bytes
 
 Result decode_mfi(const uint8_t* data, size_t n, Raw& out) {
   out = Raw{};
-  if (n < 16) return Result::not_mine;
-  bool old = memcmp(data, "MESSFLOPPYIMAGE", 16) == 0;
-  if (!old && memcmp(data, "MAMEFLOPPYIMAGE", 16) != 0) return Result::not_mine;
-  if (n < 32) return Result::damaged;
-  uint32_t cyls = le32(data + 16) & 0x3FFFFFFF, resolution = le32(data + 16) >> 30, heads = le32(data + 20);
+  const Reader file(data, n);
+  // The header: the signature with its NUL, the cylinders (the track
+  // resolution in their top two bits), heads, form factor and variant.
+  Reader h = file.at(0);
+  const uint8_t* signature = h.take(16);
+  if (!signature) return Result::not_mine;
+  bool old = memcmp(signature, "MESSFLOPPYIMAGE", 16) == 0;
+  if (!old && memcmp(signature, "MAMEFLOPPYIMAGE", 16) != 0) return Result::not_mine;
+  uint32_t cylinders = h.le32(), heads = h.le32();
+  h.skip(8);
+  if (!h.ok()) return Result::damaged;
+  uint32_t cyls = cylinders & 0x3FFFFFFF, resolution = cylinders >> 30;
   if (cyls > kMaxCylinders || heads > kMaxHeads || resolution > 2) return Result::damaged;
   size_t entries = size_t(cyls << resolution) * heads;
-  if (32 + 16 * entries > n) return Result::damaged;
+  Reader table = h.sub(16 * entries);
+  if (!table.ok()) return Result::damaged;
   FluxDisk disk;
   std::vector<uint8_t> packed;
   std::vector<uint32_t> flux;
   for (size_t i = 0; i < entries; i++) {
+    // Where the track lies, its size compressed and not, its write splice.
+    uint32_t at = table.le32(), size = table.le32(), full = table.le32();
+    table.skip(4);
     unsigned step = unsigned(i / heads), head = unsigned(i % heads);
     if (step & ((1u << resolution) - 1)) continue;  // a half or quarter track
-    const uint8_t* e = data + 32 + 16 * i;
-    size_t at = le32(e), size = le32(e + 4), full = le32(e + 8);
-    if (full == 0 || full > kMaxTrack || full % 4 || at > n || size > n - at) continue;
+    if (full == 0) continue;  // not recorded
+    const uint8_t* z = file.at(at).take(size);
+    if (!z) return Result::damaged;
+    if (full > kMaxTrack || full % 4) continue;
     packed.resize(full);
     uLongf got = uLongf(full);
-    int z = uncompress(packed.data(), &got, data + at, uLong(size));
-    if (z == Z_MEM_ERROR && zlib_load_error()) return out = Raw{}, Result::needs_zlib;
-    if (z != Z_OK || got != full) continue;
+    int inflated = uncompress(packed.data(), &got, z, uLong(size));
+    if (inflated == Z_MEM_ERROR && zlib_load_error()) return out = Raw{}, Result::needs_zlib;
+    if (inflated != Z_OK || got != full) continue;
     flux.clear();
     uint64_t time = 0, last = 0;
     int level = -1;  // of the older images' cells: 0, 1, or none
-    for (size_t k = 0; k < full; k += 4) {
-      uint32_t v = le32(&packed[k]), type = v >> 28, t = v & 0x0FFFFFFF;
+    for (Reader track(packed.data(), packed.size()); track.left() > 0;) {
+      uint32_t v = track.le32(), type = v >> 28, t = v & 0x0FFFFFFF;
       bool transition;
       if (!old) {
         time += t;

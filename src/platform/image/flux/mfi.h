@@ -10,9 +10,9 @@ namespace dos::image {
 
 // not_mine unless the bytes open with "MAMEFLOPPYIMAGE" or "MESSFLOPPYIMAGE".
 // Reads whole tracks (of half- and quarter-track images, the whole ones)
-// of up to 84 cylinders and 2 heads; damaged past those. A track whose data
-// lies outside the file, fails to inflate or holds more than 4 MiB is a
-// hole.
+// of up to 84 cylinders and 2 heads; damaged past those, or when a track's
+// data lies outside the file. A track that fails to inflate or holds more
+// than 4 MiB is a hole.
 Result decode_mfi(const uint8_t* data, size_t n, Raw& out);
 
 }  // namespace dos::image

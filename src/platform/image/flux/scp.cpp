@@ -6,7 +6,6 @@
 #include "platform/image/flux/scp.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "base/bytes.h"
@@ -17,38 +16,50 @@ namespace {
 
 constexpr unsigned kTracks = 168;
 constexpr unsigned kRevolutions = 5;
+constexpr size_t kTable = 0x10, kExtendedTable = 0x80;  // the track table, as the flags place it
 
 }  // namespace
 
 Result decode_scp(const uint8_t* data, size_t n, Raw& out) {
   out = Raw{};
-  if (n < 3 || memcmp(data, "SCP", 3) != 0) return Result::not_mine;
-  if (n < 16) return Result::damaged;
-  unsigned revs = data[5], first = data[6], last = data[7], flags = data[8], width = data[9];
-  size_t table = flags & 0x40 ? 0x80 : 0x10;  // extended mode moves the table
+  const Reader file(data, n);
+  // The header: the signature, version, disk type, revolutions, first and
+  // last track, flags, flux width, heads, resolution and a checksum.
+  Reader h = file.at(0);
+  if (!h.signature("SCP", 3)) return Result::not_mine;
+  h.skip(2);
+  unsigned revs = h.u8(), first = h.u8(), last = h.u8(), flags = h.u8(), width = h.u8();
+  h.skip(6);
+  if (!h.ok()) return Result::damaged;
   if (width != 0 && width != 16) return Result::unread;
-  if (revs == 0 || first > last || last >= kTracks || table + 4 * (size_t(last) + 1) > n) return Result::damaged;
+  Reader table = file.at(flags & 0x40 ? kExtendedTable : kTable).sub(4 * (size_t(last) + 1));
+  if (revs == 0 || first > last || last >= kTracks || !table.ok()) return Result::damaged;
   revs = std::min(revs, kRevolutions);
+  table.skip(4 * size_t(first));
   FluxDisk disk;
   std::vector<uint32_t> flux;
   // No flux is read twice over: a file whose revolutions share their flux
   // gets no more work than its own size.
   uint64_t budget = n / 2;
   for (unsigned t = first; t <= last; t++) {
-    size_t at = le32(data + table + 4 * t);
-    if (at == 0 || at > n || n - at < 4 + 12 * size_t(revs)) continue;
-    if (memcmp(data + at, "TRK", 3) != 0 || data[at + 3] != t) continue;
+    // The track: "TRK", its number, then each revolution's length in ticks,
+    // its flux count and where its flux lies from the track's start.
+    uint32_t at = table.le32();
+    if (at == 0) continue;  // not recorded
+    Reader trk = file.at(at).sub(4 + 12 * size_t(revs));
+    if (!trk.ok()) return Result::damaged;
+    if (!trk.signature("TRK", 3) || trk.u8() != t) continue;
     disk.begin(t / 2, t % 2);
     for (unsigned r = 0; r < revs && disk.wants_more(); r++) {
-      const uint8_t* e = data + at + 4 + 12 * r;
-      uint64_t ticks = le32(e), count = le32(e + 4), from = uint64_t(at) + le32(e + 8);
-      if (from > n) continue;
-      count = std::min<uint64_t>({count, (n - from) / 2, budget});
-      budget -= count;
+      uint32_t ticks = trk.le32(), count = trk.le32(), offset = trk.le32();
+      Reader p = file.at(uint64_t(at) + offset).sub(2 * uint64_t(count));
+      if (!p.ok()) return Result::damaged;
+      uint64_t k = std::min<uint64_t>(count, budget);
+      budget -= k;
       flux.clear();
       uint32_t over = 0;
-      for (const uint8_t* p = data + from; count--; p += 2) {
-        uint32_t v = be16(p);
+      while (k--) {
+        uint32_t v = p.be16();
         if (v == 0) {
           over += over < 0xFFFF0000u ? 0x10000 : 0;
           continue;

@@ -11,8 +11,9 @@ namespace dos::image {
 // not_mine unless the bytes open with "SCP". Reads 16-bit flux of up to 168
 // track sides and up to 5 revolutions of each (more are left unread);
 // unread for flux of another width; damaged when the header names no
-// revolution or a track range it cannot hold. A track side whose data lies
-// outside the file is a hole.
+// revolution or a track range it cannot hold, or when a track side or a
+// revolution's flux that it reads lies outside the file. A track side whose
+// header is not its own is a hole.
 Result decode_scp(const uint8_t* data, size_t n, Raw& out);
 
 }  // namespace dos::image

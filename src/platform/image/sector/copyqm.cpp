@@ -15,7 +15,7 @@ namespace {
 
 // The header: 133 bytes summing to zero, CopyQM's own fields and a copy
 // of the disk's BPB (each at its boot-sector offset less 8). The fields
-// read here, by offset; the numbers are little-endian.
+// read here, at their offsets; the numbers are little-endian.
 enum Header : size_t {
   kSignature = 0x00,       // 3 bytes: "CQ" 0x14
   kBytesPerSector = 0x03,  // 2, of the BPB
@@ -49,20 +49,23 @@ uint32_t copyqm_crc(const uint8_t* p, size_t n) {
 
 Result decode_copyqm(const uint8_t* data, size_t n, Raw& out) {
   out = Raw{};
-  if (n < 3 || memcmp(data + kSignature, "CQ\x14", 3) != 0) return Result::not_mine;
-  if (n < kHeaderSize) return Result::damaged;
+  Reader r(data, n);
+  if (!r.at(kSignature).signature("CQ\x14", 3)) return Result::not_mine;
+  const uint8_t* header = r.take(kHeaderSize);
+  if (!header) return Result::damaged;
   uint8_t sum = 0;
-  for (size_t k = 0; k < kHeaderSize; k++) sum = uint8_t(sum + data[k]);
-  uint32_t bps = le16(data + kBytesPerSector), spt = le16(data + kSectorsPerTrack), heads = le16(data + kHeads);
-  uint32_t cyls = std::max<uint32_t>(data[kUsedCylinders], data[kCylinders]);
+  for (size_t k = 0; k < kHeaderSize; k++) sum = uint8_t(sum + header[k]);
+  const Reader h(header, kHeaderSize);
+  uint32_t bps = h.at(kBytesPerSector).le16(), spt = h.at(kSectorsPerTrack).le16(), heads = h.at(kHeads).le16();
+  uint32_t cyls = std::max<uint32_t>(h.at(kUsedCylinders).u8(), h.at(kCylinders).u8());
   if (sum != 0 || bps < 128 || bps > 8192 || (bps & (bps - 1)) || spt == 0 || heads == 0 || heads > 2 ||
       cyls == 0)
     return Result::damaged;
   uint64_t total = uint64_t(cyls) * heads * spt * bps;
   if (total > kMaxDecoded) return Result::too_large;
 
-  Reader r(data + kHeaderSize, n - kHeaderSize);
-  if (!r.take(le16(data + kCommentLength))) return Result::damaged;
+  r.skip(h.at(kCommentLength).le16());
+  if (!r.ok()) return Result::damaged;
   // The blocks are expanded into a buffer that grows with what they give,
   // so that a small image claiming a large disk costs little.
   std::vector<uint8_t> b;
@@ -87,7 +90,7 @@ Result decode_copyqm(const uint8_t* data, size_t n, Raw& out) {
       made += k;
     }
   }
-  if (copyqm_crc(b.data(), made) != le32(data + kCrc)) return Result::damaged;
+  if (copyqm_crc(b.data(), made) != h.at(kCrc).le32()) return Result::damaged;
   // The image may stop short of the disk's end; but one that records less
   // than an eighth of it records no disk.
   if (made < total / 8) return Result::damaged;

@@ -15,17 +15,18 @@ namespace {
 // Reads the track at r into map; false when it is cut short or malformed,
 // which ends the image (the sectors it read in full are kept).
 bool read_track(Reader& r, SectorMap& map) {
-  const uint8_t* h = r.take(5);  // mode, cylinder, head and flags, sectors, size code
-  if (!h) return false;
-  unsigned cyl = h[1], head = h[2] & 0x3F, count = h[3], code = h[4];
-  if (h[0] > 5 || head > 1 || (code > 6 && code != 0xFF)) return false;
-  const uint8_t* ids = r.take(count);
-  if (h[2] & 0x80) r.take(count);  // the cylinder each sector names
-  if (h[2] & 0x40) r.take(count);  // the head each sector names
-  const uint8_t* sizes = code == 0xFF ? r.take(2 * size_t(count)) : nullptr;
+  uint8_t mode = r.u8(), cyl = r.u8(), head_flags = r.u8(), count = r.u8(), code = r.u8();
+  if (!r.ok()) return false;
+  unsigned head = head_flags & 0x3F;
+  if (mode > 5 || head > 1 || (code > 6 && code != 0xFF)) return false;
+  Reader ids = r.sub(count);
+  if (head_flags & 0x80) r.skip(count);  // the cylinder each sector names
+  if (head_flags & 0x40) r.skip(count);  // the head each sector names
+  Reader sizes = r.sub(code == 0xFF ? 2 * size_t(count) : 0);
   if (!r.ok()) return false;
   for (unsigned k = 0; k < count; k++) {
-    size_t size = sizes ? le16(sizes + 2 * k) : size_t(128) << code;
+    uint8_t id = ids.u8();
+    size_t size = code == 0xFF ? sizes.le16() : size_t(128) << code;
     if (size < 128 || size > 8192 || (size & (size - 1))) return false;
     // 0: no data; odd: the bytes, even: one byte for the whole sector;
     // 1 to 4 read well, 5 to 8 with an error.
@@ -33,15 +34,15 @@ bool read_track(Reader& r, SectorMap& map) {
     if (!r.ok() || type > 8) return false;
     bool readable = type >= 1 && type <= 4;
     if (type == 0) {
-      map.add(cyl, head, ids[k], nullptr, size);
+      map.add(cyl, head, id, nullptr, size);
     } else if (type % 2 == 0) {
       uint8_t fill = r.u8();
       if (!r.ok()) return false;
-      map.add_filled(cyl, head, ids[k], fill, size, readable);
+      map.add_filled(cyl, head, id, fill, size, readable);
     } else {
       const uint8_t* data = r.take(size);
       if (!data) return false;
-      map.add_in_place(cyl, head, ids[k], data, size, readable);
+      map.add_in_place(cyl, head, id, data, size, readable);
     }
   }
   return true;
@@ -51,10 +52,12 @@ bool read_track(Reader& r, SectorMap& map) {
 
 Result decode_imd(const uint8_t* data, size_t n, Raw& out) {
   out = Raw{};
-  if (n < 4 || memcmp(data, "IMD ", 4) != 0) return Result::not_mine;
-  const uint8_t* comment_end = static_cast<const uint8_t*>(memchr(data, 0x1A, n));
+  Reader r(data, n);
+  if (!r.signature("IMD ", 4)) return Result::not_mine;
+  // The comment, closed by 0x1A.
+  const void* comment_end = memchr(r.p, 0x1A, r.left());
   if (!comment_end) return Result::damaged;
-  Reader r(comment_end + 1, data + n);
+  r.skip(size_t(static_cast<const uint8_t*>(comment_end) - r.p) + 1);
   SectorMap map;
   for (unsigned t = 0; t < kMaxTrackRecords && r.left() > 0 && read_track(r, map); t++) {
   }

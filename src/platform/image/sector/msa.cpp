@@ -8,45 +8,43 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/image/codec/bit_cells.h"
+#include "base/bytes.h"
 #include "platform/image/sector_map.h"
 
 namespace dos::image {
 
 Result decode_msa(const uint8_t* data, size_t n, Raw& out) {
   out = Raw{};
-  if (n < 2 || data[0] != 0x0E || data[1] != 0x0F) return Result::not_mine;
+  Reader r(data, n);
+  if (r.be16() != 0x0E0F) return Result::not_mine;
   // The signature is short: a header that does not hold together is no MSA.
-  if (n < 10) return Result::not_mine;
-  unsigned spt = be16(data + 2), sides = be16(data + 4) + 1, first = be16(data + 6), last = be16(data + 8);
-  if (spt < 1 || spt > 64 || sides > 2 || first > last || last > 255) return Result::not_mine;
+  unsigned spt = r.be16(), sides = r.be16() + 1u, first = r.be16(), last = r.be16();
+  if (!r.ok() || spt < 1 || spt > 64 || sides > 2 || first > last || last > 255) return Result::not_mine;
   const size_t track = size_t(spt) * 512;
   SectorMap map;
   std::vector<uint8_t> t(track);
-  size_t at = 10;
   for (unsigned c = first; c <= last; c++)
     for (unsigned h = 0; h < sides; h++) {
-      if (n - at < 2) return Result::damaged;
-      size_t len = be16(data + at);
-      at += 2;
-      if (len > n - at) return Result::damaged;
-      const uint8_t* p = data + at;
-      at += len;
+      uint16_t len = r.be16();
+      Reader packed = r.sub(len);
+      if (!r.ok()) return Result::damaged;
       if (len == track) {
+        const uint8_t* p = packed.take(len);
         std::copy(p, p + len, t.begin());
       } else {
         size_t got = 0;
-        for (size_t i = 0; i < len;) {
-          if (p[i] != 0xE5) {
+        while (packed.left() > 0) {
+          uint8_t b = packed.u8();
+          if (b != 0xE5) {
             if (got == track) return Result::damaged;
-            t[got++] = p[i++];
+            t[got++] = b;
             continue;
           }
-          if (len - i < 4) return Result::damaged;
-          size_t run = be16(p + i + 2);
-          if (run > track - got) return Result::damaged;
-          std::fill_n(t.begin() + got, run, p[i + 1]);
-          got += run, i += 4;
+          uint8_t v = packed.u8();
+          uint16_t run = packed.be16();
+          if (!packed.ok() || run > track - got) return Result::damaged;
+          std::fill_n(t.begin() + got, run, v);
+          got += run;
         }
         if (got != track) return Result::damaged;
       }

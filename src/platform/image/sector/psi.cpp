@@ -42,13 +42,14 @@ Result decode_psi(const uint8_t* data, size_t n, Raw& out) {
     bool sect = strcmp(c.id, "SECT") == 0;
     if (sect && !flush()) return Result::too_large;
     if (sect) {
-      if (!c.sound || c.size < 8) continue;  // the chunks after it go with no sector
-      unsigned cyl = be16(c.data), head = c.data[2], size = be16(c.data + 4), flags = c.data[6];
+      if (!c.sound || c.data.left() < 8) continue;  // the chunks after it go with no sector
+      unsigned cyl = c.data.be16(), head = c.data.u8(), number = c.data.u8(), size = c.data.be16();
+      unsigned flags = c.data.u8(), fill = c.data.u8();
       if (cyl > 255 || head > 1 || size == 0 || size > 8192) return Result::damaged;
       if (flags & 2) continue;  // an alternate copy
       s.open = true;
-      s.cyl = cyl, s.head = head, s.number = c.data[3];
-      s.bytes.assign(size, flags & 1 ? c.data[7] : 0);
+      s.cyl = cyl, s.head = head, s.number = number;
+      s.bytes.assign(size, uint8_t(flags & 1 ? fill : 0));
       s.filled = flags & 1;
       s.flagged = flags & 4 ? "data CRC error" : nullptr;
     } else if (!s.open) {
@@ -58,10 +59,13 @@ Result decode_psi(const uint8_t* data, size_t n, Raw& out) {
         s.flagged = "data CRC error";
         continue;
       }
-      memcpy(s.bytes.data(), c.data, std::min(c.size, s.bytes.size()));
+      size_t k = std::min(c.data.left(), s.bytes.size());
+      memcpy(s.bytes.data(), c.data.take(k), k);
       s.filled = true;
-    } else if (strcmp(c.id, "IBMM") == 0 && c.sound && c.size >= 5) {
-      unsigned f = c.data[4];
+    } else if (strcmp(c.id, "IBMM") == 0 && c.sound && c.data.left() >= 5) {
+      // The ID as read (cylinder, head, number, size code), then what the
+      // drive saw wrong.
+      unsigned f = c.data.at(4).u8();
       if (f & 1) s.open = false;  // its ID is unreadable: the sector is not found
       else if (f & 8) s.flagged = "no data field";
       else if (f & 2) s.flagged = "data CRC error";

@@ -36,16 +36,21 @@ class Stream {
     if (packed) lzh_ = std::make_unique<Lzh>(r.p, r.left());
   }
   bool packed() const { return lzh_ != nullptr; }
-  // The next k bytes, or null when the stream ends first. Stored, they are
-  // the image's own; expanded, they last until the next take.
-  const uint8_t* take(size_t k) {
-    if (!lzh_) return r_.take(k);
-    if (k > kMaxExpanded - given_) return nullptr;
-    given_ += k;
-    buf_.resize(k);
-    for (size_t i = 0; i < k; i++)
-      if (!lzh_->next(buf_[i])) return nullptr;
-    return buf_.data();
+  // The next k bytes; failed, as every take after it, when the stream ends
+  // first. Stored, they are the image's own; expanded, they last until the
+  // next take.
+  Reader take(size_t k) {
+    if (!lzh_) return r_.sub(k);
+    size_t got = 0;
+    if (!ended_ && k <= kMaxExpanded - given_) {
+      given_ += k;
+      buf_.resize(k);
+      while (got < k && lzh_->next(buf_[got])) got++;
+    }
+    ended_ = ended_ || got < k;
+    Reader r(buf_.data(), got);
+    r.failed = ended_;
+    return r;
   }
 
  private:
@@ -53,35 +58,38 @@ class Stream {
   std::unique_ptr<Lzh> lzh_;
   std::vector<uint8_t> buf_;
   uint64_t given_ = 0;
+  bool ended_ = false;
 };
 
-// Expands a sector's data block of n bytes (its encoding byte first) into
-// size bytes; false unless it fills them exactly.
-bool expand(const uint8_t* blk, size_t n, uint8_t* out, size_t size) {
-  if (n == 0) return false;
-  size_t p = 1, got = 0;
-  switch (blk[0]) {
-    case 0:  // raw
-      if (n - p < size) return false;
-      memcpy(out, &blk[p], size);
+// Expands a sector's data block (its encoding byte first) into size bytes;
+// false unless it fills them exactly.
+bool expand(Reader blk, uint8_t* out, size_t size) {
+  uint8_t encoding = blk.u8();
+  if (!blk.ok()) return false;
+  size_t got = 0;
+  switch (encoding) {
+    case 0: {  // raw
+      const uint8_t* raw = blk.take(size);
+      if (!raw) return false;
+      memcpy(out, raw, size);
       return true;
+    }
     case 1:  // (count, 2-byte pattern) pairs
       while (got < size) {
-        if (n - p < 4) return false;
-        size_t count = le16(&blk[p]);
-        if (count * 2 > size - got) return false;
-        for (size_t i = 0; i < count; i++) out[got++] = blk[p + 2], out[got++] = blk[p + 3];
-        p += 4;
+        size_t count = blk.le16();
+        uint8_t a = blk.u8(), b = blk.u8();
+        if (!blk.ok() || count * 2 > size - got) return false;
+        for (size_t i = 0; i < count; i++) out[got++] = a, out[got++] = b;
       }
       return true;
     case 2:  // literal runs (0, length, bytes) and repeats (length / 2, count, bytes)
       while (got < size) {
-        if (n - p < 2) return false;
-        size_t code = blk[p], len = code ? code * 2 : blk[p + 1], reps = code ? blk[p + 1] : 1;
-        p += 2;
-        if (n - p < len || len * reps > size - got) return false;
-        for (size_t r = 0; r < reps; r++, got += len) memcpy(out + got, &blk[p], len);
-        p += len;
+        uint8_t code = blk.u8(), next = blk.u8();
+        if (!blk.ok()) return false;
+        size_t len = code ? code * 2 : next, reps = code ? next : 1;
+        const uint8_t* run = blk.take(len);
+        if (!run || len * reps > size - got) return false;
+        for (size_t r = 0; r < reps; r++, got += len) memcpy(out + got, run, len);
       }
       return true;
     default:
@@ -94,28 +102,29 @@ bool expand(const uint8_t* blk, size_t n, uint8_t* out, size_t size) {
 bool read_sectors(Stream& s, unsigned sectors, unsigned cyl, unsigned head, SectorMap& map,
                   std::vector<uint8_t>& sector, bool* too_large) {
   for (unsigned i = 0; i < sectors; i++) {
-    const uint8_t* p = s.take(6);  // cylinder, head, number, size code, flags, CRC
-    if (!p) return false;
-    uint8_t number = p[2], code = p[3], flags = p[4];
+    Reader h = s.take(6);  // cylinder, head, number, size code, flags, CRC
+    h.skip(2);
+    uint8_t number = h.u8(), code = h.u8(), flags = h.u8();
+    if (!h.ok()) return false;
     bool has_data = !(flags & 0x30);
-    const uint8_t* blk = nullptr;
-    size_t n = 0;
+    Reader blk;
     if (has_data) {
-      if (!(p = s.take(2))) return false;
-      n = le16(p);
-      if (!(blk = s.take(n))) return false;
+      size_t n = s.take(2).le16();
+      blk = s.take(n);
+      if (!blk.ok()) return false;
     }
     // Records of data found outside any sector, and sizes past 8 KiB, are
     // no sectors of the disk.
     if (flags & 0x40 || code > 6) continue;
     size_t size = size_t(128) << code;
     bool bad = !has_data || (flags & 0x02);
-    if (!bad && !s.packed() && n > size && blk[0] == 0) {  // raw, where it lies
-      map.add_in_place(cyl, head, number, blk + 1, size, true);
+    Reader raw = blk;  // encoding 0, then the sector as it is
+    if (!bad && !s.packed() && blk.left() > size && raw.u8() == 0) {  // raw, where it lies
+      map.add_in_place(cyl, head, number, raw.take(size), size, true);
       continue;
     }
     sector.resize(size);
-    bool good = !bad && expand(blk, n, sector.data(), size);
+    bool good = !bad && expand(blk, sector.data(), size);
     if (!map.add(cyl, head, number, good ? sector.data() : nullptr, size)) {
       *too_large = true;
       return false;
@@ -129,29 +138,39 @@ bool read_sectors(Stream& s, unsigned sectors, unsigned cyl, unsigned head, Sect
 Result decode_teledisk(const uint8_t* data, size_t n, Raw& out) {
   out = Raw{};
   Reader r(data, n);
-  // Signature, sequence, check sequence, version, data rate, drive type,
-  // stepping and comment flag, DOS allocation flag, sides, CRC.
-  const uint8_t* h = r.take(12);
-  if (!h || !((h[0] == 'T' && h[1] == 'D') || (h[0] == 't' && h[1] == 'd')) || teledisk_crc(h, 10) != le16(h + 10))
-    return Result::not_mine;
-  bool packed = h[0] == 't';
+  // The header: signature, sequence, check sequence, version, data rate,
+  // drive type, stepping and comment flag, DOS allocation flag, sides, and
+  // the CRC of those ten bytes.
+  const uint8_t* head = r.take(10);
+  uint16_t crc = r.le16();
+  if (!r.ok() || teledisk_crc(head, 10) != crc) return Result::not_mine;
+  Reader h(head, 10);
+  const uint8_t* signature = h.take(2);
+  h.skip(2);
+  uint8_t version = h.u8();
+  h.skip(2);
+  uint8_t stepping = h.u8();
+  bool packed = memcmp(signature, "td", 2) == 0;
+  if (!packed && memcmp(signature, "TD", 2) != 0) return Result::not_mine;
   // Before version 2.0 advanced compression was another scheme (LZW).
-  if (packed && h[4] < 20) return Result::damaged;
+  if (packed && version < 20) return Result::damaged;
   Stream s(r, packed);
-  if (h[7] & 0x80) {  // a comment: its header (CRC, length, date), then the text
-    const uint8_t* ch = s.take(10);
-    if (!ch || !s.take(le16(ch + 2))) return Result::damaged;
+  if (stepping & 0x80) {  // a comment: its header (CRC, length, date), then the text
+    Reader ch = s.take(10);
+    ch.skip(2);
+    if (!s.take(ch.le16()).ok()) return Result::damaged;
   }
   SectorMap map;
   std::vector<uint8_t> sector;
   bool too_large = false;
   for (unsigned t = 0; t < kMaxTrackRecords; t++) {
-    const uint8_t* p = s.take(1);  // sectors (FF ends the image), cylinder, head, CRC
-    if (!p || *p == 0xFF) break;
-    uint8_t th[3] = {*p};
-    if (!(p = s.take(3))) break;
-    th[1] = p[0], th[2] = p[1];
-    if (uint8_t(teledisk_crc(th, 3)) != p[2]) break;  // the rest cannot be trusted
+    // Sectors (FF ends the image), cylinder, head, and the CRC of the three.
+    uint8_t sectors = s.take(1).u8();
+    if (sectors == 0xFF) break;
+    Reader rest = s.take(3);
+    uint8_t th[3] = {sectors, rest.u8(), rest.u8()};
+    uint8_t check = rest.u8();
+    if (!rest.ok() || uint8_t(teledisk_crc(th, 3)) != check) break;  // the rest cannot be trusted
     if (!read_sectors(s, th[0], th[1], th[2] & 1, map, sector, &too_large)) break;
   }
   if (too_large) return Result::too_large;
