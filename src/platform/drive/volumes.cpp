@@ -3,6 +3,7 @@
 // disks. A new file system is its own file and one row here.
 #include "platform/drive/drive.h"
 #include "platform/drive/fat.h"
+#include "platform/drive/fs/cpm.h"
 #include "platform/drive/volume.h"
 
 namespace dos {
@@ -10,6 +11,7 @@ namespace dos {
 const FileSystem kFileSystems[] = {
     {"host", probe_host_directory},
     {"FAT", probe_fat},
+    {"CP/M", probe_cpm},  // the loosest test of all: last
 };
 const size_t kFileSystemCount = sizeof kFileSystems / sizeof *kFileSystems;
 
