@@ -7,6 +7,7 @@
 #include "platform/image/container/container.h"
 #include "platform/image/sector/copyqm.h"
 #include "platform/image/sector/d88.h"
+#include "platform/image/sector/dsk.h"
 #include "platform/image/bitcell/hfe.h"
 #include "platform/image/bitcell/hxc_mfm.h"
 #include "platform/image/sector/imd.h"
@@ -47,6 +48,8 @@ const Format kFormats[] = {
     {"SCP", 3, decode_scp, "an SCP image"},
     {"MAMEFLOPPYIMAGE", 16, decode_mfi, "an MFI image"},  // with its NUL
     {"MESSFLOPPYIMAGE", 16, decode_mfi, "an MFI image"},
+    {"MV - CPC", 8, decode_dsk, "a DSK image"},
+    {"EXTENDED CPC DSK", 16, decode_dsk, "an extended DSK image"},
 };
 
 // Formats recognised by their signature that no decoder reads.
