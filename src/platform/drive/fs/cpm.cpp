@@ -34,7 +34,7 @@ struct Format {
   uint8_t dirblks;         // blocks kept for the directory; 0: those it fills
   uint8_t skew;            // the step from one logical sector to the next; 0 and 1: none
   const uint8_t* skewtab;  // else each logical sector's place on the track
-  uint8_t first_id;        // Amstrad's formats: the number of a track's first sector; 0: any
+  uint8_t first_id;        // the CPC's formats: the number of a track's first sector; 0: another
   const char* hint;        // the file-name extension that names this sector order
 };
 
@@ -56,8 +56,8 @@ const Format kFormats[] = {
     {"osborne4", 1024, 5, 80, 2048, 128, 2, 0, 2, nullptr, 0, nullptr},
     {"cpcdata", 512, 9, 40, 1024, 64, 0, 0, 0, nullptr, 0xC1, nullptr},
     {"cpcsys", 512, 9, 40, 1024, 64, 2, 0, 0, nullptr, 0x41, nullptr},
-    {"pcw", 512, 9, 40, 1024, 64, 1, 0, 0, nullptr, 0x01, nullptr},
-    {"cf2dd", 512, 9, 160, 2048, 256, 1, 0, 0, nullptr, 0x01, nullptr},
+    {"pcw", 512, 9, 40, 1024, 64, 1, 0, 0, nullptr, 0, nullptr},
+    {"cf2dd", 512, 9, 160, 2048, 256, 1, 0, 0, nullptr, 0, nullptr},
     {"ibm-8ss", 512, 8, 40, 1024, 64, 1, 0, 0, nullptr, 0, nullptr},
     {"ibm-8ds", 512, 8, 40, 1024, 64, 1, 0, 0, nullptr, 0, nullptr},
     {"ibmpc-514ss", 512, 8, 40, 1024, 64, 1, 0, 0, nullptr, 0, nullptr},
@@ -229,7 +229,8 @@ std::string trimmed(const uint8_t* p, int n) {
 
 // A CP/M 3 stamp, days from 31 December 1977 and the hour and minute in
 // BCD, as DOS packs it; false for none, or a day DOS cannot hold (before
-// 1980, after 2107: a clock never set, or the 0xE5 of a fresh directory).
+// 1980: a clock never set, as CP/M 3 came later; after 2107: the 0xE5 of
+// a fresh directory, or noise), which no date would show truly.
 bool stamp_date(const uint8_t* p, uint16_t& fdate, uint16_t& ftime) {
   uint32_t days = uint32_t(p[0] | p[1] << 8);
   if (days == 0) return false;
@@ -254,9 +255,9 @@ bool stamp_date(const uint8_t* p, uint16_t& fdate, uint16_t& ftime) {
 
 // What the entries of a file make of it: its size, records of 128 bytes
 // to the end of its highest extent, the last record cut to S1 bytes where
-// S1 counts them (1-127; 0 is a whole record); and its date, the update
-// stamp of its first entry, else the creation stamp, where every fourth
-// entry holds them.
+// S1 counts them (1-127; 0 is a whole record); and its date, where every
+// fourth entry holds stamps: the update stamp of its first entry, or
+// without one (day 0) the creation stamp.
 void finish(const uint8_t* d, const Layout& l, File& f) {
   uint32_t records = f.high * 128 + f.rc;
   f.size = records * 128;
@@ -264,7 +265,7 @@ void finish(const uint8_t* d, const Layout& l, File& f) {
   uint32_t slot = f.low_slot, group = slot | 3;
   if (slot % 4 == 3 || group >= l.f->maxdir || d[32 * size_t(group)] != 0x21) return;
   const uint8_t* p = d + 32 * size_t(group) + 1 + 10 * (slot % 4);
-  f.dated = stamp_date(p + 4, f.fdate, f.ftime) || stamp_date(p, f.fdate, f.ftime);
+  f.dated = stamp_date(p[4] | p[5] ? p + 4 : p, f.fdate, f.ftime);
   if (!f.dated) f.fdate = f.ftime = 0;
 }
 
@@ -490,22 +491,23 @@ std::string name_hint(const char* path) {
   return ext;
 }
 
-// How well the disk's geometry fits a definition: -1 not at all; else one
-// for the size, and two for the first sector's number where a decoded
-// disk has one and the definition names one. The size fits exactly, or
-// nearly: a raw image or a decoded disk longer by less than four tracks
-// (a copier's trailer, tracks read past the format's last), or a decoded
-// disk that ends early (an image that recorded fewer cylinders).
+// How well the disk's geometry fits a definition: -1 not at all, 1 its
+// size exactly, 0 nearly: a raw image or a decoded disk longer by less
+// than four tracks (a copier's trailer, tracks read past the format's
+// last), or a decoded disk that ends early (an image that recorded fewer
+// cylinders). A decoded disk's sectors must be the definition's size; one
+// numbered as only the CPC numbers them (from 0xC1 on a data disk, 0x41
+// on a system disk) is a CPC disk of that kind, and a CPC definition
+// reads no other.
 int geometry_fit(const Layout& l, const Source& src) {
   const image::Raw* d = src.decoded();
   bool shaped = d && d->sector;
   if (shaped && d->sector != l.f->seclen) return -1;
+  if (shaped && (l.f->first_id || d->first == 0x41 || d->first == 0xC1) && d->first != l.f->first_id) return -1;
   uint64_t size = src.size(), full = l.disk_bytes();
-  bool exact = size == full;
+  if (size == full) return 1;
   bool near = (size > full && size - full < 4 * l.track_bytes()) || (shaped && size < full && size >= l.dir_end());
-  if (!exact && !near) return -1;
-  bool numbered = !shaped || !l.f->first_id || d->first == l.f->first_id;
-  return (numbered ? 2 : 0) + (exact ? 1 : 0);
+  return near ? 0 : -1;
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ namespace dos {
 std::unique_ptr<Volume> probe_cpm(Medium& m);
 
 // Chooses the disk definition of that name ("kpii", "cpcdata") for every
-// later probe; null goes back to trying each. False, and nothing chosen,
-// for a name the table does not hold.
+// later probe; null goes back to trying each. False, and the choice left
+// as it was, for a name the table does not hold.
 bool choose_cpm_format(const char* name);
 
 }  // namespace dos
