@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dos/conio.h"
+#include "dos/drives.h"
 #include "dos/session.h"
 
 #ifndef FJ_VERSION
@@ -54,6 +55,10 @@ void print_help() {
       "                      free, count, entries); to -o FILE or standard output\n",
       "      --raw=FILE      no sleeve: write DISK's sectors to FILE as a raw image,\n",
       "                      a sector it lacks as zeros, named on standard error\n",
+      "      --cpm-format=NAME\n",
+      "                      read a CP/M disk by the disk definition NAME, as\n",
+      "                      cpmtools names it (ibm-3740, kpii, cpcdata, ...),\n",
+      "                      instead of finding the definition by its directory\n",
       "  -h, --help          show this help and end\n",
       "      --version       show the version and end\n",
       "\n",
@@ -83,6 +88,7 @@ Parsed parse_options(int argc, char** argv, Options& o) {
       {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, 'V'},
       {"list", required_argument, nullptr, 'l'},
       {"raw", required_argument, nullptr, 'R'},
+      {"cpm-format", required_argument, nullptr, 'C'},
       {nullptr, 0, nullptr, 0},
   };
   opterr = 0;
@@ -116,6 +122,12 @@ Parsed parse_options(int argc, char** argv, Options& o) {
         break;
       case 'R':
         o.raw = optarg;
+        break;
+      case 'C':
+        if (!dos::use_cpm_format(optarg)) {
+          command_line_error(("unknown CP/M disk definition '" + std::string(optarg) + "'").c_str());
+          return Parsed::wrong;
+        }
         break;
       case 'l':
         if (std::strcmp(optarg, "csv") != 0 && std::strcmp(optarg, "json") != 0) {

@@ -13,6 +13,7 @@
 #include "dos/dir.h"
 #include "dos/drives.h"
 #include "platform/drive/drive_table.h"
+#include "platform/drive/fs/cpm.h"
 #include "dos/session.h"
 #include "platform/drive/shortname.h"
 
@@ -249,6 +250,8 @@ const ChdirFailure& chdir_failure() { return failure; }
 const char* found_long_name() { return found_long.c_str(); }
 
 bool found_dated() { return found_with_date; }
+
+bool use_cpm_format(const char* name) { return choose_cpm_format(name); }
 
 std::string volume_label(int drive) {
   Volume* d = drive_at(drive);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -462,6 +463,38 @@ TEST(Cpm, UnreadableDirectory) {
   dos::dfree df;
   EXPECT_FALSE(v->free_space(df));
   EXPECT_EQ(v->label(), "");
+}
+
+// Definitions by name: cpmtools' names, and nothing else; an image too
+// small to hold the chosen definition's directory holds no disk.
+TEST(Cpm, ChoosingADefinition) {
+  EXPECT_FALSE(dos::choose_cpm_format("KPII"));
+  EXPECT_FALSE(dos::choose_cpm_format(""));
+  EXPECT_FALSE(dos::choose_cpm_format("kpii "));
+  // Every name the shell's completion offers is one.
+  std::string completion = read_file(FJ_SOURCE_DIR "/completion/floppyjacket");
+  size_t from = completion.find("--cpm-format)");
+  ASSERT_NE(from, std::string::npos);
+  from = completion.find("-W '", from) + 4;
+  std::istringstream names(completion.substr(from, completion.find('\'', from) - from));
+  int n = 0;
+  for (std::string name; names >> name; n++) EXPECT_TRUE(dos::choose_cpm_format(name.c_str())) << name;
+  EXPECT_GT(n, 60);
+  dos::choose_cpm_format(nullptr);
+
+  Tree t;
+  std::string img = t / "small.img";
+  save(img, std::vector<uint8_t>(5120 + 1024, 0xE5));
+  {
+    ChosenCpmFormat chosen("kpii");
+    EXPECT_FALSE(dos::open_drive(img.c_str()));
+  }
+  save(img, std::vector<uint8_t>(3 * 5120, 0xE5));
+  ChosenCpmFormat chosen("kpii");
+  auto v = dos::open_drive(img.c_str());
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->filesystem(), "CP/M (kpii)");
+  EXPECT_TRUE(cpm_files(*v).empty());
 }
 
 }  // namespace
