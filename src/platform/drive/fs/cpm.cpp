@@ -510,6 +510,76 @@ int geometry_fit(const Layout& l, const Source& src) {
   return near ? 0 : -1;
 }
 
+// Of the definitions whose directory holds up on the disk, the best by the
+// file's name, the geometry's fit, the directory's order, the files found
+// and the table's order; -1 when there is none.
+int best_format(Source& src, const std::string& hint) {
+  int best = -1;
+  std::array<size_t, 4> best_rank{};
+  for (size_t i = 0; i < kFormatCount; i++) {
+    Layout l(kFormats[i]);
+    int fit = geometry_fit(l, src);
+    Catalogue c;
+    if (fit < 0 || !load(src, l, false, c)) continue;
+    std::array<size_t, 4> rank{kFormats[i].hint && hint == kFormats[i].hint, size_t(fit), size_t(c.order),
+                               c.files.size()};
+    if (best < 0 || rank > best_rank) best = int(i), best_rank = rank;
+  }
+  return best;
+}
+
+// True when [off, off + n) of the disk touches a hole.
+bool in_hole(const image::Raw& d, uint64_t off, uint64_t n) {
+  auto h = std::upper_bound(d.holes.begin(), d.holes.end(), off,
+                            [](uint64_t o, const std::pair<uint64_t, uint64_t>& r) { return o < r.second; });
+  return h != d.holes.end() && h->first < off + n;
+}
+
+// A decoded disk of two sides that number their sectors apart (the Kaypro
+// 4's second side has sectors 10-19), which the image's shape lays out as
+// tracks of both runs, each half never found: every track closed up to the
+// sectors it has, when each has the same run of them. False for any other
+// disk.
+bool close_up(const image::Raw& d, image::Raw& out) {
+  if (!d.sector || d.heads != 2 || d.sectors < 2 || d.missing.empty()) return false;
+  size_t tracks = size_t(d.cylinders) * d.heads;
+  std::vector<const char*> why(tracks * d.sectors);  // of each sector the image lacks
+  for (const image::Raw::Missing& m : d.missing)
+    if (m.cylinder < d.cylinders && m.head < d.heads && m.number - d.first < d.sectors)
+      why[(size_t(m.cylinder) * d.heads + m.head) * d.sectors + (m.number - d.first)] = m.why;
+  std::vector<uint8_t> found(tracks * d.sectors);
+  for (size_t i = 0; i < found.size(); i++) found[i] = !why[i] || strcmp(why[i], "sector not found") != 0;
+  std::vector<unsigned> from(tracks);
+  unsigned run = 0;
+  for (size_t t = 0; t < tracks; t++) {
+    const uint8_t* f = &found[t * d.sectors];
+    unsigned a = 0;
+    while (a < d.sectors && !f[a]) a++;
+    unsigned b = a;
+    while (b < d.sectors && f[b]) b++;
+    if (std::find(f + b, f + d.sectors, 1) != f + d.sectors || (t > 0 && b - a != run)) return false;
+    from[t] = a, run = b - a;
+  }
+  if (run == 0 || run == d.sectors) return false;
+  out = image::Raw{};
+  out.cylinders = d.cylinders, out.heads = d.heads, out.sectors = run;
+  out.first = d.first + from[0], out.sector = d.sector;
+  out.bytes.reserve(tracks * run * d.sector);
+  for (size_t t = 0; t < tracks; t++)
+    for (unsigned s = 0; s < run; s++) {
+      uint64_t at = (t * d.sectors + from[t] + s) * uint64_t(d.sector), to = out.bytes.size();
+      out.bytes.insert(out.bytes.end(), d.bytes.begin() + long(at), d.bytes.begin() + long(at + d.sector));
+      if (in_hole(d, at, d.sector)) {
+        if (!out.holes.empty() && out.holes.back().second == to) out.holes.back().second = to + d.sector;
+        else out.holes.emplace_back(to, to + d.sector);
+        const char* w = why[t * d.sectors + from[t] + s];
+        out.missing.push_back({unsigned(t / d.heads), unsigned(t % d.heads), d.first + from[t] + s,
+                               w ? w : "unreadable"});
+      }
+    }
+  return true;
+}
+
 }  // namespace
 
 std::unique_ptr<Volume> probe_cpm(Medium& m) {
@@ -519,23 +589,18 @@ std::unique_ptr<Volume> probe_cpm(Medium& m) {
     if (m.bytes->size() < l.dir_end()) return nullptr;
     return std::make_unique<CpmVolume>(std::move(m.bytes), std::move(l), true);
   }
-  // Of the definitions whose directory holds up, the best by the file's
-  // name, the geometry's fit, the directory's order, the files found and
-  // the table's order.
   std::string hint = name_hint(m.path);
-  int best = -1;
-  std::array<size_t, 4> best_rank{};
-  for (size_t i = 0; i < kFormatCount; i++) {
-    Layout l(kFormats[i]);
-    int fit = geometry_fit(l, *m.bytes);
-    Catalogue c;
-    if (fit < 0 || !load(*m.bytes, l, false, c)) continue;
-    std::array<size_t, 4> rank{kFormats[i].hint && hint == kFormats[i].hint, size_t(fit), size_t(c.order),
-                               c.files.size()};
-    if (best < 0 || rank > best_rank) best = int(i), best_rank = rank;
+  if (int best = best_format(*m.bytes, hint); best >= 0)
+    return std::make_unique<CpmVolume>(std::move(m.bytes), Layout(kFormats[best]), false);
+  image::Raw closed;
+  if (const image::Raw* d = m.bytes->decoded(); d && close_up(*d, closed)) {
+    auto src = std::make_unique<DecodedSource>(std::move(closed));
+    if (int best = best_format(*src, hint); best >= 0) {
+      m.bytes.reset();
+      return std::make_unique<CpmVolume>(std::move(src), Layout(kFormats[best]), false);
+    }
   }
-  if (best < 0) return nullptr;
-  return std::make_unique<CpmVolume>(std::move(m.bytes), Layout(kFormats[best]), false);
+  return nullptr;
 }
 
 bool choose_cpm_format(const char* name) {

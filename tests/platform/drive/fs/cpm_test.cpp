@@ -338,6 +338,42 @@ TEST(Cpm, SizesFromRecords) {
   }
 }
 
+// A Kaypro 4 disk in an ImageDisk image: its second side numbers its
+// sectors 10-19, so the image's shape has tracks of twenty, half of them
+// never found. Closed up, the disk is the raw image cpmtools wrote; a
+// sector read with an error stays a hole: in the directory, no disk.
+TEST(Cpm, SidesNumberedApart) {
+  Tree t;
+  std::string raw = cpm_image(t, "kpiv", "", "raw.img");
+  write_file(t / "f", std::string(30000, 'f'));
+  cpm_put(raw, "kpiv", t / "f", "0:f.txt");
+  cpm_put(raw, "kpiv", t / "f", "7:g.txt");
+  auto b = load(raw);
+  // bad: the track and sector read with a data error.
+  auto imd = [&](int bad_track, int bad_sector) {
+    std::string out = "IMD 1.18: 01/01/1990 00:00:00\r\n\x1A";
+    for (int track = 0; track < 80; track++) {
+      int cyl = track / 2, head = track % 2;
+      out += {char(5), char(cyl), char(head), char(10), char(2)};
+      for (int s = 0; s < 10; s++) out += char(head * 10 + s);
+      for (int s = 0; s < 10; s++) {
+        out += char(track == bad_track && s == bad_sector ? 5 : 1);
+        out.append(reinterpret_cast<const char*>(&b[size_t(track * 10 + s) * 512]), 512);
+      }
+    }
+    return out;
+  };
+  std::string img = t / "kaypro4.imd";
+  write_file(img, imd(60, 2));
+  auto v = dos::open_drive(img.c_str());
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->filesystem(), "CP/M (kpiv)");
+  EXPECT_EQ(cpm_files(*v), cpmls(raw, "kpiv"));
+  write_file(img, imd(1, 0));  // the directory's first sector
+  v = dos::open_drive(img.c_str());
+  EXPECT_TRUE(!v || v->filesystem() != "CP/M (kpiv)");
+}
+
 // Where two definitions read a disk alike, the choice: an Apple disk's
 // sector order by the file's name, else by the files found; a CPC disk's
 // kind by its sector numbers where the image records them, else the
