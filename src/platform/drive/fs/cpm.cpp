@@ -209,14 +209,26 @@ struct Catalogue {
   int order = 0;
 };
 
-// Whether a file's entry can be one: a name of printable characters that
-// does not begin with a blank, extent numbers and a record count in range.
-bool entry_sound(const uint8_t* e) {
+// Whether an entry's name and type are printable characters.
+bool printable(const uint8_t* e) {
   for (int i = 1; i <= 11; i++) {
     uint8_t c = e[i] & 0x7F;
     if (c < 0x20 || c == 0x7F) return false;
   }
-  return (e[1] & 0x7F) != ' ' && e[12] <= 31 && e[14] <= 63 && e[15] <= 128;
+  return true;
+}
+
+// Whether a file's entry can be one: a printable name that does not begin
+// with a blank, extent numbers and a record count in range.
+bool entry_sound(const uint8_t* e) {
+  return printable(e) && (e[1] & 0x7F) != ' ' && e[12] <= 31 && e[14] <= 63 && e[15] <= 128;
+}
+
+// A file's user and name as a key, without the attribute bits.
+std::string file_key(uint8_t user, const uint8_t* e) {
+  std::string key(1, char(user));
+  for (int i = 1; i <= 11; i++) key += char(e[i] & 0x7F);
+  return key;
 }
 
 // Seven-bit characters, trailing blanks dropped.
@@ -276,7 +288,8 @@ void parse(const uint8_t* d, const Layout& l, bool lenient, Catalogue& c) {
   c = Catalogue{};
   std::vector<bool> used(l.blocks);
   std::map<std::string, size_t> index;  // user and name, to the file
-  bool blank_met = false, after_blank = false;
+  std::vector<std::string> passwords;  // the files that have one
+  bool labelled = false, blank_met = false, after_blank = false;
   uint32_t lowest = UINT32_MAX;
   for (uint32_t slot = 0; slot < l.f->maxdir && (lenient || c.sound); slot++) {
     const uint8_t* e = d + 32 * size_t(slot);
@@ -286,22 +299,28 @@ void parse(const uint8_t* d, const Layout& l, bool lenient, Catalogue& c) {
       after_blank |= blank_met && !blank;
       blank_met |= blank;
     }
-    if (user == 0xE5 || user == 0x21 || (user >= 16 && user < 32)) continue;
-    if (user == 0x20) {
-      if (c.label.empty()) {
-        for (int i = 1; i <= 11; i++) c.label += char((e[i] & 0x7F) < 0x20 ? '_' : e[i] & 0x7F);
-        c.label.erase(c.label.find_last_not_of(' ') + 1);
-      }
-      continue;
-    }
-    if (user > 0x21 || !entry_sound(e)) {
+    if (user == 0xE5) continue;
+    // The stamps stand in every fourth entry; a password's entry is the
+    // file's, of its user plus 16; one entry labels the disk.
+    bool sound = user == 0x21   ? slot % 4 == 3
+                 : user >= 16 && user < 32 ? printable(e)
+                 : user == 0x20 ? printable(e) && !labelled
+                 : user < 16 && entry_sound(e);
+    if (!sound) {
       c.sound = false;
       continue;
     }
+    if (user == 0x21) continue;
+    if (user >= 16) {
+      if (user < 32) passwords.push_back(file_key(user - 16, e));
+      if (user == 0x20) {
+        labelled = true;
+        c.label = trimmed(e + 1, 11);
+      }
+      continue;
+    }
     uint32_t extent = uint32_t(e[14]) * 32 + e[12], entry = extent / l.extents;
-    std::string key(reinterpret_cast<const char*>(e), 12);
-    for (char& ch : key) ch = char(ch & 0x7F);
-    auto [it, fresh] = index.try_emplace(key, c.files.size());
+    auto [it, fresh] = index.try_emplace(file_key(user, e), c.files.size());
     if (fresh) {
       File f;
       f.user = user;
@@ -338,6 +357,8 @@ void parse(const uint8_t* d, const Layout& l, bool lenient, Catalogue& c) {
     }
     if (extent >= f.high) f.high = extent, f.rc = e[15], f.bc = e[13];
   }
+  for (const std::string& p : passwords)
+    if (!index.count(p)) c.sound = false;  // a password of no file
   c.order = !after_blank + (lowest == l.dir_blocks);
   for (File& f : c.files) {
     finish(d, l, f);

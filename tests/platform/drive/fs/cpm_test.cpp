@@ -460,6 +460,15 @@ TEST(Cpm, DamagedDirectories) {
       {"129 records in B's first extent", [](auto& i, size_t, size_t b, size_t) { i[b + 15] = 129; }, all, 10},
       {"an extent number of 32", [](auto& i, size_t a, size_t, size_t) { i[a + 12] = 32; },
        {{0, "B.TXT", 20000}, {0, "C.TXT", 3000}}, 23},
+      {"a password of no file", [](auto& i, size_t, size_t, size_t c) { i[c + 96] = 16 + 5; memcpy(&i[c + 97], "NONE       ", 11); },
+       all, 26},
+      {"two labels", [](auto& i, size_t, size_t, size_t c) {
+         i[c + 96] = i[c + 128] = 0x20;
+         memcpy(&i[c + 97], "ONE        ", 11);
+         memcpy(&i[c + 129], "TWO        ", 11);
+       },
+       all, 26},
+      {"stamps out of their place", [](auto& i, size_t, size_t, size_t c) { i[c + 96 + 32 * 2] = 0x21; }, all, 26},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -475,6 +484,52 @@ TEST(Cpm, DamagedDirectories) {
     dos::dfree df;
     ASSERT_TRUE(v->free_space(df));
     EXPECT_EQ(long(df.df_total - df.df_avail), k.used_blocks);
+  }
+
+  // A password of a file, and one label, hold up.
+  auto bytes = good;
+  bytes[c + 96] = 16 + 0;
+  memcpy(&bytes[c + 97], "C       TXT", 11);
+  bytes[c + 128] = 0x20;
+  memcpy(&bytes[c + 129], "LABEL      ", 11);
+  save(img, bytes);
+  auto v = dos::open_drive(img.c_str());
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->filesystem(), "CP/M (kpii)");
+  EXPECT_EQ(cpm_files(*v), all);
+  EXPECT_EQ(v->label(), "LABEL");
+}
+
+// Disks of the sizes CP/M disks have, but no CP/M disk: blank ones as a PC
+// formats them, or sectors filled with their numbers, whose directory would
+// be passwords, labels and stamps only. A disk blank as CP/M formats it
+// (0xE5) is an empty CP/M disk.
+TEST(Cpm, NoCpmDisk) {
+  struct Case {
+    const char* name;
+    size_t size;
+    uint8_t (*byte)(size_t at);
+    bool cpm;
+  };
+  const Case cases[] = {
+      {"zeros", 204800, [](size_t) { return uint8_t(0); }, false},
+      {"0xF6, as a PC formats it", 368640, [](size_t) { return uint8_t(0xF6); }, false},
+      {"each sector its number", 368640, [](size_t at) { return uint8_t(at / 512); }, false},
+      {"each 128 bytes its number", 256256, [](size_t at) { return uint8_t(at / 128); }, false},
+      {"blanks", 184320, [](size_t) { return uint8_t(0x20); }, false},
+      {"0xE5", 204800, [](size_t) { return uint8_t(0xE5); }, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Tree t;
+    std::vector<uint8_t> b(k.size);
+    for (size_t i = 0; i < b.size(); i++) b[i] = k.byte(i);
+    save(t / "disk.img", b);
+    auto v = dos::open_drive((t / "disk.img").c_str());
+    EXPECT_EQ(bool(v), k.cpm);
+    if (v) {
+      EXPECT_TRUE(cpm_files(*v).empty());
+    }
   }
 }
 
