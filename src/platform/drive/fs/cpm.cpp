@@ -300,12 +300,11 @@ void parse(const uint8_t* d, const Layout& l, bool lenient, Catalogue& c) {
       blank_met |= blank;
     }
     if (user == 0xE5) continue;
-    // The stamps stand in every fourth entry; a password's entry is the
-    // file's, of its user plus 16; one entry labels the disk.
-    bool sound = user == 0x21   ? slot % 4 == 3
-                 : user >= 16 && user < 32 ? printable(e)
-                 : user == 0x20 ? printable(e) && !labelled
-                 : user < 16 && entry_sound(e);
+    bool sound;
+    if (user == 0x21) sound = slot % 4 == 3;                   // the stamps stand in every fourth entry
+    else if (user == 0x20) sound = printable(e) && !labelled;  // one entry labels the disk
+    else if (user >= 16) sound = user < 32 && printable(e);    // a password of user - 16's file
+    else sound = entry_sound(e);
     if (!sound) {
       c.sound = false;
       continue;
@@ -443,9 +442,10 @@ class CpmVolume final : public Volume {
     if (!load(*src_, l_, lenient_, cat_)) return false;
     std::array<bool, 16> held{};
     for (const File& f : cat_.files) held[f.user] = true;
-    std::vector<std::string> areas;
+    std::vector<std::string> areas;  // their names
+    std::vector<int> users;          // and users
     for (int user = 1; user < 16; user++)
-      if (held[user]) areas.push_back("USER" + std::to_string(user));
+      if (held[user]) areas.push_back("USER" + std::to_string(user)), users.push_back(user);
     std::vector<std::string_view> names;
     std::vector<ShortName> shorts;
     std::vector<const File*> files;
@@ -477,7 +477,7 @@ class CpmVolume final : public Volume {
         lists_[0].push_back(e);
         Area a;
         memcpy(a.name, shorts[i].data(), sizeof a.name);
-        a.user = std::stoi(areas[i].substr(4));
+        a.user = users[i];
         areas_.push_back(a);
       }
     }
