@@ -58,6 +58,10 @@ void print_help() {
       "      --filesystem=NAME  read every DISK as this file system, where a disk\n",
       "                      could be taken for another: fat, cpm, amiga, cbm,\n",
       "                      dos33, prodos, hfs, mfs, dfs or atari\n",
+      "      --cpm-format=NAME\n",
+      "                      read a CP/M disk by the disk definition NAME, as\n",
+      "                      cpmtools names it (ibm-3740, kpii, cpcdata, ...),\n",
+      "                      instead of finding the definition by its directory\n",
       "  -h, --help          show this help and end\n",
       "      --version       show the version and end\n",
       "\n",
@@ -88,6 +92,7 @@ Parsed parse_options(int argc, char** argv, Options& o) {
       {"list", required_argument, nullptr, 'l'},
       {"raw", required_argument, nullptr, 'R'},
       {"filesystem", required_argument, nullptr, 'F'},
+      {"cpm-format", required_argument, nullptr, 'C'},
       {nullptr, 0, nullptr, 0},
   };
   opterr = 0;
@@ -141,6 +146,12 @@ Parsed parse_options(int argc, char** argv, Options& o) {
           return Parsed::wrong;
         }
         o.filesystem = optarg;
+        break;
+      case 'C':
+        if (!dos::use_cpm_format(optarg)) {
+          command_line_error(("unknown CP/M disk definition '" + std::string(optarg) + "'").c_str());
+          return Parsed::wrong;
+        }
         break;
       case 'l':
         if (std::strcmp(optarg, "csv") != 0 && std::strcmp(optarg, "json") != 0) {

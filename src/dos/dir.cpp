@@ -13,6 +13,7 @@
 #include "dos/dir.h"
 #include "dos/drives.h"
 #include "platform/drive/drive_table.h"
+#include "platform/drive/fs/cpm.h"
 #include "dos/session.h"
 #include "platform/drive/shortname.h"
 
@@ -254,6 +255,8 @@ std::string file_system_of(int drive) {
   Volume* d = drive_at(drive);
   return d ? d->filesystem() : "";
 }
+
+bool use_cpm_format(const char* name) { return choose_cpm_format(name); }
 
 std::string volume_label(int drive) {
   Volume* d = drive_at(drive);

@@ -25,6 +25,11 @@ const char* found_long_name();
 // packed date and time are then no date at all.
 bool found_dated();
 
+// Reads every CP/M disk from now on by the disk definition of that name,
+// as cpmtools names it ("kpii", "cpcdata"), instead of trying each; false,
+// and nothing chosen, for a name that is not known.
+bool use_cpm_format(const char* name);
+
 // The volume label of the disk in a drive (0 = A) as VOL shows it, in
 // code page 437, trailing blanks dropped; "" when the drive holds no disk
 // or the disk has none.

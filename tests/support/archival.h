@@ -32,6 +32,7 @@ inline const Maker kMakers[] = {
     {"disk.imd", "dsktrans -itype raw -otype imd %i %o >/dev/null 2>&1"},
     {"disk.cqm", "dsktrans -itype raw -otype qm %i %o >/dev/null 2>&1"},
     {"disk.td0", "dsktrans -itype raw -otype tele %i %o >/dev/null 2>&1"},
+    {"disk.dsk", "dsktrans -itype raw -otype edsk %i %o >/dev/null 2>&1"},
     {"disk.img.gz", "gzip -c %i > %o"},
     {"disk.img.xz", "xz -c %i > %o"},
     {"disk.img.bz2", "bzip2 -c %i > %o"},

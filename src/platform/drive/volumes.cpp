@@ -10,6 +10,7 @@
 #include "platform/drive/fs/apple_dos.h"
 #include "platform/drive/fs/atari_dos.h"
 #include "platform/drive/fs/cbm.h"
+#include "platform/drive/fs/cpm.h"
 #include "platform/drive/fs/hfs.h"
 #include "platform/drive/fs/mfs.h"
 #include "platform/drive/fs/prodos.h"
@@ -28,6 +29,7 @@ const FileSystem kFileSystems[] = {
     {"hfs", probe_hfs},
     {"atari", probe_atari_dos},
     {"dfs", probe_acorn_dfs},
+    {"cpm", probe_cpm},  // the loosest test of all: last
 };
 const size_t kFileSystemCount = sizeof kFileSystems / sizeof *kFileSystems;
 

@@ -9,6 +9,7 @@
 #include "platform/image/sector/copyqm.h"
 #include "platform/image/sector/d88.h"
 #include "platform/image/sector/diskcopy.h"
+#include "platform/image/sector/dsk.h"
 #include "platform/image/bitcell/hfe.h"
 #include "platform/image/bitcell/hxc_mfm.h"
 #include "platform/image/sector/imd.h"
@@ -52,6 +53,8 @@ const Format kFormats[] = {
     {"MESSFLOPPYIMAGE", 16, decode_mfi, "an MFI image"},
     {"2IMG", 4, decode_twomg, "a 2IMG image"},
     {"\x96\x02", 2, decode_atr, "an ATR image"},
+    {"MV - CPC", 8, decode_dsk, "a DSK image"},
+    {"EXTENDED CPC DSK", 16, decode_dsk, "an extended DSK image"},
 };
 
 // Formats recognised by their signature that no decoder reads.

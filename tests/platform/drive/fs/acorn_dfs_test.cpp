@@ -205,12 +205,16 @@ TEST(AcornDfs, CatalogueHoldsUp) {
       {"a title with a control byte", 2, "\x0A", false},
       {"a disc of one sector", 256 + 6, std::string("\x00\x01", 2), false},
   };
+  // As DFS alone reads them: an Osborne CP/M disk of the same size would
+  // take such bytes for a blank disk whose system tracks hold the files.
   Tree t;
+  ASSERT_TRUE(dos::choose_file_system("dfs"));
   for (const Case& c : cases) {
     std::string bytes = fjtest::ssd(base);
     bytes.replace(c.at, c.bytes.size(), c.bytes);
     EXPECT_EQ(open_bytes(t, bytes, "c.ssd") != nullptr, c.disc) << c.what;
   }
+  dos::choose_file_system(nullptr);
   // An empty catalogue is a disc only of 40 or 80 tracks; blank bytes are
   // no disc.
   for (uint32_t sectors : {400u, 800u, 500u})
