@@ -1,7 +1,7 @@
 // Any bytes as a DFS disc image, taken as a .dsd by its name and as an
 // image of no name: a volume or none, never a read outside the bytes, a
 // crash or a loop without end; a volume's tree is walked and checked.
-#include "undated_volume.h"
+#include "volume_check.h"
 #include "platform/drive/fs/acorn_dfs.h"
 #include "platform/drive/source.h"
 
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       continue;
     }
     if (v->filesystem() != "Acorn DFS") __builtin_trap();
-    fuzzcheck::check_volume(*v, 12);
+    fuzzcheck::check_volume(*v, {12, 0, 255, false});
   }
   return 0;
 }

@@ -17,59 +17,18 @@
 #include <vector>
 
 #include "platform/drive/fs/amiga.h"
+#include "volume_check.h"
 
 namespace {
 
-int budget;  // directory listings left for this input
-
-void check_names(const std::vector<dos::DirEntry>& es) {
-  std::set<std::string> seen;
-  for (const dos::DirEntry& e : es) {
-    size_t n = strnlen(e.name, sizeof e.name);
-    if (n == 0 || n == sizeof e.name || e.name[0] == '.' || !seen.insert(e.name).second) __builtin_trap();
-    int dots = 0;
-    for (size_t i = 0; i < n; i++) {
-      unsigned char c = static_cast<unsigned char>(e.name[i]);
-      if (c < 0x20 || strchr("\\/:*?", c)) __builtin_trap();
-      dots += c == '.';
-    }
-    if (dots > 1) __builtin_trap();
-    size_t chars = 0;
-    for (char c : e.long_name) {
-      if (c == 0) __builtin_trap();
-      chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }
-    if (chars > 107) __builtin_trap();
-  }
-}
-
-void walk(dos::Volume& v, dos::DirPath& at) {
-  std::vector<dos::DirEntry> es;
-  if (--budget < 0 || !v.list(at, es)) return;
-  check_names(es);
-  for (const dos::DirEntry& e : es) {
-    if (!(e.attrib & dos::FA_DIREC)) continue;
-    at.push_back(e.name);
-    walk(v, at);
-    at.pop_back();
-  }
-}
-
+// AmigaDOS's own promise beside every file system's: free space counted
+// in blocks of 512 bytes.
 void check(dos::Volume& v) {
   dos::dfree df;
-  if (v.free_space(df) && (df.df_avail > df.df_total || df.df_bsec * df.df_sclus != 512)) __builtin_trap();
-  std::string label = v.label();
-  if (label.size() > 30) __builtin_trap();
-  for (unsigned char c : label)
-    if (c < 0x20) __builtin_trap();
-  if (!v.serial().empty() || v.create_file({}, "X") != nullptr) __builtin_trap();
-  budget = 64;
-  dos::DirPath root;
-  walk(v, root);
+  if (v.free_space(df) && df.df_bsec * df.df_sclus != 512) __builtin_trap();
+  fuzzcheck::check_volume(v, {30, 0, 107});
 }
 
-// The input as the floppy: its boot blocks, then its blocks from the root
-// on, and zeros between and after them.
 class Floppy final : public dos::Source {
  public:
   Floppy(const uint8_t* data, size_t n, uint64_t blocks)
@@ -104,8 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!m.bytes) __builtin_trap();
     return 0;
   }
-  check(*v);
-  v->refresh();
   check(*v);
   return 0;
 }

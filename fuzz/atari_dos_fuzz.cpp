@@ -2,7 +2,7 @@
 // and as a raw image. A disk or none, never a read outside the bytes, a
 // crash or a loop without end; a volume's tree is walked and checked.
 #include "disk_check.h"
-#include "undated_volume.h"
+#include "volume_check.h"
 #include "platform/drive/fs/atari_dos.h"
 #include "platform/drive/source.h"
 #include "platform/image/sector/atr.h"
@@ -19,7 +19,7 @@ void probe(std::unique_ptr<dos::Source> bytes) {
   }
   std::string fs = v->filesystem();
   if (fs != "Atari DOS 2" && fs != "MyDOS") __builtin_trap();
-  fuzzcheck::check_volume(*v, 0);
+  fuzzcheck::check_volume(*v, {0, 0, 255, false});
 }
 
 }  // namespace
