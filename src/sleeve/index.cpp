@@ -81,9 +81,9 @@ std::string date_of(const ShelfEntry& e) {
 void put_disk(size_t number, const ShelfDisk& d) {
   keep_together(4);
   put("DISK " + std::to_string(number) + "  " + (d.title.empty() ? std::string("(no title)") : d.title), true);
-  put_wrapped("  " + d.disk + "  label " + (d.label.empty() ? std::string("(none)") : d.label) + "  " +
-                  d.filesystem + "  " + std::to_string(d.free) + " bytes free  " + std::to_string(d.count) +
-                  " files",
+  put_wrapped("  " + d.disk + "   Volume: " + (d.label.empty() ? std::string("(none)") : d.label) +
+                  "   Format: " + d.filesystem + "   Bytes free: " + std::to_string(d.free) +
+                  "   Files: " + std::to_string(d.count),
               4);
   for (const ShelfEntry& e : d.entries) {
     std::string path = "  " + e.path + (e.dir ? "\\" : "");
