@@ -1,5 +1,5 @@
 # The front door: make, make demo, make check, make bench, make fuzz,
-# make install, make uninstall, make deb.
+# make install, make uninstall, make deb, make pictures.
 
 BUILD      ?= build
 TESTBUILD  ?= build-test
@@ -55,7 +55,7 @@ endef
 DEB_VERSION  = $(shell dpkg-parsechangelog -S Version 2>/dev/null || sed -n '1s/.*(\(.*\)).*/\1/p' debian/changelog)
 DEB_ARCH     = $(shell dpkg --print-architecture 2>/dev/null)
 
-.PHONY: all deps demo check bench fuzz install uninstall deb clean
+.PHONY: all deps demo check bench fuzz install uninstall deb pictures clean
 
 all: deps
 	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DFJ_TESTS=OFF
@@ -140,6 +140,12 @@ deb:
 	@for f in $(DEB_FILES); do [ -f ../$$f ] && mv -f ../$$f . ; done; true
 	lintian --fail-on error,warning floppyjacket_$(DEB_VERSION)_$(DEB_ARCH).changes
 	@echo "built $(CURDIR)/floppyjacket_$(DEB_VERSION)_$(DEB_ARCH).deb; install it with: sudo apt install ./floppyjacket_$(DEB_VERSION)_$(DEB_ARCH).deb"
+
+# The README's pictures, made by this build from the sample disk (the
+# tests compare docs/ with what the build makes).
+pictures: all
+	$(call need,mtools tmux)
+	sh docs/pictures.sh $(BUILD) docs
 
 clean:
 	rm -rf $(BUILD) $(TESTBUILD) $(BENCHBUILD) build-fuzz

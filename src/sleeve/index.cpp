@@ -70,8 +70,10 @@ void put_wrapped(const std::string& text, size_t indent) {
   }
 }
 
+// A file's stored date and time; none for a directory, whose date tells
+// only when it was made.
 std::string date_of(const ShelfEntry& e) {
-  if (!e.dated) return "";
+  if (!e.dated || e.dir) return "";
   char buf[32];
   std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u", 1980u + (e.date >> 9), e.date >> 5 & 15u,
                 e.date & 31u, e.time >> 11 & 31u, e.time >> 5 & 63u);
@@ -118,7 +120,9 @@ void write_index(const std::vector<ShelfDisk>& disks) {
       std::vector<size_t>& on = names[e.name];
       if (on.empty() || on.back() != i + 1) on.push_back(i + 1);
     }
-  end_page();
+  // The names go on below the last disk, on a page of their own only when
+  // fewer than a few of them would fit there.
+  keep_together(4);
   put("FILE NAMES AND THE DISKS THAT HOLD THEM", true);
   put("");
   for (const auto& [name, on] : names) {
