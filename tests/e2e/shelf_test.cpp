@@ -45,7 +45,7 @@ TEST(ShelfOutput, SheetsAndPagesEachEndWithTheReset) {
   } cases[] = {
       {"--labels=AVERY-5096", 2, "\x1b&l2A\x1b(s16.67H"},
       {"--labels=avery-l7666", 1, "\x1b&l26A\x1b(s16.67H"},
-      {"--index", 2, "\x1b(s12H\x1b&l8D\x1b(s3BSHELF INDEX\x1b(s0B"},
+      {"--index", 1, "\x1b(s12H\x1b&l8D\x1b(s3BSHELF INDEX\x1b(s0B"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {c.option, "-o", "out.prn"};

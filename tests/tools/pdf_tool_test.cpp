@@ -171,6 +171,8 @@ TEST(PdfTool, TwoResetsMakeTwoPages) {
   for (const char* f : {"s-1.png", "s-2.png"})
     EXPECT_EQ(read_file(d / f).substr(0, 8), "\x89PNG\r\n\x1a\n") << f;
   EXPECT_EQ(run("file '" + (d / "s-1.png") + "' | grep -q '2550 x 3300'"), 0);
+  // Its resolution recorded: 300 dpi is 11811 pixels a metre, both ways.
+  EXPECT_NE(read_file(d / "s-1.png").find(std::string("pHYs\0\0\x2e\x23\0\0\x2e\x23\x01", 13)), std::string::npos);
 }
 
 TEST(PdfTool, UnknownAndTruncatedEscapesNeitherPrintNorCrash) {

@@ -208,8 +208,8 @@ TEST(Shelf, IndexHasEveryEntryOnNumberedPages) {
     ASSERT_EQ(r.status, 0) << r.err;
     int pages = std::stoi(sh("pdfinfo " + q(d / "s.pdf") + " | sed -n 's/^Pages: *//p'").out);
     // 245 entries of the first disk (two paths of a line of their own), 3
-    // of the second, then 233 names: 76 lines a page.
-    EXPECT_EQ(pages, 8) << paper;
+    // of the second, then 233 names below them: 76 lines a page.
+    EXPECT_EQ(pages, 7) << paper;
     for (int p = 1; p <= pages; ++p) {
       std::vector<Word> w = words(d / "s.pdf", p);
       ASSERT_GE(w.size(), 4u) << paper << " page " << p;

@@ -28,9 +28,10 @@ constexpr int kPngDpi = 300;
 
 void usage(std::FILE* to) {
   std::fprintf(to,
-               "Usage: %s [OPTION]... [FILE]\n"
-               "Render a floppyjacket sleeve (a PCL printer stream) as a true-size PDF page,\n"
-               "or a PNG image. Reads FILE, or standard input when FILE is absent or \"-\".\n"
+               "Usage: %s [OPTION]... [INPUT]\n"
+               "Render floppyjacket's printer pages (a PCL stream: sleeves, labels, an index)\n"
+               "as a true-size PDF, or PNG images. Reads INPUT, or standard input when INPUT\n"
+               "is absent or \"-\".\n"
                "\n"
                "  -o, --output FILE   write to FILE instead of standard output (- for it)\n"
                "      --png           write a %d dpi black-and-white PNG image instead of a PDF\n"
@@ -43,7 +44,7 @@ void usage(std::FILE* to) {
                "  -h, --help          show this help and exit\n"
                "      --version       show the version and exit\n"
                "\n"
-               "An option's value may also follow as --opt=VALUE (-oFILE for -o), and --\n"
+               "An option's value may also follow as --OPTION=VALUE (-oFILE for -o), and --\n"
                "ends the options. A page whose sheet or print does not fit on the paper\n"
                "is refused with both sizes named.\n"
                "Exit status: 0 when every page was written, 1 when one could not be (a page\n"
