@@ -1,5 +1,5 @@
 # The front door: make, make demo, make check, make bench, make fuzz,
-# make install, make uninstall, make deb.
+# make install, make uninstall, make deb, make pictures.
 
 BUILD      ?= build
 TESTBUILD  ?= build-test
@@ -17,12 +17,12 @@ CLANG_RT    := $(if $(CLANG_MAJOR),libclang-rt-$(CLANG_MAJOR)-dev,libclang-rt-de
 # Debian packages, by what needs them. The program (both programs, built
 # and run): every target needs these.
 DEPS       := cmake ninja-build g++ pkgconf libncurses-dev libarchive-dev \
-              libcairo2-dev libfontconfig-dev zlib1g-dev fonts-dejavu-core
+              libcairo2-dev libfontconfig-dev zlib1g-dev libpaper-dev fonts-dejavu-core
 # The tests' own: GoogleTest, and the real tools they make disks and check
 # pages with.
 DEPS_CHECK := libgtest-dev tmux mtools dosfstools libdsk-utils zip unzip p7zip-full \
               xz-utils bzip2 poppler-utils groff-base man-db bash-completion jq \
-              cpmtools cc1541 hfsutils unadf
+              cpmtools cc1541 hfsutils unadf libpaper-utils
 # The fuzzers' compiler and its runtime.
 DEPS_FUZZ  := clang $(CLANG_RT)
 # The benchmarks' library and the peers they are measured against.
@@ -55,7 +55,7 @@ endef
 DEB_VERSION  = $(shell dpkg-parsechangelog -S Version 2>/dev/null || sed -n '1s/.*(\(.*\)).*/\1/p' debian/changelog)
 DEB_ARCH     = $(shell dpkg --print-architecture 2>/dev/null)
 
-.PHONY: all deps demo check bench fuzz install uninstall deb clean
+.PHONY: all deps demo check bench fuzz install uninstall deb pictures clean
 
 all: deps
 	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DFJ_TESTS=OFF
@@ -124,10 +124,13 @@ uninstall:
 	done < $(BUILD)/install_manifest.txt; \
 	rm -f $(BUILD)/install_manifest.txt $(BUILD)/install_place.txt
 
-# The Debian package, built as Debian builds it (the quick tests included),
-# checked by lintian, then copied here.
-DEB_FILES = floppyjacket_$(DEB_VERSION)_$(DEB_ARCH).deb floppyjacket-dbgsym_$(DEB_VERSION)_$(DEB_ARCH).deb \
-            floppyjacket_$(DEB_VERSION)_$(DEB_ARCH).buildinfo floppyjacket_$(DEB_VERSION)_$(DEB_ARCH).changes
+# The Debian packages, built as Debian builds them (the quick tests
+# included) in a copy of the tree under $(DEBBUILD), so that everything
+# dpkg-buildpackage writes beside the tree stays inside this one; checked by
+# lintian. The changelog's only entry closes no bug: these packages are
+# built from the project's tree, not uploaded, so that tag alone is not
+# asked for (without an override shipped in a package).
+DEBBUILD ?= build-deb
 deb:
 	$(call need,$(DEPS_DEB))
 	@if ! dpkg-checkbuilddeps >/dev/null 2>&1; then \
@@ -136,10 +139,19 @@ deb:
 	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq ./ >/dev/null; \
 	  else dpkg-checkbuilddeps; echo "install them with:  sudo apt-get build-dep ./"; exit 1; fi; \
 	fi
-	dpkg-buildpackage -us -uc -b --post-clean -j$(JOBS)
-	@for f in $(DEB_FILES); do [ -f ../$$f ] && mv -f ../$$f . ; done; true
-	lintian --fail-on error,warning floppyjacket_$(DEB_VERSION)_$(DEB_ARCH).changes
-	@echo "built $(CURDIR)/floppyjacket_$(DEB_VERSION)_$(DEB_ARCH).deb; install it with: sudo apt install ./floppyjacket_$(DEB_VERSION)_$(DEB_ARCH).deb"
+	rm -rf $(DEBBUILD) && mkdir -p $(DEBBUILD)/floppyjacket
+	tar -c --exclude='./build*' --exclude=./.git --exclude='./*.deb' --exclude=./sample.pdf -f - . | tar -x -C $(DEBBUILD)/floppyjacket
+	cd $(DEBBUILD)/floppyjacket && dpkg-buildpackage -us -uc -b -j$(JOBS)
+	rm -rf $(DEBBUILD)/floppyjacket
+	lintian --pedantic --fail-on error,warning,info,pedantic --suppress-tags initial-upload-closes-no-bugs \
+	  $(DEBBUILD)/floppyjacket_$(DEB_VERSION)_$(DEB_ARCH).changes
+	@echo "built in $(CURDIR)/$(DEBBUILD); install with: sudo apt install ./$(DEBBUILD)/floppyjacket_$(DEB_VERSION)_$(DEB_ARCH).deb ./$(DEBBUILD)/floppyjacket-pdf_$(DEB_VERSION)_$(DEB_ARCH).deb"
+
+# The README's pictures, made by this build from the sample disk (the
+# tests compare docs/ with what the build makes).
+pictures: all
+	$(call need,mtools tmux)
+	sh docs/pictures.sh $(BUILD) docs
 
 clean:
-	rm -rf $(BUILD) $(TESTBUILD) $(BENCHBUILD) build-fuzz
+	rm -rf $(BUILD) $(TESTBUILD) $(BENCHBUILD) build-fuzz $(DEBBUILD)

@@ -77,7 +77,7 @@ fjpdf::Fonts& fonts() {
 
 void BM_render_pdf(benchmark::State& state) {
   std::string stream = sleeve();
-  const fjpdf::Paper& paper = *fjpdf::find_paper("letter");
+  const fjpdf::Paper paper = *fjpdf::find_paper("letter");
   auto a = Clock::now();
   for (auto _ : state) {
     std::string out, error;
@@ -92,7 +92,7 @@ void BM_render_pdf(benchmark::State& state) {
 // Seconds for one PNG of the sleeve in the given encoding, a median of runs.
 double png_seconds(fjpdf::PngEncoding encoding, int runs) {
   std::string stream = sleeve();
-  const fjpdf::Paper& paper = *fjpdf::find_paper("letter");
+  const fjpdf::Paper paper = *fjpdf::find_paper("letter");
   std::vector<double> t;
   for (int i = 0; i < runs; ++i) {
     auto a = Clock::now();
@@ -113,7 +113,7 @@ double former_png() {
 
 void BM_render_png(benchmark::State& state) {
   std::string stream = sleeve();
-  const fjpdf::Paper& paper = *fjpdf::find_paper("letter");
+  const fjpdf::Paper paper = *fjpdf::find_paper("letter");
   former_png();
   auto a = Clock::now();
   for (auto _ : state) {

@@ -11,6 +11,7 @@
 
 #include "catalogue/listing.h"
 #include "catalogue/rows.h"
+#include "catalogue/shelf.h"
 #include "catalogue/walk.h"
 #include "console/form.h"
 #include "control/control.h"
@@ -23,6 +24,8 @@
 #include "dos/drives.h"
 #include "dos/host_io.h"
 #include "dos/session.h"
+#include "sleeve/index.h"
+#include "sleeve/labels.h"
 #include "sleeve/stream.h"
 
 namespace {
@@ -116,6 +119,18 @@ bool list_for(const Options& o, const char* disk, const WalkHooks& hooks) {
   return true;
 }
 
+// The disk's label (--labels), or its part of the index (--index), which is
+// written once every disk is in.
+bool shelf_for(const Options& o, const char* disk, const WalkHooks& hooks) {
+  shelf_disk_begin();
+  if (!catalogue_named(o, disk, hooks)) return false;
+  const ShelfDisk& d =
+      shelf_disk_end(disk, title, dos::volume_label(0), dos::file_system_of(0), free_space, counter - 1);
+  if (o.labels) label_for(d);
+  restore_drive();
+  return true;
+}
+
 // The standard output's text (--help, --version) delivered in full: exit
 // status 0, else 1 with the reason, as a GNU tool checks it at the close.
 int standard_output_written() {
@@ -181,13 +196,19 @@ int command_line(int argc, char** argv) {
   WalkHooks hooks;
   if (o.list) hooks.seen = list_entry;
   if (o.list == 'c') dos::fput_bytes(prn_choice, kListHeader, std::strlen(kListHeader));
+  const bool shelf_output = o.labels || o.index;
+  if (shelf_output) hooks.seen = shelf_entry;
+  if (o.labels) labels_begin(*find_label_template(o.labels));
   int status = 0, made = 0;
   for (const char* disk : o.disks) {
-    if (o.list ? list_for(o, disk, hooks) : sleeve_for(o, disk, hooks)) ++made;
+    bool ok = shelf_output ? shelf_for(o, disk, hooks) : o.list ? list_for(o, disk, hooks) : sleeve_for(o, disk, hooks);
+    if (ok) ++made;
     else status = 1;
     // An output that failed takes no more sleeves (a reader gone away).
     if (dos::fflush(prn_choice) != 0) break;
   }
+  if (o.labels) labels_end();
+  if (o.index && made) write_index(shelf);
 
   if (int error = dos::ferror(prn_choice)) {
     dos::fdiscard(prn_choice);

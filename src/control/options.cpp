@@ -10,6 +10,7 @@
 #include "dos/conio.h"
 #include "dos/drives.h"
 #include "dos/session.h"
+#include "sleeve/labels.h"
 
 #ifndef FJ_VERSION
 #define FJ_VERSION "unknown"
@@ -34,6 +35,7 @@ void print_help() {
   static const char* const kLines[] = {
       kUsage,
       "   or: floppyjacket --list=csv|json [-t TITLE] [-o FILE] DISK...\n",
+      "   or: floppyjacket --labels=TEMPLATE | --index [-t TITLE] [-o FILE | -p 1|2|3] DISK...\n",
       "   or: floppyjacket --raw=FILE DISK\n",
       "   or: floppyjacket              (the entry form)\n",
       "\n",
@@ -53,6 +55,11 @@ void print_help() {
       "                      (disk,title,path,type,size,date,time,long_name), or\n",
       "                      JSON Lines, one object a disk (disk, title, label,\n",
       "                      free, count, entries); to -o FILE or standard output\n",
+      "      --labels=TEMPLATE  instead of sleeves, sheets of stick-on labels, one\n",
+      "                      a DISK: avery-5096 or avery-5196 (letter, 3 x 3 of\n",
+      "                      2-3/4\"), avery-l7666 (A4, 2 x 5 of 70 x 52 mm)\n",
+      "      --index         instead of sleeves, an index of the shelf: every entry\n",
+      "                      of every DISK, then every file name with its disks\n",
       "      --raw=FILE      no sleeve: write DISK's sectors to FILE as a raw image,\n",
       "                      a sector it lacks as zeros, named on standard error\n",
       "      --filesystem=NAME  read every DISK as this file system, where a disk\n",
@@ -67,9 +74,16 @@ void print_help() {
       "\n",
       "Without -o or -p the sleeves go to standard output, unless it is a terminal.\n",
       "Exit status: 0 when every sleeve was written; 1 when a disk could not be\n",
-      "read or the output could not be written; 2 for a wrong command line.\n",
+      "read or the output could not be written; 2 for a wrong command line or an\n",
+      "output refused as a disk. The form: 1 also when the terminal cannot be\n",
+      "drawn on or a sleeve did not reach its port or file. Ended by signal N:\n",
+      "128+N, as the shell shows it.\n",
       "With --raw: 0 when every sector was read, 1 when one was missing or the\n",
       "disk or FILE failed, 2 for a host directory.\n",
+      "\n",
+      "Printing: -p N sends to FLOPPYJACKET_LPTn (a device, a file or |command);\n",
+      "floppyjacket-pdf draws the pages as a PDF on the paper of PAPERSIZE, the\n",
+      "file PAPERCONF names or /etc/papersize.\n",
       "\n",
       "Every disk of a shelf into one PDF, and which disk holds PRIME.EXE:\n",
       "  floppyjacket -o - *.img | floppyjacket-pdf -o shelf.pdf\n",
@@ -93,6 +107,8 @@ Parsed parse_options(int argc, char** argv, Options& o) {
       {"raw", required_argument, nullptr, 'R'},
       {"filesystem", required_argument, nullptr, 'F'},
       {"cpm-format", required_argument, nullptr, 'C'},
+      {"labels", required_argument, nullptr, 'L'},
+      {"index", no_argument, nullptr, 'I'},
       {nullptr, 0, nullptr, 0},
   };
   opterr = 0;
@@ -105,9 +121,10 @@ Parsed parse_options(int argc, char** argv, Options& o) {
     std::string typed = argv[optind - 1];
     // An output named twice would leave one of them unsaid: the last one
     // does not win.
-    bool again = (c == 'o' && o.output) || (c == 'R' && o.raw) || (c == 'l' && o.list);
+    bool again = (c == 'o' && o.output) || (c == 'R' && o.raw) || (c == 'l' && o.list) || (c == 'L' && o.labels);
     if (again) {
-      command_line_error((std::string(c == 'o' ? "-o" : c == 'R' ? "--raw" : "--list") + " given more than once")
+      command_line_error((std::string(c == 'o' ? "-o" : c == 'R' ? "--raw" : c == 'L' ? "--labels" : "--list") +
+                          " given more than once")
                              .c_str());
       return Parsed::wrong;
     }
@@ -160,6 +177,17 @@ Parsed parse_options(int argc, char** argv, Options& o) {
         }
         o.list = optarg[0];
         break;
+      case 'L':
+        if (!find_label_template(optarg)) {
+          command_line_error(("unknown label template '" + std::string(optarg) + "' (" + label_template_names() + ")")
+                                 .c_str());
+          return Parsed::wrong;
+        }
+        o.labels = optarg;
+        break;
+      case 'I':
+        o.index = true;
+        break;
       case 'h':
         help = true;
         break;
@@ -181,6 +209,10 @@ Parsed parse_options(int argc, char** argv, Options& o) {
   if (version) return Parsed::version;
   if (o.output && o.port) {
     command_line_error("-o and -p name two outputs; give one");
+    return Parsed::wrong;
+  }
+  if ((o.labels || o.index) && (o.raw || o.list || (o.labels && o.index))) {
+    command_line_error("--labels, --index, --list and --raw each make an output of their own; give one");
     return Parsed::wrong;
   }
   if (o.raw && (o.output || o.port || o.list)) {

@@ -10,6 +10,8 @@ struct Options {
   char list = 0;                // --list: 'c' CSV, 'j' JSON lines; 0 sleeves
   const char* raw = nullptr;    // --raw: the raw image's host path
   const char* filesystem = nullptr;  // --filesystem: every disk read as this one
+  const char* labels = nullptr;  // --labels: the label template's name
+  bool index = false;            // --index: the shelf's index
   std::vector<const char*> disks;
 };
 

@@ -126,7 +126,9 @@ TEST(Completion, OptionsTheirValuesAndFiles) {
       {"floppyjacket -p ''", "1 2 3 "},
       {"floppyjacket --port=2", "2 "},
       {"floppyjacket --s", "--size= "},
-      {"floppyjacket --", "--cpm-format= --filesystem= --help --list= --output= --port= --raw= --size= --title= --version "},
+      {"floppyjacket --", "--cpm-format= --filesystem= --help --index --labels= --list= --output= --port= --raw= --size= --title= --version "},
+      {"floppyjacket --labels=", "avery-5096 avery-5196 avery-l7666 "},
+      {"floppyjacket --labels=avery-l", "avery-l7666 "},
       {"floppyjacket --list=", "csv json "},
       {"floppyjacket --raw=d", "disk.img "},
       {"floppyjacket --filesystem=c", "cbm cpm "},
@@ -135,7 +137,9 @@ TEST(Completion, OptionsTheirValuesAndFiles) {
       {"floppyjacket d", "disk.img "},
       {"floppyjacket -o ''", "SLEEVE.PRN disk.img shelf "},
       {"floppyjacket -s 5 sh", "shelf "},
-      {"floppyjacket-pdf --paper ''", "a4 letter "},
+      // libpaper's names, as its paperconf lists them.
+      {"floppyjacket-pdf --paper le", "ledger legal letter "},
+      {"floppyjacket-pdf --paper=a", "a0 a1 a10 a2 a3 a4 a5 a6 a7 a8 a9 archA archB archC archD archE "},
       {"floppyjacket-pdf --p", "--paper= --png "},
       {"floppyjacket-pdf S", "SLEEVE.PRN "},
   };

@@ -20,9 +20,10 @@ struct Word {
   double x0, y0, x1, y1;
 };
 
-// The words of every page, in pdftotext's order.
-inline std::vector<Word> words(const std::string& pdf) {
-  Result r = shell("pdftotext -bbox '" + pdf + "' -");
+// The words of every page, or of one page (from 1), in pdftotext's order.
+inline std::vector<Word> words(const std::string& pdf, int page = 0) {
+  std::string pages = page ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : "";
+  Result r = shell("pdftotext" + pages + " -bbox '" + pdf + "' -");
   EXPECT_EQ(r.status, 0) << r.err;
   std::vector<Word> w;
   const std::string& html = r.out;

@@ -171,6 +171,8 @@ TEST(PdfTool, TwoResetsMakeTwoPages) {
   for (const char* f : {"s-1.png", "s-2.png"})
     EXPECT_EQ(read_file(d / f).substr(0, 8), "\x89PNG\r\n\x1a\n") << f;
   EXPECT_EQ(run("file '" + (d / "s-1.png") + "' | grep -q '2550 x 3300'"), 0);
+  // Its resolution recorded: 300 dpi is 11811 pixels a metre, both ways.
+  EXPECT_NE(read_file(d / "s-1.png").find(std::string("pHYs\0\0\x2e\x23\0\0\x2e\x23\x01", 13)), std::string::npos);
 }
 
 TEST(PdfTool, UnknownAndTruncatedEscapesNeitherPrintNorCrash) {
@@ -194,7 +196,7 @@ TEST(PdfTool, BadUsageIsReported) {
     const char* message;
   } cases[] = {
       {"--bogus in.prn", 2, "unknown option '--bogus'"},
-      {"--paper b5 in.prn", 2, "unknown paper size 'b5'"},
+      {"--paper b99 in.prn", 2, "unknown paper size 'b99' (libpaper knows a4, letter"},
       {"in.prn --paper", 2, "--paper needs"},
       {"in.prn -o", 2, "-o needs a file name"},
       {"in.prn in.prn", 2, "only one input file"},
@@ -226,32 +228,36 @@ TEST(PdfTool, BadUsageIsReported) {
   }
 }
 
-// The paper: --paper in any case; without it, the system's as libpaper
-// finds it (PAPERSIZE, else the file PAPERCONF names or /etc/papersize);
-// else letter.
+// The paper: --paper, any size of libpaper's table in any case; without
+// it, the system's as libpaper finds it (PAPERSIZE, else the file PAPERCONF
+// names or /etc/papersize); else letter.
 TEST(PdfTool, PaperSizeFromTheOptionOrTheSystem) {
   Tree d;
   write_file(d / "in.prn", "A\x1b" "E");
   write_file(d / "a4.conf", "# the system's paper\n\n  A4  \n letter\n");
   write_file(d / "letter.conf", "#a4\nletter");
+  write_file(d / "a5.conf", "A5\n");
   const std::string a4 = "595.2", letter = "612 x 792";
   struct Case {
-    const char* env;  // PAPERSIZE and PAPERCONF
+    std::string env;  // PAPERSIZE and PAPERCONF
     const char* args;
     std::string size;
     const char* warning;  // on standard error, or ""
   } cases[] = {
       {"PAPERSIZE=letter", "--paper A4", a4, ""},
       {"PAPERSIZE=a4", "--paper=Letter", letter, ""},
-      {"PAPERSIZE=a4 PAPERCONF=letter.conf", "", a4, ""},
+      {"PAPERSIZE=a4 PAPERCONF=" + (d / "letter.conf"), "", a4, ""},
       {"PAPERSIZE=A4", "", a4, ""},
-      {"PAPERSIZE= PAPERCONF=a4.conf", "", a4, ""},
-      {"PAPERCONF=letter.conf", "", letter, ""},
-      {"PAPERCONF=missing.conf", "", letter, ""},
-      {"PAPERSIZE=legal", "", letter, "paper size 'legal' (from PAPERSIZE) is not letter or a4; using letter"},
+      {"PAPERSIZE= PAPERCONF=" + (d / "a4.conf"), "", a4, ""},
+      {"PAPERCONF=" + (d / "letter.conf"), "", letter, ""},
+      {"PAPERCONF=" + (d / "missing.conf"), "", letter, ""},
+      {"PAPERSIZE=Legal", "", "612 x 1008", ""},
+      {"", "--paper EXECUTIVE", "522 x 756", ""},
+      {"PAPERCONF=" + (d / "a5.conf"), "", "419.528 x 595.276", ""},
+      {"PAPERSIZE=bogus", "", letter, "paper size 'bogus' (from PAPERSIZE) is not one libpaper knows; using letter"},
   };
   for (const Case& c : cases) {
-    std::string what = std::string(c.env) + " " + c.args;
+    std::string what = c.env + " " + c.args;
     ASSERT_EQ(run("cd '" + d.path() + "' && env -u PAPERSIZE -u PAPERCONF " + c.env + " '" + kPdfTool + "' " +
                   c.args + " -o out.pdf in.prn 2>err"), 0) << what;
     std::string info = fjtest::shell("pdfinfo '" + (d / "out.pdf") + "'").out;

@@ -93,7 +93,7 @@ Picture decode(const std::string& png) {
 // One bit a pixel: black where the former picture was at least half
 // black, white elsewhere, and much smaller than the grey picture was.
 TEST_F(PngOutput, BlackAndWhiteFromTheFormerPixels) {
-  const fjpdf::Paper& paper = *fjpdf::find_paper("letter");
+  const fjpdf::Paper paper = *fjpdf::find_paper("letter");
   fjpdf::Page page = sleeve_page();
   std::string bits, rgb, error;
   ASSERT_TRUE(fjpdf::render_png(page, paper, fonts(), 300, bits, error)) << error;
@@ -121,7 +121,7 @@ TEST_F(PngOutput, BlackAndWhiteFromTheFormerPixels) {
 
 // Whole millimetres of 25.4 are whole pixels at 300 dpi: the same picture, moved.
 TEST_F(PngOutput, OffsetMovesThePicture) {
-  const fjpdf::Paper& paper = *fjpdf::find_paper("letter");
+  const fjpdf::Paper paper = *fjpdf::find_paper("letter");
   fjpdf::Page page = sleeve_page();
   std::string plain, moved, error;
   ASSERT_TRUE(fjpdf::render_png(page, paper, fonts(), 300, plain, error)) << error;

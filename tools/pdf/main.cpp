@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "pdf/paper.h"
 #include "pdf/pcl.h"
 #include "pdf/render.h"
 
@@ -26,18 +28,28 @@ constexpr int kPngDpi = 300;
 
 void usage(std::FILE* to) {
   std::fprintf(to,
-               "Usage: %s [OPTION]... [FILE]\n"
-               "Render a floppyjacket sleeve (a PCL printer stream) as a true-size PDF page,\n"
-               "or a PNG image. Reads FILE, or standard input when FILE is absent or \"-\".\n"
+               "Usage: %s [OPTION]... [INPUT]\n"
+               "Render floppyjacket's printer pages (a PCL stream: sleeves, labels, an index)\n"
+               "as a true-size PDF, or PNG images. Reads INPUT, or standard input when INPUT\n"
+               "is absent or \"-\".\n"
                "\n"
                "  -o, --output FILE   write to FILE instead of standard output (- for it)\n"
                "      --png           write a %d dpi black-and-white PNG image instead of a PDF\n"
-               "      --paper NAME    paper size: letter or a4; without it, the system's\n"
-               "                      (PAPERSIZE, else /etc/papersize), else letter\n"
+               "      --paper NAME    paper size, any of libpaper's (letter, legal, executive,\n"
+               "                      a4, a5, ...) in any case; without it, the system's\n"
+               "                      (PAPERSIZE, else the file PAPERCONF names, else\n"
+               "                      /etc/papersize), else letter\n"
                "      --offset X,Y    move everything X mm right and Y mm down (either may be\n"
                "                      negative), for a printer that misplaces the page\n"
                "  -h, --help          show this help and exit\n"
-               "      --version       show the version and exit\n",
+               "      --version       show the version and exit\n"
+               "\n"
+               "An option's value may also follow as --OPTION=VALUE (-oFILE for -o), and --\n"
+               "ends the options. A page whose sheet or print does not fit on the paper\n"
+               "is refused with both sizes named.\n"
+               "Exit status: 0 when every page was written, 1 when one could not be (a page\n"
+               "that does not fit, no font, an input or output that fails), 2 for a wrong\n"
+               "command line.\n",
                kName, kPngDpi);
 }
 
@@ -86,7 +98,7 @@ struct Options {
   std::string input;   // empty: standard input
   std::string output;  // empty: standard output
   bool png = false;
-  const fjpdf::Paper* paper = nullptr;  // null: the system's
+  std::optional<fjpdf::Paper> paper;  // none: the system's
   fjpdf::Offset offset;
 };
 
@@ -146,9 +158,9 @@ int parse(int argc, char** argv, Options& o) {
       if (o.output == "-") o.output.clear();
     } else if (a == "--paper" || a.rfind("--paper=", 0) == 0) {
       std::string name;
-      if (!value(name)) return bad_usage("--paper needs letter or a4");
+      if (!value(name)) return bad_usage("--paper needs a paper size, such as letter or a4");
       o.paper = fjpdf::find_paper(name);
-      if (!o.paper) return bad_usage("unknown paper size '" + name + "' (letter or a4)");
+      if (!o.paper) return bad_usage("unknown paper size '" + name + "' (libpaper knows " + fjpdf::paper_names() + ")");
     } else if (a == "--offset" || a.rfind("--offset=", 0) == 0) {
       std::string text;
       if (!value(text)) return bad_usage("--offset needs X,Y in millimetres");
@@ -159,47 +171,6 @@ int parse(int argc, char** argv, Options& o) {
     }
   }
   return 0;
-}
-
-// The paper size the system is set to, as libpaper finds it: PAPERSIZE;
-// else the file PAPERCONF names, or /etc/papersize, whose first word not in
-// a comment (a line starting with '#') names it. Empty when none is set;
-// `from` says where the name was found.
-std::string system_paper(std::string& from) {
-  const char* env = std::getenv("PAPERSIZE");
-  if (env && *env) {
-    from = "PAPERSIZE";
-    return env;
-  }
-  const char* conf = std::getenv("PAPERCONF");
-  from = conf && *conf ? conf : "/etc/papersize";
-  std::FILE* f = std::fopen(from.c_str(), "r");
-  if (!f) return "";
-  std::string text;
-  bool ok = read_all(f, text);
-  std::fclose(f);
-  const char* space = " \t\r\f\v";
-  for (size_t at = 0; ok && at < text.size();) {
-    size_t end = std::min(text.find('\n', at), text.size());
-    size_t word = text.find_first_not_of(space, at);
-    if (word < end && text[word] != '#')
-      return text.substr(word, std::min(text.find_first_of(space, word), end) - word);
-    at = end + 1;
-  }
-  return "";
-}
-
-// The paper to use without --paper: the system's, else letter (said so on
-// standard error when the system's is one this cannot print on).
-const fjpdf::Paper* default_paper() {
-  std::string from, name = system_paper(from);
-  const fjpdf::Paper* letter = fjpdf::find_paper("letter");
-  if (name.empty()) return letter;
-  const fjpdf::Paper* p = fjpdf::find_paper(name);
-  if (p) return p;
-  std::fprintf(stderr, "%s: paper size '%s' (from %s) is not letter or a4; using letter\n", kName,
-               name.c_str(), from.c_str());
-  return letter;
 }
 
 int run(const Options& o) {
@@ -216,6 +187,9 @@ int run(const Options& o) {
 
   std::vector<fjpdf::Page> pages = fjpdf::interpret(stream);
   if (pages.empty()) return fail("the input holds no page to print");
+  for (size_t p = 0; p < pages.size(); ++p)
+    if (std::string why = fjpdf::does_not_fit(pages[p], *o.paper); !why.empty())
+      return fail("page " + std::to_string(p + 1) + ": " + why);
   if (o.png && pages.size() > 1 && o.output.empty())
     return fail(std::to_string(pages.size()) +
                 " pages, and a PNG holds one: use -o FILE for one file per page");
@@ -256,7 +230,11 @@ int main(int argc, char** argv) {
   if (o.output.empty() && isatty(STDOUT_FILENO))
     return bad_usage(std::string("will not write a ") + (o.png ? "PNG" : "PDF") +
                      " to a terminal: use -o FILE or a pipe");
-  if (!o.paper) o.paper = default_paper();
+  if (!o.paper) {
+    std::string warning;
+    o.paper = fjpdf::system_paper(&warning);
+    if (!warning.empty()) std::fprintf(stderr, "%s: %s\n", kName, warning.c_str());
+  }
   status = run(o);
   fjpdf::release_font_caches();
   return status;

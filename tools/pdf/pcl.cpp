@@ -1,5 +1,5 @@
-// PCL as the sleeves use it: pitch, stroke weight, line spacing, column
-// positioning, CR, LF and reset. Every other escape sequence is read by
+// PCL as the sleeves, labels and index use it: pitch, stroke weight, line
+// spacing, page size, column and decipoint positioning, CR, LF and reset. Every other escape sequence is read by
 // PCL's general syntax and dropped; other control bytes are ignored.
 #include "pdf/pcl.h"
 
@@ -19,6 +19,7 @@ struct Printer {
   int32_t hmi = 0;      // horizontal motion: one column
   int32_t vmi = 0;      // vertical motion: one line
   bool bold = false;
+  int page_size = 0;  // as the page asked for it; 0: the paper's
   int64_t x = 0;
   int64_t y = 0;
   // Until the cursor first moves down or prints, the first line's baseline
@@ -32,6 +33,7 @@ struct Printer {
     hmi = kUnitsPerInch / 10;  // 10 characters per inch
     vmi = kUnitsPerInch / 6;   // 6 lines per inch
     bold = false;
+    page_size = 0;
     x = 0;
     y = 0;
     at_first_line = true;
@@ -40,6 +42,7 @@ struct Printer {
   int64_t baseline() const { return at_first_line ? int64_t{vmi} * 3 / 4 : y; }
 
   void end_page() {
+    page.size = page_size;
     if (marked) pages.push_back(std::move(page));
     page = Page{};
     marked = false;
@@ -72,10 +75,23 @@ struct Printer {
       // 'V' (character height) does not apply to a fixed-pitch font.
     } else if (kind == '&' && group == 'l' && param == 'D') {
       if (value > 0 && value <= 48) vmi = static_cast<int32_t>(std::lround(kUnitsPerInch / value));
+    } else if (kind == '&' && group == 'l' && param == 'A') {
+      page_size = static_cast<int>(value);
     } else if (kind == '&' && group == 'a' && param == 'C') {
       int64_t move = std::llround(value * hmi);
       x = sign ? x + move : move;
       if (x < 0) x = 0;
+    } else if (kind == '&' && group == 'a' && param == 'H') {
+      // Decipoints, 1/720 inch, from the logical page's left edge.
+      int64_t move = std::llround(value * kUnitsPerInch / 720);
+      x = sign ? x + move : move;
+      if (x < 0) x = 0;
+    } else if (kind == '&' && group == 'a' && param == 'V') {
+      // Decipoints from the top margin, to the baseline of what follows.
+      int64_t move = std::llround(value * kUnitsPerInch / 720);
+      y = sign ? baseline() + move : move;
+      if (y < 0) y = 0;
+      at_first_line = false;
     }
   }
 };

@@ -24,6 +24,7 @@ struct Glyph {
 
 struct Page {
   std::vector<Glyph> glyphs;
+  int size = 0;  // the PCL page size it asks for (ESC & l # A: 2 letter, 26 A4, ...), 0 for none
 };
 
 // Interprets the whole stream. A page ends at each printer reset (ESC E) and

@@ -20,11 +20,6 @@
 namespace fjpdf {
 namespace {
 
-const Paper papers[] = {
-    {"letter", 8.5, 11.0},
-    {"a4", 210 / 25.4, 297 / 25.4},
-};
-
 struct Face {
   FcPattern* pattern = nullptr;
   cairo_font_face_t* face = nullptr;
@@ -185,10 +180,10 @@ void put_chunk(std::string& out, const char* type, const unsigned char* data, si
   be32(static_cast<uint32_t>(crc));
 }
 
-// The ink of an A8 surface as a 1-bit grey PNG, black where ink covers at
-// least half a pixel, white elsewhere: each row unfiltered (filters gain
+// The ink of an A8 surface as a 1-bit grey PNG at its resolution, black
+// where ink covers at least half a pixel, white elsewhere: each row unfiltered (filters gain
 // nothing on bits), the whole at zlib's default level.
-bool write_one_bit_png(cairo_surface_t* s, std::string& out, std::string& error) {
+bool write_one_bit_png(cairo_surface_t* s, int dpi, std::string& out, std::string& error) {
   const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
   const int stride = cairo_image_surface_get_stride(s);
   const unsigned char* ink = cairo_image_surface_get_data(s);
@@ -199,6 +194,12 @@ bool write_one_bit_png(cairo_surface_t* s, std::string& out, std::string& error)
     ihdr[4 + k] = static_cast<unsigned char>(h >> (24 - 8 * k));
   }
   put_chunk(out, "IHDR", ihdr, sizeof ihdr);
+  // The resolution, in pixels a metre, so that a viewer shows it true to size.
+  const uint32_t per_metre = static_cast<uint32_t>(dpi / 0.0254 + 0.5);
+  unsigned char phys[9] = {0, 0, 0, 0, 0, 0, 0, 0, 1};  // unit: the metre
+  for (int k = 0; k < 4; ++k)
+    phys[k] = phys[4 + k] = static_cast<unsigned char>(per_metre >> (24 - 8 * k));
+  put_chunk(out, "pHYs", phys, sizeof phys);
 
   z_stream z{};
   if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) {
@@ -237,17 +238,6 @@ bool write_one_bit_png(cairo_surface_t* s, std::string& out, std::string& error)
 }
 
 }  // namespace
-
-const Paper* find_paper(std::string_view name) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (const Paper& p : papers) {
-    std::string_view n = p.name;
-    if (name.size() == n.size() && std::equal(name.begin(), name.end(), n.begin(),
-                                              [&](char a, char b) { return lower(a) == b; }))
-      return &p;
-  }
-  return nullptr;
-}
 
 void FontsDeleter::operator()(Fonts* f) const {
   free_face(f->regular);
@@ -309,7 +299,7 @@ bool render_png(const Page& page, const Paper& paper, Fonts& fonts, int dpi, std
     error = cairo_status_to_string(st);
     return false;
   }
-  if (bits && !write_one_bit_png(s, out, error)) {
+  if (bits && !write_one_bit_png(s, dpi, out, error)) {
     cairo_destroy(cr);
     cairo_surface_destroy(s);
     return false;

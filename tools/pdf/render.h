@@ -6,18 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "pdf/paper.h"
 #include "pdf/pcl.h"
 
 namespace fjpdf {
-
-struct Paper {
-  const char* name;
-  double width_in;
-  double height_in;
-};
-
-// "letter" or "a4", in any case; null for any other name.
-const Paper* find_paper(std::string_view name);
 
 // The monospace font, regular and bold, found through fontconfig.
 class Fonts;
