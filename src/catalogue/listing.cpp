@@ -11,7 +11,7 @@
 #include "base/cp437.h"
 #include "dos/drives.h"
 
-const char kListHeader[] = "disk,title,path,type,size,date,time,long_name\r\n";
+const char kListHeader[] = "disk,title,path,type,size,date,time,long_name,attributes\r\n";
 
 namespace {
 
@@ -82,6 +82,18 @@ void json_string(std::string& out, const std::string& s) {
   out += '"';
 }
 
+// An entry's attribute bits as letters, in the bits' order: R read-only,
+// H hidden, S system, V the label, D a directory, A archive.
+std::string attribute_letters(uint8_t a) {
+  std::string out;
+  static const std::pair<uint8_t, char> kLetters[] = {{dos::FA_RDONLY, 'R'}, {dos::FA_HIDDEN, 'H'},
+                                                      {dos::FA_SYSTEM, 'S'}, {dos::FA_LABEL, 'V'},
+                                                      {dos::FA_DIREC, 'D'},  {dos::FA_ARCH, 'A'}};
+  for (auto [bit, letter] : kLetters)
+    if (a & bit) out += letter;
+  return out;
+}
+
 }  // namespace
 
 void list_begin(ListFormat f, const char* disk, const char* title) {
@@ -93,8 +105,9 @@ void list_begin(ListFormat f, const char* disk, const char* title) {
 }
 
 void list_entry(int depth, const dos::ffblk* ff) {
-  bool dir = !ff || (ff->ff_attrib & dos::FA_DIREC);
-  std::string where, size, date, time, long_name;
+  bool label = ff && (ff->ff_attrib & dos::FA_LABEL);
+  bool dir = !ff || (!label && (ff->ff_attrib & dos::FA_DIREC));
+  std::string where, size, date, time, long_name, attributes = attribute_letters(ff ? ff->ff_attrib : dos::FA_DIREC);
   if (ff) {
     std::string name = valid_utf8(dos::cp437_to_utf8(std::string_view(ff->ff_name, strnlen(ff->ff_name, 13))));
     size_t keep = static_cast<size_t>(depth > 0 ? depth : 0);
@@ -113,20 +126,20 @@ void list_entry(int depth, const dos::ffblk* ff) {
       std::snprintf(buf, sizeof buf, "%02u:%02u:%02u", t >> 11, t >> 5 & 63, (t & 31) * 2);
       time = buf;
     }
-    if (!dir) size = std::to_string(static_cast<uint32_t>(ff->ff_fsize));
+    if (!dir && !label) size = std::to_string(static_cast<uint32_t>(ff->ff_fsize));
     long_name = valid_utf8(dos::found_long_name());
   } else {
     path.clear();
     where = '\\';
   }
-  const char* type = dir ? "dir" : "file";
+  const char* type = label ? "label" : dir ? "dir" : "file";
   if (format == ListFormat::csv) {
     for (const std::string* f : {&disk_text, &title_text, &where}) {
       csv_field(text, *f);
       text += ',';
     }
     text += type;
-    for (const std::string* f : {&size, &date, &time, &long_name}) {
+    for (const std::string* f : {&size, &date, &time, &long_name, &attributes}) {
       text += ',';
       csv_field(text, *f);
     }
@@ -149,7 +162,7 @@ void list_entry(int depth, const dos::ffblk* ff) {
   }
   text += ",\"long_name\":";
   json_string(text, long_name);
-  text += '}';
+  text += ",\"attributes\":\"" + attributes + "\"}";
 }
 
 std::string list_end(const char* label, const std::string& filesystem, uint32_t free, int32_t count) {

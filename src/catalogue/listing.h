@@ -15,8 +15,9 @@ extern const char kListHeader[];
 // Starts the list of one disk: the disk as named on the command line (host
 // bytes) and its title (code page 437).
 void list_begin(ListFormat format, const char* disk, const char* title);
-// One entry, as the walk tells of it (WalkHooks::seen): the root (ff null), a
-// file, or a subdirectory as the walk goes into it, at its depth.
+// One entry, as the walk tells of it (WalkHooks::seen and left_out): the
+// root (ff null), a file, the label, or a subdirectory as the walk goes
+// into it, at its depth; with its attributes as letters (RHSVDA).
 void list_entry(int depth, const dos::ffblk* ff);
 // The disk's text, once its walk is over: its CSV rows, or its JSON line
 // with the volume label (code page 437, "" for none), the file system's

@@ -179,7 +179,7 @@ int command_line(int argc, char** argv) {
   // The other drives as the form has them, each opened only if a pass uses it.
   dos::mount_from_environment();
   WalkHooks hooks;
-  if (o.list) hooks.seen = list_entry;
+  if (o.list) hooks.seen = hooks.left_out = list_entry;
   if (o.list == 'c') dos::fput_bytes(prn_choice, kListHeader, std::strlen(kListHeader));
   int status = 0, made = 0;
   for (const char* disk : o.disks) {
