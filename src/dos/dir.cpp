@@ -255,6 +255,11 @@ std::string file_system_of(int drive) {
   return d ? d->filesystem() : "";
 }
 
+std::string volume_serial(int drive) {
+  Volume* d = drive_at(drive);
+  return d ? d->serial() : "";
+}
+
 std::string volume_label(int drive) {
   Volume* d = drive_at(drive);
   return d ? d->label() : "";

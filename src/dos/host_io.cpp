@@ -156,6 +156,13 @@ bool mount_named(int drive, const char* path, NoDisk* why) {
   return true;
 }
 
+bool mount_read(int drive, image::Raw disk, NoDisk* why) {
+  std::unique_ptr<Volume> d = open_read_disk(std::move(disk), why);
+  if (!d) return false;
+  mount(drive, std::move(d));
+  return true;
+}
+
 std::string host_base_name(const char* path) {
   std::string p = path;
   while (p.size() > 1 && p.back() == '/') p.pop_back();
