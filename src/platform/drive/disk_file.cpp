@@ -142,48 +142,6 @@ bool usual_floppy(uint64_t size, unsigned& cylinders, unsigned& heads, unsigned&
   return false;
 }
 
-// A block device read whole, a cylinder at a time, its sectors' places
-// those of the usual floppy of its size (else runs of 64 sectors, on one
-// head, for a disk of no floppy's size). A cylinder that cannot be read in
-// one piece is read sector by sector: a sector that fails reads as zeros,
-// a hole and one of the missing. False, with *why set, when progress stops
-// it.
-bool read_device(int fd, uint64_t size, image::Raw& out, NoDisk* why, ReadProgress progress) {
-  unsigned cylinders, heads, sectors;
-  bool floppy = usual_floppy(size, cylinders, heads, sectors);
-  if (!floppy) heads = 1, sectors = 64, cylinders = unsigned((size + 64 * 512 - 1) / (64 * 512));
-  if (floppy) out.cylinders = cylinders, out.heads = heads, out.sectors = sectors, out.sector = 512;
-  out.bytes.assign(size_t(size), 0);
-  const uint64_t track = uint64_t(sectors) * 512, cylinder = track * heads;
-  auto read_at = [&](uint64_t off, size_t n) {
-    for (size_t done = 0; done < n;) {
-      ssize_t r = pread(fd, out.bytes.data() + off + done, n - done, off_t(off + done));
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) return false;
-      done += size_t(r);
-    }
-    return true;
-  };
-  unsigned failed = 0;
-  for (unsigned c = 0; c < cylinders; ++c) {
-    if (progress && !progress(c, cylinders, failed)) return refuse(why, NoDisk::host, "the read was stopped");
-    uint64_t at = c * cylinder, n = std::min(cylinder, size - at);
-    if (read_at(at, size_t(n))) continue;
-    for (uint64_t s = at; s < at + n; s += 512) {
-      size_t k = size_t(std::min<uint64_t>(512, at + n - s));
-      if (read_at(s, k)) continue;
-      std::fill_n(out.bytes.begin() + ptrdiff_t(s), k, uint8_t(0));
-      ++failed;
-      if (!out.holes.empty() && out.holes.back().second == s) out.holes.back().second += k;
-      else out.holes.emplace_back(s, s + k);
-      if (floppy)
-        out.missing.push_back({c, unsigned((s - at) / track), unsigned((s - at) % track / 512 + 1), "read error"});
-    }
-  }
-  if (progress) progress(cylinders, cylinders, failed);
-  return true;
-}
-
 // What was read of a disk no file system was found on: the shape its image
 // recorded ("40x1x16x256"), else its size.
 std::string what_was_read(const Source& bytes) {
@@ -243,9 +201,8 @@ bool read_disk(const char* path, image::Raw& out, NoDisk* why, ReadProgress prog
       return read;
     }
     case Image::device: {
-      bool read = size <= image::kMaxDecoded ? read_device(fd, size, out, why, progress) : too_large(why);
-      close(fd);
-      if (!read) out = image::Raw{};
+      FileSource device(fd, size);
+      bool read = size <= image::kMaxDecoded ? read_cylinders(device, out, why, progress) : too_large(why);
       out.format = "device";
       return read;
     }
@@ -255,6 +212,38 @@ bool read_disk(const char* path, image::Raw& out, NoDisk* why, ReadProgress prog
       break;
   }
   return false;
+}
+
+bool read_cylinders(Source& src, image::Raw& out, NoDisk* why, ReadProgress progress) {
+  out = image::Raw{};
+  const uint64_t size = src.size();
+  unsigned cylinders, heads, sectors;
+  bool floppy = usual_floppy(size, cylinders, heads, sectors);
+  if (!floppy) heads = 1, sectors = 64, cylinders = unsigned((size + 64 * 512 - 1) / (64 * 512));
+  if (floppy) out.cylinders = cylinders, out.heads = heads, out.sectors = sectors, out.sector = 512;
+  out.bytes.assign(size_t(size), 0);
+  const uint64_t track = uint64_t(sectors) * 512, cylinder = track * heads;
+  unsigned failed = 0;
+  for (unsigned c = 0; c < cylinders; ++c) {
+    if (progress && !progress(c, cylinders, failed)) {
+      out = image::Raw{};
+      return refuse(why, NoDisk::host, "the read was stopped");
+    }
+    uint64_t at = c * cylinder, n = std::min(cylinder, size - at);
+    if (src.read(at, out.bytes.data() + at, size_t(n))) continue;
+    for (uint64_t s = at; s < at + n; s += 512) {
+      size_t k = size_t(std::min<uint64_t>(512, at + n - s));
+      if (src.read(s, out.bytes.data() + s, k)) continue;
+      std::fill_n(out.bytes.begin() + ptrdiff_t(s), k, uint8_t(0));
+      ++failed;
+      if (!out.holes.empty() && out.holes.back().second == s) out.holes.back().second += k;
+      else out.holes.emplace_back(s, s + k);
+      if (floppy)
+        out.missing.push_back({c, unsigned((s - at) / track), unsigned((s - at) % track / 512 + 1), "read error"});
+    }
+  }
+  if (progress) progress(cylinders, cylinders, failed);
+  return true;
 }
 
 std::unique_ptr<Volume> open_read_disk(image::Raw disk, NoDisk* why) {

@@ -32,6 +32,14 @@ using ReadProgress = bool (*)(unsigned cylinder, unsigned cylinders, unsigned fa
 // *why set; a read that progress stopped says "the read was stopped".
 bool read_disk(const char* path, image::Raw& out, NoDisk* why, ReadProgress progress = nullptr);
 
+// A disk's bytes read whole from src, as read_disk reads a block device: a
+// cylinder at a time, its sectors' places those of the usual floppy of its
+// size (else runs of 64 sectors, on one head). A cylinder that cannot be
+// read in one piece is read a sector at a time, and a sector that fails
+// reads as zeros: a hole, and for a floppy one of the missing, "read
+// error". False, with *why set, when progress stops it.
+bool read_cylinders(Source& src, image::Raw& out, NoDisk* why, ReadProgress progress = nullptr);
+
 // The volume on a disk read whole (read_disk), which it keeps; null when no
 // file system is known on it, with *why set as open_disk sets it.
 std::unique_ptr<Volume> open_read_disk(image::Raw disk, NoDisk* why);
