@@ -14,8 +14,8 @@ namespace {
 // missing and the disk it is the same as; an entry's row path (over two),
 // long name (over two), size, attributes and date.
 const char kColumns[] =
-    "<colgroup><col style=\"width:21%\"><col style=\"width:13%\"><col style=\"width:15%\"><col style=\"width:8%\">"
-    "<col style=\"width:10%\"><col style=\"width:8%\"><col style=\"width:25%\"></colgroup>";
+    "<colgroup><col style=\"width:21%\"><col style=\"width:13%\"><col style=\"width:14%\"><col style=\"width:10%\">"
+    "<col style=\"width:10%\"><col style=\"width:8%\"><col style=\"width:24%\"></colgroup>";
 
 const char kHead[] = R"html(<!DOCTYPE html>
 <html lang="en">
@@ -36,7 +36,7 @@ main { padding: 0 1em 2em; }
 table { width: 100%; border-collapse: collapse; table-layout: fixed; }
 th, td { padding: .15em .5em; text-align: left; vertical-align: top; overflow-wrap: anywhere; }
 thead th { font-weight: 600; border-bottom: 1px solid #8886; }
-thead tr.entry th { font-weight: normal; opacity: .7; }
+thead tr.sub th { font-weight: normal; opacity: .7; }
 section.disk { content-visibility: auto; contain-intrinsic-size: auto 12em; margin-top: .8em; }
 tr.disk { background: #3d6fb51f; border-top: 2px solid #3d6fb5; }
 tr.disk th small { display: block; font-weight: normal; opacity: .65; }
@@ -58,7 +58,7 @@ tr.entry td.path b { font-weight: 600; }
 const char kHeadings[] =
     "<thead><tr><th>Title</th><th>Label</th><th>Format</th><th>File system</th><th class=\"n\">Free</th>"
     "<th class=\"n\">Missing</th><th>Same disk as</th></tr>\n"
-    "<tr class=\"entry\"><th colspan=\"2\">Path</th><th colspan=\"2\">Long name</th><th class=\"n\">Size</th>"
+    "<tr class=\"sub\"><th colspan=\"2\">Path</th><th colspan=\"2\">Long name</th><th class=\"n\">Size</th>"
     "<th>Attributes</th><th>Date</th></tr></thead></table>\n";
 
 // The search: each entry's name and long name, lower-cased, read once; at

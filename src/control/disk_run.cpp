@@ -74,7 +74,7 @@ std::string own_title(const DiskOfRun& d) {
   std::string name = dos::host_base_name(d.disk);
   size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) name.erase(dot);
-  if (d.number) name += " " + std::to_string(d.number);
+  if (d.number) name.append(" ").append(std::to_string(d.number));
   return to_cp437(name);
 }
 
