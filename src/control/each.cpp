@@ -5,6 +5,7 @@
 // The questions and the progress go to the terminal alone.
 #include "control/each.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -70,15 +71,16 @@ Fed read_fed(const char* drive, dos::image::Raw& raw, dos::NoDisk& why) {
   }
 }
 
-// Sleeves each into a file of its own: -o FILE numbered.
+// A sleeve into a file of its own: -o FILE numbered. The worst exit
+// status so far is kept in status.
 bool sleeve_into_its_file(const Options& o, const DiskOfRun& d, const WalkHooks& hooks, int& status) {
   std::string path = numbered_name(o.output, d.number), name;
   if (int refused = open_run_output(o, path.c_str(), name)) {
-    status |= refused;
+    status = std::max(status, refused);
     return false;
   }
   bool made = sleeve_for(o, d, hooks);
-  status |= close_run_output(name, made);
+  status = std::max(status, close_run_output(name, made));
   return made;
 }
 
@@ -134,7 +136,7 @@ int each_disk(const Options& o) {
       std::string file = std::string(o.raw) == "-" ? "-" : numbered_name(o.raw, number);
       int s = export_raw(o, file.c_str(), d.shown, raw);
       done = s == 0;
-      status |= s & ~1;  // a refused file; a missing sector counts as below
+      status = std::max(status, s);
     } else if (!one_output) {
       done = sleeve_into_its_file(o, d, hooks, status);
     } else {
@@ -142,7 +144,7 @@ int each_disk(const Options& o) {
       if (dos::fflush(prn_choice) != 0) break;  // the output failed: no more disks
     }
     if (done) ++made;
-    else status |= 1;
+    else status = std::max(status, 1);
     if (dos::interrupt_asked() || ask(kNext) == 'q') break;
   }
 
@@ -151,7 +153,7 @@ int each_disk(const Options& o) {
       std::string footer = list_footer(list_format(o));
       dos::fput_bytes(prn_choice, footer.data(), footer.size());
     }
-    status |= close_run_output(output_name, made);
+    status = std::max(status, close_run_output(output_name, made));
   }
   if (dos::interrupt_asked()) {
     dos::tty_write("\nStopped: " + std::to_string(made) + (made == 1 ? " disk" : " disks") + " done.\n");

@@ -75,6 +75,8 @@ void print_help() {
       "read or the output could not be written; 2 for a wrong command line.\n",
       "With --raw: 0 when every sector was read, 1 when one was missing or the\n",
       "disk or FILE failed, 2 for a host directory.\n",
+      "With --each: as for one disk, or its --raw, for every disk of the stack;\n",
+      "2 without a terminal to ask on; 130 after Ctrl-C, what was done kept.\n",
       "\n",
       "Every disk of a shelf into one PDF, and which disk holds PRIME.EXE:\n",
       "  floppyjacket -o - *.img | floppyjacket-pdf -o shelf.pdf\n",
@@ -117,8 +119,8 @@ Parsed parse_options(int argc, char** argv, Options& o) {
       {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, 'V'},
       {"list", required_argument, nullptr, 'l'},
       {"raw", required_argument, nullptr, 'R'},
-      {"filesystem", required_argument, nullptr, 'F'},
       {"each", no_argument, nullptr, 'E'},
+      {"filesystem", required_argument, nullptr, 'F'},
       {nullptr, 0, nullptr, 0},
   };
   opterr = 0;

@@ -9,8 +9,8 @@ struct Options {
   char port = 0;                // '1' to '3', or 0
   char list = 0;                // --list: 'c' CSV, 'j' JSON lines, 'd' the disks' CSV, 'h' the page; 0 sleeves
   const char* raw = nullptr;    // --raw: the raw image's host path
-  const char* filesystem = nullptr;  // --filesystem: every disk read as this one
   bool each = false;            // --each: the one DISK read again for each disk fed to it
+  const char* filesystem = nullptr;  // --filesystem: every disk read as this one
   std::vector<const char*> disks;
 };
 
