@@ -55,7 +55,8 @@ enum class Image { none, raw, device, decoded };
 Image open_image(const char* path, int& fd, uint64_t& size, image::Raw& disk, NoDisk* why) {
   // O_NONBLOCK: a FIFO put in the image's place must not stall the open.
   fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return refuse(why, NoDisk::host, strerror(errno)), Image::none;
+  // A drive that has no disk in it may say so as it is opened.
+  if (fd < 0) return refuse(why, errno == ENOMEDIUM ? NoDisk::empty : NoDisk::host, strerror(errno)), Image::none;
   struct stat st;
   off_t end = -1;
   if (fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)))
@@ -214,6 +215,18 @@ bool read_disk(const char* path, image::Raw& out, NoDisk* why, ReadProgress prog
   return false;
 }
 
+namespace {
+
+// True when some sector of the first n bytes can be read.
+bool readable_sector(Source& src, uint64_t n) {
+  uint8_t sector[512];
+  for (uint64_t s = 0; s < n; s += 512)
+    if (src.read(s, sector, size_t(std::min<uint64_t>(512, n - s)))) return true;
+  return false;
+}
+
+}  // namespace
+
 bool read_cylinders(Source& src, image::Raw& out, NoDisk* why, ReadProgress progress) {
   out = image::Raw{};
   const uint64_t size = src.size();
@@ -231,6 +244,12 @@ bool read_cylinders(Source& src, image::Raw& out, NoDisk* why, ReadProgress prog
     }
     uint64_t at = c * cylinder, n = std::min(cylinder, size - at);
     if (src.read(at, out.bytes.data() + at, size_t(n))) continue;
+    // A floppy drive without a disk knows its size but reads nothing: no
+    // sector of the first cylinder at all is no disk.
+    if (c == 0 && !readable_sector(src, n)) {
+      out = image::Raw{};
+      return refuse(why, NoDisk::empty, "holds no disk that can be read");
+    }
     for (uint64_t s = at; s < at + n; s += 512) {
       size_t k = size_t(std::min<uint64_t>(512, at + n - s));
       if (src.read(s, out.bytes.data() + s, k)) continue;

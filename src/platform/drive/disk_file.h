@@ -37,7 +37,9 @@ bool read_disk(const char* path, image::Raw& out, NoDisk* why, ReadProgress prog
 // size (else runs of 64 sectors, on one head). A cylinder that cannot be
 // read in one piece is read a sector at a time, and a sector that fails
 // reads as zeros: a hole, and for a floppy one of the missing, "read
-// error". False, with *why set, when progress stops it.
+// error". False, with *why set, when progress stops it, and when no sector
+// of the first cylinder can be read (a floppy drive without a disk):
+// NoDisk::empty.
 bool read_cylinders(Source& src, image::Raw& out, NoDisk* why, ReadProgress progress = nullptr);
 
 // The volume on a disk read whole (read_disk), which it keeps; null when no

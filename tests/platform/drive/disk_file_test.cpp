@@ -110,6 +110,25 @@ TEST(ReadCylinders, ProgressThatSaysStopEndsTheRead) {
   EXPECT_EQ(told.size(), 13u);
 }
 
+// A floppy drive without a disk knows its size but reads nothing: it holds
+// no disk, as an empty drive, not a disk of nothing but bad sectors. One
+// good sector of the first cylinder is a disk.
+TEST(ReadCylinders, NothingReadOfTheFirstCylinderIsNoDisk) {
+  std::vector<uint8_t> bytes = pattern(1474560);
+  std::set<uint64_t> first;
+  for (uint64_t s = 0; s < 36; ++s) first.insert(s);
+  BadSectors none(bytes, first);
+  dos::image::Raw out;
+  dos::NoDisk why;
+  EXPECT_FALSE(dos::read_cylinders(none, out, &why));
+  EXPECT_EQ(why.kind, dos::NoDisk::empty);
+  EXPECT_TRUE(out.bytes.empty());
+  first.erase(35);
+  BadSectors one(bytes, first);
+  EXPECT_TRUE(dos::read_cylinders(one, out, &why));
+  EXPECT_EQ(out.missing.size(), 35u);
+}
+
 TEST(DiskGeometry, FromTheImageTheBpbTheFatIdOrTheSize) {
   Tree t;
   std::string bpb = t / "odd.img", dos1 = t / "dos1.img";
