@@ -125,7 +125,8 @@ bool put_in_drive(const DiskOfRun& d, DiskFacts* facts) {
   }
   if (!raw) {
     if (!dos::mount_named(0, d.disk, &why)) return refused(d.shown, why);
-    if (facts) facts->format = dos::is_host_directory(d.disk) ? "directory" : "raw";
+    if (facts)
+      facts->format = dos::is_host_directory(d.disk) ? "directory" : dos::is_block_device(d.disk) ? "device" : "raw";
     return true;
   }
   if (facts) describe(*raw, d, *facts);

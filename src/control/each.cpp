@@ -92,6 +92,12 @@ int each_disk(const Options& o) {
     dos::tell_after_screen("floppyjacket: --each asks for each disk on the terminal, and there is none\n");
     return 2;
   }
+  const bool directory = dos::is_host_directory(drive);
+  if (o.raw && directory) {
+    dos::tell_after_screen("floppyjacket: " + dos::quoted_name(drive) +
+                           ": a directory, not a disk image: --raw takes an image or a device\n");
+    return 2;
+  }
   dos::guard_signals();
   dos::catch_interrupt();
   // Sleeves numbered each into its file, raw images each into theirs; the
@@ -113,7 +119,6 @@ int each_disk(const Options& o) {
   unsigned number = 0;
   std::string last;    // the hash of the disk read last
   bool again = false;  // r: the same disk done once more
-  const bool directory = dos::is_host_directory(drive);
   while (!dos::interrupt_asked()) {
     dos::image::Raw raw;
     dos::NoDisk why;

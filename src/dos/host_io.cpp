@@ -149,6 +149,11 @@ bool is_host_directory(const char* path) {
   return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool is_block_device(const char* path) {
+  struct stat st;
+  return ::stat(path, &st) == 0 && S_ISBLK(st.st_mode);
+}
+
 bool mount_named(int drive, const char* path, NoDisk* why) {
   std::unique_ptr<Volume> d = open_drive(path, why);
   if (!d) return false;

@@ -32,8 +32,9 @@ FILE* fopen_host(const char* path);
 std::string quoted_name(const std::string& name);
 bool stdout_is_terminal();
 
-// True when the path names a host directory.
+// True when the path names a host directory; a block device.
 bool is_host_directory(const char* path);
+bool is_block_device(const char* path);
 
 // Puts the disk a path names (a directory, an image, a device) in the drive,
 // opened the way FLOPPYJACKET_<letter> is; false when it holds no disk, and
