@@ -30,8 +30,12 @@ namespace {
 
 constexpr int kTitleLength = sizeof title - 1;  // as the form's field keeps
 
-// The first disk listed with each hash, as the list names it.
-std::vector<std::pair<std::string, std::string>> hashed;
+// The first disk listed with each hash, as the list names it; made at its
+// first use, no start-up work.
+std::vector<std::pair<std::string, std::string>>& hashed() {
+  static std::vector<std::pair<std::string, std::string>> firsts;
+  return firsts;
+}
 
 // UTF-8 text as the code page 437 characters it spells; a character the PC
 // lacks, or a byte that spells none, is dropped as the terminal drops it.
@@ -102,7 +106,7 @@ void describe(const dos::image::Raw& raw, const DiskOfRun& d, DiskFacts& f) {
   f.geometry = dos::disk_geometry(raw);
   f.missing = dos::missing_sectors(raw);
   f.sha256 = d.hash.empty() ? disk_hash(raw) : d.hash;
-  for (const auto& [hash, first] : hashed)
+  for (const auto& [hash, first] : hashed())
     if (hash == f.sha256 && f.same_as.empty()) f.same_as = first;
 }
 
@@ -191,7 +195,7 @@ bool list_for(const Options& o, const DiskOfRun& d, const WalkHooks& hooks) {
   f.count = counter - 1;
   f.capacity = uint64_t{dfinfo.df_total} * dfinfo.df_sclus * dfinfo.df_bsec;
   // A disk listed is the one the later copies of it are the same as.
-  if (!f.sha256.empty() && f.same_as.empty()) hashed.emplace_back(f.sha256, d.shown);
+  if (!f.sha256.empty() && f.same_as.empty()) hashed().emplace_back(f.sha256, d.shown);
   std::string text = list_end(f);
   dos::fput_bytes(prn_choice, text.data(), text.size());  // CSV's CR LF are its own
   restore_drive();

@@ -14,7 +14,12 @@ namespace dos {
 namespace {
 
 int tty_fd = -1;
-std::string pending;  // typed past the last line taken
+
+// What was typed past the last line taken; made at its first use.
+std::string& pending() {
+  static std::string typed;
+  return typed;
+}
 
 }  // namespace
 
@@ -28,6 +33,7 @@ void tty_write(std::string_view text) {
 }
 
 TtyAnswer tty_read_line(std::string& line, int timeout_ms) {
+  std::string& pending = dos::pending();
   for (;;) {
     if (size_t nl = pending.find('\n'); nl != std::string::npos) {
       line = pending.substr(0, nl);
