@@ -23,6 +23,8 @@ DEPS       := cmake ninja-build g++ pkgconf libncurses-dev libarchive-dev \
 DEPS_CHECK := libgtest-dev tmux mtools dosfstools libdsk-utils zip unzip p7zip-full \
               xz-utils bzip2 poppler-utils groff-base man-db bash-completion jq \
               cpmtools cc1541 hfsutils unadf libpaper-utils
+# The browser the shelf page's tests open it in.
+DEPS_CHECK += chromium-headless-shell
 # The fuzzers' compiler and its runtime.
 DEPS_FUZZ  := clang $(CLANG_RT)
 # The benchmarks' library and the peers they are measured against.

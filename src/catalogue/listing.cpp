@@ -1,6 +1,7 @@
-// The catalogue as a list: CSV rows or a JSON line for each disk, built as
-// the walk goes and handed over whole once the walk is over, so that a disk
-// the walk gives up on leaves nothing behind.
+// The catalogue as a list: CSV rows, a JSON line, a row of the disks' CSV
+// or a section of the shelf page for each disk, built as the walk goes and
+// handed over whole once the walk is over, so that a disk the walk gives up
+// on leaves nothing behind.
 #include "catalogue/listing.h"
 
 #include <cstdio>
@@ -9,9 +10,12 @@
 #include <vector>
 
 #include "base/cp437.h"
+#include "catalogue/shelf_page.h"
 #include "dos/drives.h"
 
-const char kListHeader[] = "disk,title,path,type,size,date,time,long_name\r\n";
+const char kListHeader[] = "disk,title,path,type,size,date,time,long_name,attributes\r\n";
+const char kDisksHeader[] =
+    "disk,title,label,serial,filesystem,format,geometry,capacity,free,count,missing,sha256,same_as\r\n";
 
 namespace {
 
@@ -82,7 +86,35 @@ void json_string(std::string& out, const std::string& s) {
   out += '"';
 }
 
+// An entry's attribute bits as letters, in the bits' order: R read-only,
+// H hidden, S system, V the label, D a directory, A archive.
+std::string attribute_letters(uint8_t a) {
+  std::string out;
+  static const std::pair<uint8_t, char> kLetters[] = {{dos::FA_RDONLY, 'R'}, {dos::FA_HIDDEN, 'H'},
+                                                      {dos::FA_SYSTEM, 'S'}, {dos::FA_LABEL, 'V'},
+                                                      {dos::FA_DIREC, 'D'},  {dos::FA_ARCH, 'A'}};
+  for (auto [bit, letter] : kLetters)
+    if (a & bit) out += letter;
+  return out;
+}
+
 }  // namespace
+
+std::string list_header(ListFormat f) {
+  switch (f) {
+    case ListFormat::csv:
+      return kListHeader;
+    case ListFormat::disks:
+      return kDisksHeader;
+    case ListFormat::html:
+      return shelf_page_head();
+    case ListFormat::json:
+      break;
+  }
+  return "";
+}
+
+std::string list_footer(ListFormat f) { return f == ListFormat::html ? shelf_page_foot() : ""; }
 
 void list_begin(ListFormat f, const char* disk, const char* title) {
   format = f;
@@ -93,8 +125,10 @@ void list_begin(ListFormat f, const char* disk, const char* title) {
 }
 
 void list_entry(int depth, const dos::ffblk* ff) {
-  bool dir = !ff || (ff->ff_attrib & dos::FA_DIREC);
-  std::string where, size, date, time, long_name;
+  if (format == ListFormat::disks) return;
+  bool label = ff && (ff->ff_attrib & dos::FA_LABEL);
+  bool dir = !ff || (!label && (ff->ff_attrib & dos::FA_DIREC));
+  std::string where, size, date, time, long_name, attributes = attribute_letters(ff ? ff->ff_attrib : dos::FA_DIREC);
   if (ff) {
     std::string name = valid_utf8(dos::cp437_to_utf8(std::string_view(ff->ff_name, strnlen(ff->ff_name, 13))));
     size_t keep = static_cast<size_t>(depth > 0 ? depth : 0);
@@ -113,20 +147,24 @@ void list_entry(int depth, const dos::ffblk* ff) {
       std::snprintf(buf, sizeof buf, "%02u:%02u:%02u", t >> 11, t >> 5 & 63, (t & 31) * 2);
       time = buf;
     }
-    if (!dir) size = std::to_string(static_cast<uint32_t>(ff->ff_fsize));
+    if (!dir && !label) size = std::to_string(static_cast<uint32_t>(ff->ff_fsize));
     long_name = valid_utf8(dos::found_long_name());
   } else {
     path.clear();
     where = '\\';
   }
-  const char* type = dir ? "dir" : "file";
+  const char* type = label ? "label" : dir ? "dir" : "file";
+  if (format == ListFormat::html) {
+    if (ff) shelf_page_entry(text, where, type, size, date, time, long_name, attributes);
+    return;
+  }
   if (format == ListFormat::csv) {
     for (const std::string* f : {&disk_text, &title_text, &where}) {
       csv_field(text, *f);
       text += ',';
     }
     text += type;
-    for (const std::string* f : {&size, &date, &time, &long_name}) {
+    for (const std::string* f : {&size, &date, &time, &long_name, &attributes}) {
       text += ',';
       csv_field(text, *f);
     }
@@ -149,20 +187,44 @@ void list_entry(int depth, const dos::ffblk* ff) {
   }
   text += ",\"long_name\":";
   json_string(text, long_name);
-  text += '}';
+  text += ",\"attributes\":\"" + attributes + "\"}";
 }
 
-std::string list_end(const char* label, const std::string& filesystem, uint32_t free, int32_t count) {
+std::string list_end(const DiskFacts& f) {
   if (format == ListFormat::csv) return std::move(text);
+  const std::string label = valid_utf8(dos::cp437_to_utf8(f.label)), same_as = valid_utf8(f.same_as);
+  const std::string &disk = disk_text, &title = title_text;
+  if (format == ListFormat::html) {
+    std::string out = shelf_page_disk(disk_text, title_text, label, f, same_as, text);
+    text.clear();
+    return out;
+  }
+  if (format == ListFormat::disks) {
+    std::string out;
+    for (const std::string* v : {&disk, &title, &label, &f.serial, &f.filesystem, &f.format, &f.geometry}) {
+      csv_field(out, *v);
+      out += ',';
+    }
+    out += std::to_string(f.capacity) + ',' + std::to_string(f.free) + ',' + std::to_string(f.count) + ',' +
+           std::to_string(f.missing) + ',' + f.sha256 + ',';
+    csv_field(out, same_as);
+    return out + "\r\n";
+  }
   std::string out = "{\"disk\":";
   json_string(out, disk_text);
-  out += ",\"title\":";
-  json_string(out, title_text);
-  out += ",\"label\":";
-  json_string(out, valid_utf8(dos::cp437_to_utf8(label)));
-  out += ",\"filesystem\":";
-  json_string(out, filesystem);
-  out += ",\"free\":" + std::to_string(free) + ",\"count\":" + std::to_string(count) + ",\"entries\":[";
+  for (auto [key, value] : {std::pair{"title", &title}, std::pair{"label", &label},
+                            std::pair{"serial", &f.serial}, std::pair{"filesystem", &f.filesystem},
+                            std::pair{"format", &f.format}, std::pair{"geometry", &f.geometry}}) {
+    out += ",\"";
+    out += key;
+    out += "\":";
+    json_string(out, *value);
+  }
+  out += ",\"capacity\":" + std::to_string(f.capacity) + ",\"free\":" + std::to_string(f.free) +
+         ",\"count\":" + std::to_string(f.count) + ",\"missing\":" + std::to_string(f.missing) +
+         ",\"sha256\":\"" + f.sha256 + "\",\"same_as\":";
+  json_string(out, same_as);
+  out += ",\"entries\":[";
   out += text;
   out += "]}\n";
   text.clear();

@@ -126,7 +126,22 @@ void scan_root(char* d, const WalkHooks* hooks) {
   pattern[sizeof pattern - 4] = 0;
   std::strcat(pattern, "*.*");
   dos::ffblk ff;
-  for (int done = dos::findfirst(pattern, &ff, 0); !done; done = dos::findnext(&ff)) {
+  auto left_out = hooks ? hooks->left_out : nullptr;
+  if (!left_out) {
+    for (int done = dos::findfirst(pattern, &ff, 0); !done; done = dos::findnext(&ff)) {
+      if (seen) seen(0, &ff);
+      counter = add_files(counter, ff);
+    }
+    return;
+  }
+  // Every entry, of which the rows get what attribute 0 returns; the
+  // directories come in show_dir.
+  for (int done = dos::findfirst(pattern, &ff, kEverything | dos::FA_LABEL); !done; done = dos::findnext(&ff)) {
+    if (ff.ff_attrib & dos::FA_DIREC) continue;
+    if (ff.ff_attrib & (dos::FA_HIDDEN | dos::FA_SYSTEM | dos::FA_LABEL)) {
+      left_out(0, &ff);
+      continue;
+    }
     if (seen) seen(0, &ff);
     counter = add_files(counter, ff);
   }

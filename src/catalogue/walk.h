@@ -14,6 +14,13 @@ struct WalkHooks {
   // own, ff its entry in its parent). The entry's long name is
   // dos::found_long_name() during the call.
   void (*seen)(int depth, const dos::ffblk* ff) = nullptr;
+  // Each entry of the root that the rows leave out, in its place among
+  // the others (depth 0): the label first, then the hidden and system
+  // files. With it set, the root is searched for every entry and the rows
+  // are given the same files as the search the rows make (attribute 0);
+  // without it, the root is searched as the rows search it. A
+  // subdirectory leaves nothing out.
+  void (*left_out)(int depth, const dos::ffblk* ff) = nullptr;
 };
 
 // The directory a walk could not enter, once show_dir has given -1: its

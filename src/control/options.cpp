@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "control/numbered.h"
 #include "dos/conio.h"
 #include "dos/drives.h"
 #include "dos/session.h"
@@ -34,9 +35,10 @@ void print_usage_line() {
 void print_help() {
   static const char* const kLines[] = {
       kUsage,
-      "   or: floppyjacket --list=csv|json [-t TITLE] [-o FILE] DISK...\n",
+      "   or: floppyjacket --list=csv|json|disks|html [-t TITLE] [-o FILE] DISK...\n",
       "   or: floppyjacket --labels=TEMPLATE | --index [-t TITLE] [-o FILE | -p 1|2|3] DISK...\n",
       "   or: floppyjacket --raw=FILE DISK\n",
+      "   or: floppyjacket --each [OPTION]... DISK   (a drive fed disk after disk)\n",
       "   or: floppyjacket              (the entry form)\n",
       "\n",
       "Without arguments, the entry form asks for a title, a drive, a sleeve size\n",
@@ -50,11 +52,15 @@ void print_help() {
       "                      without the extension (upper-cased, at most 59 characters)\n",
       "  -o, --output=FILE   write the sleeves to FILE (- for standard output)\n",
       "  -p, --port=1|2|3    send them to LPT1, LPT2 or LPT3 (FLOPPYJACKET_LPTn)\n",
-      "      --list=csv|json instead of sleeves, every entry of every DISK, in the\n",
-      "                      sleeve's order and all of them: CSV with a header line\n",
-      "                      (disk,title,path,type,size,date,time,long_name), or\n",
-      "                      JSON Lines, one object a disk (disk, title, label,\n",
-      "                      free, count, entries); to -o FILE or standard output\n",
+      "      --list=FORMAT   instead of sleeves, every entry of every DISK, in the\n",
+      "                      sleeve's order, hidden and system files and the label\n",
+      "                      too; to -o FILE or standard output. FORMAT is csv (a\n",
+      "                      header line: disk,title,path,type,size,date,time,\n",
+      "                      long_name,attributes), json (JSON Lines, one object a\n",
+      "                      disk: what disks gives, and its entries), disks (CSV,\n",
+      "                      one row a disk: disk,title,label,serial,filesystem,\n",
+      "                      format,geometry,capacity,free,count,missing,sha256,\n",
+      "                      same_as) or html (one page to search in a browser)\n",
       "      --labels=TEMPLATE  instead of sleeves, sheets of stick-on labels, one\n",
       "                      a DISK: avery-5096 or avery-5196 (letter, 3 x 3 of\n",
       "                      2-3/4\"), avery-l7666 (A4, 2 x 5 of 70 x 52 mm)\n",
@@ -62,6 +68,9 @@ void print_help() {
       "                      of every DISK, then every file name with its disks\n",
       "      --raw=FILE      no sleeve: write DISK's sectors to FILE as a raw image,\n",
       "                      a sector it lacks as zeros, named on standard error\n",
+      "      --each          DISK is a drive fed a stack of disks: after each disk,\n",
+      "                      Enter on the terminal reads the next one (q stops); a\n",
+      "                      %d or %03d in -o FILE or --raw=FILE is the disk's number\n",
       "      --filesystem=NAME  read every DISK as this file system, where a disk\n",
       "                      could be taken for another: fat, cpm, amiga, cbm,\n",
       "                      dos33, prodos, hfs, mfs, dfs or atari\n",
@@ -80,6 +89,8 @@ void print_help() {
       "128+N, as the shell shows it.\n",
       "With --raw: 0 when every sector was read, 1 when one was missing or the\n",
       "disk or FILE failed, 2 for a host directory.\n",
+      "With --each: as for one disk, or its --raw, for every disk of the stack;\n",
+      "2 without a terminal to ask on; 130 after Ctrl-C, what was done kept.\n",
       "\n",
       "Printing: -p N sends to FLOPPYJACKET_LPTn (a device, a file or |command);\n",
       "floppyjacket-pdf draws the pages as a PDF on the paper of PAPERSIZE, the\n",
@@ -98,6 +109,27 @@ void print_version() {
               "on DeskJet printers, Version 2.01.\n");
 }
 
+namespace {
+
+// --each's own rules, the others' checked already.
+bool each_options_hold(const Options& o) {
+  if (o.disks.size() != 1) {
+    command_line_error("--each takes exactly one DISK: the drive the disks are fed through");
+    return false;
+  }
+  if (o.raw && std::strcmp(o.raw, "-") != 0 && !numbered(o.raw)) {
+    command_line_error("--each --raw=FILE writes a file a disk: put %d (or %03d) in FILE for its number");
+    return false;
+  }
+  if (o.list && o.output && numbered(o.output)) {
+    command_line_error("--each --list writes one list for all the disks: -o FILE takes no %d");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Parsed parse_options(int argc, char** argv, Options& o) {
   static const option kLong[] = {
       {"size", required_argument, nullptr, 's'},  {"title", required_argument, nullptr, 't'},
@@ -105,6 +137,7 @@ Parsed parse_options(int argc, char** argv, Options& o) {
       {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, 'V'},
       {"list", required_argument, nullptr, 'l'},
       {"raw", required_argument, nullptr, 'R'},
+      {"each", no_argument, nullptr, 'E'},
       {"filesystem", required_argument, nullptr, 'F'},
       {"cpm-format", required_argument, nullptr, 'C'},
       {"labels", required_argument, nullptr, 'L'},
@@ -171,8 +204,10 @@ Parsed parse_options(int argc, char** argv, Options& o) {
         }
         break;
       case 'l':
-        if (std::strcmp(optarg, "csv") != 0 && std::strcmp(optarg, "json") != 0) {
-          command_line_error(("invalid list format '" + std::string(optarg) + "' (csv or json)").c_str());
+        if (std::strcmp(optarg, "csv") != 0 && std::strcmp(optarg, "json") != 0 &&
+            std::strcmp(optarg, "disks") != 0 && std::strcmp(optarg, "html") != 0) {
+          command_line_error(
+              ("invalid list format '" + std::string(optarg) + "' (csv, json, disks or html)").c_str());
           return Parsed::wrong;
         }
         o.list = optarg[0];
@@ -187,6 +222,9 @@ Parsed parse_options(int argc, char** argv, Options& o) {
         break;
       case 'I':
         o.index = true;
+        break;
+      case 'E':
+        o.each = true;
         break;
       case 'h':
         help = true;
@@ -232,5 +270,7 @@ Parsed parse_options(int argc, char** argv, Options& o) {
     command_line_error("--raw takes exactly one DISK");
     return Parsed::wrong;
   }
+  if (o.each && !each_options_hold(o)) return Parsed::wrong;
+  if (o.each) return Parsed::each;
   return o.raw ? Parsed::raw : Parsed::batch;
 }

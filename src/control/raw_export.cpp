@@ -7,18 +7,25 @@
 #include <cstring>
 #include <string>
 
-#include "dos/host_io.h"
+#include "control/disk_run.h"
 #include "control/options.h"
+#include "dos/host_io.h"
 #include "dos/session.h"
 #include "dos/stdio.h"
 
 namespace {
 
-// The disk's bytes into the output, made as -o makes it (open_output): the
-// old file, or no file, stays as it was unless every byte was written. 0,
-// or the exit status.
-int write_raw(const Options& o, dos::FILE* f, const dos::image::Raw& disk) {
-  std::string name = std::strcmp(o.raw, "-") == 0 ? "standard output" : dos::quoted_name(o.raw);
+// The output, made as -o makes it (open_output): the old file, or no file,
+// stays as it was unless every byte was written. 0, or the exit status.
+int write_raw(const Options& o, const char* file, const dos::image::Raw& disk) {
+  std::string why;
+  int refused = 1;
+  dos::FILE* f = dos::open_output(file, o.disks, &why, &refused);
+  if (!f) {
+    dos::tell_after_screen("floppyjacket: " + why + "\n");
+    return refused;
+  }
+  std::string name = std::strcmp(file, "-") == 0 ? "standard output" : dos::quoted_name(file);
   if (!dos::fput_bytes(f, disk.bytes.data(), disk.bytes.size()) || dos::fflush(f) != 0) {
     int error = dos::ferror(f);
     dos::fdiscard(f);
@@ -41,22 +48,17 @@ int raw_export(const Options& o) {
     dos::tell_after_screen(at + "a directory, not a disk image: --raw takes an image or a device\n");
     return 2;
   }
-  // The output first: one that is a disk is refused before anything is
-  // read.
-  std::string refusal;
-  int refused = 1;
-  dos::FILE* f = dos::open_output(o.raw, o.disks, &refusal, &refused);
-  if (!f) {
-    dos::tell_after_screen("floppyjacket: " + refusal + "\n");
-    return refused;
-  }
   dos::image::Raw raw;
   dos::NoDisk why;
-  if (!dos::read_disk(disk, raw, &why)) {
-    dos::fdiscard(f);
+  if (!read_whole(disk, raw, &why)) {
     dos::tell_after_screen(at + why.text + "\n");
     return 1;
   }
+  return export_raw(o, o.raw, disk, raw);
+}
+
+int export_raw(const Options& o, const char* file, const std::string& shown, const dos::image::Raw& raw) {
+  std::string at = "floppyjacket: " + dos::quoted_name(shown) + ": ";
   // Each sector that is not there, by its place on the disk; a disk without
   // a shape of its own (a cut-short copy) names the bytes.
   for (const auto& m : raw.missing)
@@ -66,6 +68,6 @@ int raw_export(const Options& o) {
     for (auto [from, to] : raw.holes)
       dos::tell_after_screen(at + "bytes " + std::to_string(from) + " to " + std::to_string(to - 1) +
                              ": not recorded\n");
-  if (int status = write_raw(o, f, raw)) return status;
+  if (int status = write_raw(o, file, raw)) return status;
   return raw.holes.empty() ? 0 : 1;
 }

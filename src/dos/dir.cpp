@@ -258,6 +258,11 @@ std::string file_system_of(int drive) {
 
 bool use_cpm_format(const char* name) { return choose_cpm_format(name); }
 
+std::string volume_serial(int drive) {
+  Volume* d = drive_at(drive);
+  return d ? d->serial() : "";
+}
+
 std::string volume_label(int drive) {
   Volume* d = drive_at(drive);
   return d ? d->label() : "";
@@ -273,17 +278,20 @@ int findfirst(const char* pattern, ffblk* ff, int attrib) {
   std::string_view wild = cut == std::string_view::npos ? p : p.substr(cut + 1);
   Searches& all = searches();
   Search& s = all.slots[i];
-  bool listed = false;
+  bool listed = false, root = false;
+  Volume* d = nullptr;
   if (!wild.empty()) {
     int drive = current_drive();
     DriveSlot* slot = slot_at(drive);
     DirPath dir;
     if (where.empty()) {
-      Volume* d = slot ? slot_drive(*slot) : nullptr;
+      d = slot ? slot_drive(*slot) : nullptr;
       listed = d && d->list_near(slot->cwd, &s.entries, cwd_hint[drive]);
       if (d) hint_from[drive] = d;
+      root = listed && slot->cwd.empty();
     } else {
-      listed = resolve_dir(where, drive, dir) && drive_at(drive)->list(dir, s.entries);
+      listed = resolve_dir(where, drive, dir) && (d = drive_at(drive))->list(dir, s.entries);
+      root = listed && dir.empty();
     }
   }
   if (!listed) {
@@ -292,12 +300,16 @@ int findfirst(const char* pattern, ffblk* ff, int attrib) {
   }
   char t[11];
   make_template(wild, t);
-  // Hidden, system and directory entries only when asked for.
+  // Hidden, system and directory entries only when asked for; the label,
+  // first in the root, too.
   uint8_t hide = static_cast<uint8_t>((FA_HIDDEN | FA_SYSTEM | FA_DIREC) & ~attrib);
+  DirEntry label;
+  bool with_label = (attrib & FA_LABEL) && root && d->label_entry(label) && matches(t, label.name);
   size_t kept = 0;
   for (const DirEntry& e : s.entries)
     if (!(e.attrib & (hide | FA_LABEL)) && matches(t, e.name)) s.entries[kept++] = e;
   s.entries.resize(kept);
+  if (with_label) s.entries.insert(s.entries.begin(), std::move(label));
   s.live = true;
   s.serial = ++all.serial;
   s.next = 0;

@@ -23,6 +23,9 @@ int getdisk();
 int setdisk(int drive);
 int getcurdir(int drive, char* directory);  // at most 64 characters written
 int chdir(const char* path);
+// A search returns the plain files; attrib adds the hidden, system and
+// directory entries its bits name, and FA_LABEL the label, first, in the
+// root.
 int findfirst(const char* pattern, ffblk* ff, int attrib);
 int findnext(ffblk* ff);
 void getdfree(unsigned char drive, dfree* df);

@@ -35,6 +35,10 @@ bool use_cpm_format(const char* name);
 // or the disk has none.
 std::string volume_label(int drive);
 
+// The volume serial number of the disk in a drive (0 = A) as DIR shows it
+// ("1A2B-3C4D"); "" when it holds no disk or its file system keeps none.
+std::string volume_serial(int drive);
+
 // The name of the file system on the disk in a drive (0 = A): "FAT12",
 // "host", …; "" when it holds no disk.
 std::string file_system_of(int drive);

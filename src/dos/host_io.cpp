@@ -159,8 +159,20 @@ bool is_host_directory(const char* path) {
   return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool is_block_device(const char* path) {
+  struct stat st;
+  return ::stat(path, &st) == 0 && S_ISBLK(st.st_mode);
+}
+
 bool mount_named(int drive, const char* path, NoDisk* why) {
   std::unique_ptr<Volume> d = open_drive(path, why);
+  if (!d) return false;
+  mount(drive, std::move(d));
+  return true;
+}
+
+bool mount_read(int drive, image::Raw disk, NoDisk* why) {
+  std::unique_ptr<Volume> d = open_read_disk(std::move(disk), why);
   if (!d) return false;
   mount(drive, std::move(d));
   return true;

@@ -32,13 +32,17 @@ FILE* fopen_host(const char* path);
 std::string quoted_name(const std::string& name);
 bool stdout_is_terminal();
 
-// True when the path names a host directory.
+// True when the path names a host directory; a block device.
 bool is_host_directory(const char* path);
+bool is_block_device(const char* path);
 
 // Puts the disk a path names (a directory, an image, a device) in the drive,
 // opened the way FLOPPYJACKET_<letter> is; false when it holds no disk, and
 // then *why says why.
 bool mount_named(int drive, const char* path, NoDisk* why);
+// Puts a disk read whole (read_disk) in the drive, to be walked from
+// memory; false when no file system is known on it, and then *why says so.
+bool mount_read(int drive, image::Raw disk, NoDisk* why);
 // The last component of a path, whatever the path's spelling ("." or "dir/"
 // give the directory's own name); empty for the root.
 std::string host_base_name(const char* path);

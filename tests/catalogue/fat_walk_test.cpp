@@ -32,7 +32,7 @@ class FatWalk : public ::testing::Test {
   }
   // As the main loop does it: mount from the environment, make A: current,
   // walk it; the exit status when the walk ends the program, else -1.
-  int walk() {
+  int walk(const WalkHooks* hooks = nullptr) {
     setenv("FLOPPYJACKET_A", img.c_str(), 1);
     dos::mount_from_environment();
     for (auto& row : entries) std::memset(row, 0, sizeof row);
@@ -42,9 +42,9 @@ class FatWalk : public ::testing::Test {
     std::strcpy(cpath, "\\");
     dos::getcurdir(0, cpath + 1);
     dos::setdisk(0);
-    return exit_status([] {
-      scan_root(dpath);
-      if (show_dir(dpath) != 0) cannot_enter();  // the form's way out
+    return exit_status([hooks] {
+      scan_root(dpath, hooks);
+      if (show_dir(dpath, hooks) != 0) cannot_enter();  // the form's way out
     });
   }
   std::vector<std::string> rows() {
@@ -57,6 +57,33 @@ class FatWalk : public ::testing::Test {
   Tree t;
   std::string img;
 };
+
+// What the walk tells of, for a list: the rows' entries, and those it
+// leaves out.
+std::vector<std::string> told_seen, told_left_out;
+void note_seen(int, const dos::ffblk* ff) { told_seen.emplace_back(ff ? ff->ff_name : "\\"); }
+void note_left_out(int depth, const dos::ffblk* ff) {
+  told_left_out.push_back(std::to_string(depth) + " " + ff->ff_name + " " + std::to_string(ff->ff_attrib));
+}
+
+// Told of what the rows leave out, the walk gives the same rows: the label
+// and the root's hidden and system file go to left_out alone, in the
+// root's order.
+TEST_F(FatWalk, WhatTheRowsLeaveOutIsToldOfAndTheRowsStayTheSame) {
+  ASSERT_EQ(walk(), -1);
+  std::vector<std::string> plain = rows();
+  told_seen.clear(), told_left_out.clear();
+  WalkHooks hooks;
+  hooks.seen = note_seen;
+  hooks.left_out = note_left_out;
+  ASSERT_EQ(walk(&hooks), -1);
+  EXPECT_EQ(rows(), plain);
+  EXPECT_EQ(told_left_out, (std::vector<std::string>{"0 SLEEVES " + std::to_string(dos::FA_LABEL),
+                                                     "0 HIDDEN.SYS " +
+                                                         std::to_string(dos::FA_HIDDEN | dos::FA_SYSTEM | dos::FA_ARCH)}));
+  EXPECT_EQ(told_seen.size(), size_t(counter));
+  for (const std::string& name : told_seen) EXPECT_NE(name, "HIDDEN.SYS");
+}
 
 TEST_F(FatWalk, CatalogueOfAFloppy) {
   ASSERT_EQ(walk(), -1);

@@ -34,17 +34,18 @@ TEST(AcornDfsPass, ListAndSleeve) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   std::string d = img + ",GAMES DISC 1,";
-  EXPECT_EQ(r.out, "disk,title,path,type,size,date,time,long_name\r\n" +
-                       d + "\\,dir,,,,\r\n" +
-                       d + "\\PRICE\u00A3,file,256,,,PRICE\u00A3\r\n" +
-                       d + "\\MENU,file,1200,,,MENU\r\n" +
-                       d + "\\!BOOT,file,40,,,!BOOT\r\n" +
-                       d + "\\B,dir,,,,B\r\n" +
-                       d + "\\B\\GAME,file,131088,,,GAME\r\n" +
-                       d + "\\SIDE1,dir,,,,:2\r\n" +
-                       d + "\\SIDE1\\THIRD,file,700,,,THIRD\r\n" +
-                       d + "\\SIDE1\\Y,dir,,,,Y\r\n" +
-                       d + "\\SIDE1\\Y\\FOURTH,file,5000,,,FOURTH\r\n");
+  EXPECT_EQ(r.out, "disk,title,path,type,size,date,time,long_name,attributes\r\n" +
+                       d + "\\,dir,,,,,D\r\n" +
+                       d + "\\GAMES DISC 1,label,,,,,V\r\n" +
+                       d + "\\PRICE\u00A3,file,256,,,PRICE\u00A3,\r\n" +
+                       d + "\\MENU,file,1200,,,MENU,R\r\n" +
+                       d + "\\!BOOT,file,40,,,!BOOT,\r\n" +
+                       d + "\\B,dir,,,,B,D\r\n" +
+                       d + "\\B\\GAME,file,131088,,,GAME,\r\n" +
+                       d + "\\SIDE1,dir,,,,:2,D\r\n" +
+                       d + "\\SIDE1\\THIRD,file,700,,,THIRD,\r\n" +
+                       d + "\\SIDE1\\Y,dir,,,,Y,D\r\n" +
+                       d + "\\SIDE1\\Y\\FOURTH,file,5000,,,FOURTH,R\r\n");
 
   // The rows leave the date blank; the free space is both sides'.
   r = floppyjacket({"-o", "-", "-t", "T", img});

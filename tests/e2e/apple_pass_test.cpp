@@ -67,18 +67,19 @@ std::vector<Case> cases(const Tree& t) {
       {"DOS 3.3",
        d,
        "GAMES",
-       {d + ",GAMES,\\,dir,,,,", d + ",GAMES,\\HELLO.BAS,file,768,,,HELLO",
-        d + ",GAMES,\\MYPROG~1.BIN,file,1280,,,MY PROGRAM", d + ",GAMES,\\NOTES.TXT,file,256,,,NOTES"},
+       {d + ",GAMES,\\,dir,,,,,D", d + ",GAMES,\\HELLO.BAS,file,768,,,HELLO,",
+        d + ",GAMES,\\MYPROG~1.BIN,file,1280,,,MY PROGRAM,R", d + ",GAMES,\\NOTES.TXT,file,256,,,NOTES,"},
        {row("HELLO.BAS", "", 768), row("MYPROG~1.BIN", "", 1280), row("NOTES.TXT", "", 256)},
        long(dos.free_sectors()) * 256,
        3},
       {"ProDOS",
        p,
        "WORK.DISK",
-       {p + ",WORK.DISK,\\,dir,,,,", p + ",WORK.DISK,\\PRODOS.SYS,file,500,1991-04-09,12:34:00,PRODOS",
-        p + ",WORK.DISK,\\LETTERS,dir,,1991-04-09,12:34:00,LETTERS",
-        p + ",WORK.DISK,\\LETTERS\\TO.BOB,file,1234,2003-01-02,09:05:00,TO.BOB",
-        p + ",WORK.DISK,\\LETTERS\\UNDATED.BIN,file,99,,,UNDATED"},
+       {p + ",WORK.DISK,\\,dir,,,,,D", p + ",WORK.DISK,\\WORK.DISK,label,,,,,V",
+        p + ",WORK.DISK,\\PRODOS.SYS,file,500,1991-04-09,12:34:00,PRODOS,",
+        p + ",WORK.DISK,\\LETTERS,dir,,1991-04-09,12:34:00,LETTERS,D",
+        p + ",WORK.DISK,\\LETTERS\\TO.BOB,file,1234,2003-01-02,09:05:00,TO.BOB,",
+        p + ",WORK.DISK,\\LETTERS\\UNDATED.BIN,file,99,,,UNDATED,"},
        {row("PRODOS.SYS", "04-09-91", 500), "[LETTERS]", row("TO.BOB", "01-02-03", 1234), row("UNDATED.BIN", "", 99)},
        long(pro.free_blocks()) * 512,
        4},
@@ -91,7 +92,7 @@ TEST(ApplePass, ListsAndSleeves) {
     SCOPED_TRACE(c.what);
     fjtest::Result r = program({"--list=csv", c.image});
     ASSERT_EQ(r.status, 0) << r.err;
-    std::string want = "disk,title,path,type,size,date,time,long_name\r\n";
+    std::string want = "disk,title,path,type,size,date,time,long_name,attributes\r\n";
     for (const std::string& l : c.lines) want += l + "\r\n";
     EXPECT_EQ(r.out, want);
 

@@ -33,11 +33,11 @@ TEST(AtariDosPass, ListAndSleeve) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   std::string w = img + ",WORK,";
-  EXPECT_EQ(r.out, "disk,title,path,type,size,date,time,long_name\r\n" +
-                       w + "\\,dir,,,,\r\n" +
-                       w + "\\DOS.SYS,file,4500,,,DOS.SYS\r\n" +
-                       w + "\\README.TXT,file,1000,,,readme.txt\r\n" +
-                       w + "\\GAME.BAS,file,12345,,,GAME.BAS\r\n");
+  EXPECT_EQ(r.out, "disk,title,path,type,size,date,time,long_name,attributes\r\n" +
+                       w + "\\,dir,,,,,D\r\n" +
+                       w + "\\DOS.SYS,file,4500,,,DOS.SYS,\r\n" +
+                       w + "\\README.TXT,file,1000,,,readme.txt,R\r\n" +
+                       w + "\\GAME.BAS,file,12345,,,GAME.BAS,\r\n");
 
   r = floppyjacket({"-o", "-", "-t", "T", img});
   ASSERT_EQ(r.status, 0) << r.err;

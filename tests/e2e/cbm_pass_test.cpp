@@ -38,15 +38,17 @@ TEST(CbmPass, ListOfAD64) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   std::string d = img + ",FJ DISK,";
-  EXPECT_EQ(r.out, "disk,title,path,type,size,date,time,long_name\r\n" + d + "\\,dir,,,,\r\n" + d +
-                       "\\HELLO.PRG,file,1016,,,HELLO\r\n" + d + "\\NOTES.TXT,file,508,,,NOTES.TXT\r\n" + d +
-                       "\\£5π~1.USR,file,508,,,£5 π\r\n");
+  EXPECT_EQ(r.out, "disk,title,path,type,size,date,time,long_name,attributes\r\n" + d + "\\,dir,,,,,D\r\n" + d +
+                       "\\FJ DISK,label,,,,,V\r\n" + d + "\\HELLO.PRG,file,1016,,,HELLO,\r\n" + d +
+                       "\\NOTES.TXT,file,508,,,NOTES.TXT,\r\n" + d + "\\£5π~1.USR,file,508,,,£5 π,R\r\n");
 
   r = program({"--list=json", img});
   ASSERT_EQ(r.status, 0) << r.err;
   // 664 blocks less the three files' eight.
-  EXPECT_NE(r.out.find("\"label\":\"FJ DISK\",\"filesystem\":\"Commodore DOS 1541\",\"free\":" +
-                       std::to_string(656 * 254) + ",\"count\":3,"),
+  EXPECT_NE(r.out.find("\"label\":\"FJ DISK\",\"serial\":\"00\",\"filesystem\":\"Commodore DOS 1541\","),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(",\"free\":" + std::to_string(656 * 254) + ",\"count\":3,"),
             std::string::npos)
       << r.out;
 }

@@ -51,11 +51,14 @@ TEST(CpmPass, ListAndSleeveOfACpm3Disk) {
   Result r = floppyjacket({"--list=csv", img});
   ASSERT_EQ(r.status, 0) << r.err;
   std::string d = img + ",SHELF 7,";
-  EXPECT_EQ(r.out, "disk,title,path,type,size,date,time,long_name\r\n" + d + "\\,dir,,,,\r\n" + d +
-                       "\\README.TXT,file,452,1991-04-09,12:34:00,README.TXT\r\n" + d +
-                       "\\GAME.BAS,file,3000,1986-07-01,09:30:00,GAME.BAS\r\n" + d + "\\USER4,dir,,,,\r\n" + d +
-                       "\\USER4\\NOTES.TXT,file,20000,1988-11-30,23:59:00,NOTES.TXT\r\n" + d +
-                       "\\USER4\\HIDDEN.SYS,file,10,1987-02-03,04:05:00,HIDDEN.SYS\r\n");
+  // The list holds the root's system file too, which the sleeve leaves out.
+  EXPECT_EQ(r.out, "disk,title,path,type,size,date,time,long_name,attributes\r\n" + d + "\\,dir,,,,,D\r\n" + d +
+                       "\\SHELF 7,label,,,,,V\r\n" + d +
+                       "\\README.TXT,file,452,1991-04-09,12:34:00,README.TXT,A\r\n" + d +
+                       "\\GAME.BAS,file,3000,1986-07-01,09:30:00,GAME.BAS,A\r\n" + d +
+                       "\\BOOT.SYS,file,128,1985-01-01,00:00:00,BOOT.SYS,HSA\r\n" + d + "\\USER4,dir,,,,,D\r\n" + d +
+                       "\\USER4\\NOTES.TXT,file,20000,1988-11-30,23:59:00,NOTES.TXT,A\r\n" + d +
+                       "\\USER4\\HIDDEN.SYS,file,10,1987-02-03,04:05:00,HIDDEN.SYS,HSA\r\n");
 
   r = floppyjacket({"-o", "-", "-t", "Cpc disk", img});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -78,13 +81,13 @@ TEST(CpmPass, ChosenDefinition) {
   // tracks' blank filler makes empty, it has none.
   Result r = floppyjacket({"--list=json", img});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("\"title\":\"BLANK\",\"label\":\"BLANK\",\"filesystem\":\"CP/M (cpcsys)\""),
-            std::string::npos)
-      << r.out;
+  EXPECT_NE(r.out.find("\"title\":\"BLANK\",\"label\":\"BLANK\","), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"filesystem\":\"CP/M (cpcsys)\""), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\"free\":" + std::to_string(169 * 1024)), std::string::npos) << r.out;
   r = floppyjacket({"--cpm-format=cpcdata", "--list=json", img});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("\"label\":\"\",\"filesystem\":\"CP/M (cpcdata)\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"label\":\"\","), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"filesystem\":\"CP/M (cpcdata)\""), std::string::npos) << r.out;
 
   r = floppyjacket({"--cpm-format", "kaypro", "--list=csv", img});
   EXPECT_EQ(r.status, 2);

@@ -1,11 +1,14 @@
 // The shelf list through the real program: --list=csv and --list=json of
-// images against mtools' own listing of them, of host directories with long
-// and non-ASCII names, of a disk with more entries than a sleeve holds, and
-// of bad disks among good ones. The JSON is read by jq.
+// images against mtools' own listing of them (every entry, hidden and
+// system files and the label with their attributes), of host directories
+// with long and non-ASCII names, of a disk with more entries than a sleeve
+// holds, and of bad disks among good ones. The JSON is read by jq.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,7 +23,7 @@ using fjtest::Result;
 using fjtest::Tree;
 using Rows = std::vector<std::vector<std::string>>;
 
-const char kHeader[] = "disk,title,path,type,size,date,time,long_name";
+const char kHeader[] = "disk,title,path,type,size,date,time,long_name,attributes";
 
 Result list(const std::vector<std::string>& args) {
   fjtest::Command c;
@@ -95,7 +98,7 @@ Rows jq(const std::string& json, const std::string& filter) {
 Rows json_entries(const std::string& json) {
   return jq(json,
             ". as $d | .entries[] | [$d.disk, $d.title, .path, .type, (.size // \"\"), (.date // \"\"), "
-            "(.time // \"\"), .long_name] | map(tostring) | join(\"\\u001f\") + \"\\u001e\"");
+            "(.time // \"\"), .long_name, .attributes] | map(tostring) | join(\"\\u001f\") + \"\\u001e\"");
 }
 
 // Each disk's own fields of JSON lines.
@@ -129,18 +132,41 @@ Rows both_lists(const std::vector<std::string>& disks) {
   return rows;
 }
 
-// An image's rows against `mdir -/ -a` of it: each entry mdir lists but the
-// dot entries and the hidden and system files of the root, in the walk's
-// order, with the same size, date, time to the minute and long name.
-void expect_as_mdir(const Rows& rows, const std::string& img, const std::set<std::string>& hidden_in_root) {
+// The attributes `mattrib -/` shows for every path of an image ("/SUB/X.C",
+// upper-cased: it shows a name whose case the entry keeps in lower case),
+// as the letters R, H, S and A that it shows.
+std::map<std::string, std::set<char>> mattrib_tree(const std::string& img) {
+  std::map<std::string, std::set<char>> out;
+  std::istringstream in(fjtest::run("mattrib -/ -i " + q(img) + " ::"));
+  for (std::string line; std::getline(in, line);) {
+    size_t at = line.find("::/");
+    if (at == std::string::npos) continue;
+    std::set<char>& letters = out[fjtest::upper(line.substr(at + 2))];
+    for (char c : line.substr(0, at))
+      if (c != ' ') letters.insert(c);
+  }
+  return out;
+}
+
+// An image's rows against `mdir -/ -a` and `mattrib -/` of it: each entry
+// mdir lists but the dot entries, in the walk's order, with the same size,
+// date, time to the minute, long name and attributes; the label, as mdir
+// shows it, first in the root.
+void expect_as_mdir(const Rows& rows, const std::string& img, const std::string& label) {
   fjtest::Listing m = fjtest::mdir_tree(img);
+  auto attributes = mattrib_tree(img);
   std::map<std::string, std::string> mdir_dir = {{"", "/"}};  // by our DOS path
   size_t listed = 0;
-  ASSERT_FALSE(rows.empty());
+  ASSERT_GT(rows.size(), 1u);
   EXPECT_EQ(rows[0][2], "\\");
-  for (size_t i = 1; i < rows.size(); ++i) {
+  EXPECT_EQ(rows[0][8], "D");
+  EXPECT_EQ(rows[1][2], "\\" + label);
+  EXPECT_EQ(rows[1][3], "label");
+  EXPECT_EQ(rows[1][4], "");
+  EXPECT_NE(rows[1][8].find('V'), std::string::npos);
+  for (size_t i = 2; i < rows.size(); ++i) {
     const auto& row = rows[i];
-    ASSERT_EQ(row.size(), 8u);
+    ASSERT_EQ(row.size(), 9u);
     SCOPED_TRACE(row[2]);
     size_t cut = row[2].rfind('\\');
     std::string parent = row[2].substr(0, cut), name = row[2].substr(cut + 1);
@@ -157,14 +183,16 @@ void expect_as_mdir(const Rows& rows, const std::string& img, const std::set<std
     EXPECT_EQ(row[5], r->date);
     EXPECT_EQ(row[6].substr(0, 5), std::string(5 - r->time.size(), '0') + r->time);
     EXPECT_EQ(row[7], r->long_name);
-    if (row[3] == "dir")
-      mdir_dir[row[2]] = (dir == "/" ? "/" : dir + "/") + (r->long_name.empty() ? name : r->long_name);
+    std::string mpath = (dir == "/" ? "/" : dir + "/") + (r->long_name.empty() ? name : r->long_name);
+    std::set<char> theirs = attributes[fjtest::upper(mpath)], ours(row[8].begin(), row[8].end());
+    if (row[3] == "dir") theirs.insert('D');
+    EXPECT_EQ(ours, theirs) << row[8];
+    if (row[3] == "dir") mdir_dir[row[2]] = mpath;
     ++listed;
   }
   size_t theirs = 0;
   for (const auto& [dir, entries] : m)
-    for (const fjtest::Row& x : entries)
-      theirs += x.name != "." && x.name != ".." && !(dir == "/" && hidden_in_root.count(x.name));
+    for (const fjtest::Row& x : entries) theirs += x.name != "." && x.name != "..";
   EXPECT_EQ(listed, theirs);
 }
 
@@ -201,12 +229,12 @@ TEST(List, ImagesAsMtoolsListsThem) {
   std::string sample = fjtest::sample_image(t, "mformat -C -f 1440 -i %s ::", "sample.img");
   struct Case {
     std::string disk, as_mdir;  // the disk, and the raw image mdir reads for it
-    std::set<std::string> hidden_in_root;
+    size_t left_out;  // by the sleeve: the label, the root's hidden and system files
     std::string title, label, filesystem;
   } cases[] = {
-      {vfat, vfat, {}, "SHELF", "SHELF", "FAT12"},
-      {imd, vfat, {}, "SHELF", "SHELF", "FAT12"},
-      {sample, sample, {"HIDDEN.SYS"}, "SLEEVES", "SLEEVES", "FAT12"},
+      {vfat, vfat, 1, "SHELF", "SHELF", "FAT12"},
+      {imd, vfat, 1, "SHELF", "SHELF", "FAT12"},
+      {sample, sample, 2, "SLEEVES", "SLEEVES", "FAT12"},
   };
   std::vector<std::string> disks;
   for (const Case& c : cases) disks.push_back(c.disk);
@@ -221,11 +249,12 @@ TEST(List, ImagesAsMtoolsListsThem) {
     for (const auto& row : rows)
       if (row[0] == c.disk) mine.push_back(row);
     for (const auto& row : mine) EXPECT_EQ(row[1], c.title);
-    expect_as_mdir(mine, c.as_mdir, c.hidden_in_root);
-    // disk, title, label, filesystem, free, count, entries
+    expect_as_mdir(mine, c.as_mdir, c.label);
+    // disk, title, label, filesystem, free, count (the sleeve's), entries
     EXPECT_EQ(objects[k], (std::vector<std::string>{c.disk, c.title, c.label, c.filesystem,
                                                     std::to_string(fjtest::mdir_free(c.as_mdir)),
-                                                    std::to_string(mine.size() - 1), std::to_string(mine.size())}));
+                                                    std::to_string(mine.size() - 1 - c.left_out),
+                                                    std::to_string(mine.size())}));
   }
   // What the rows leave out, and what they show.
   std::map<std::string, std::vector<std::string>> by_path;
@@ -257,18 +286,20 @@ TEST(List, HostDirectoryWithLongAndNonAsciiNames) {
   t.file("My Shelf/Letters/to Bob.doc", off_t{5} << 30, "2000-01-01 00:00:00");
   t.dir("My Shelf/Letters/Empty One");
   t.file("My Shelf/Letters/Old Stuff/日本語.txt", 7, "1999-12-31 23:59:58");
+  ASSERT_EQ(::chmod((t / "My Shelf/readme.txt").c_str(), 0444), 0);
   Rows rows = both_lists({d});
   auto row = [&](const std::string& path, const char* type, const std::string& size, const std::string& when,
-                 const std::string& long_name) {
+                 const std::string& long_name, const char* attributes = nullptr) {
     std::string date = when.substr(0, when.find(' ')), time = when.empty() ? "" : when.substr(when.find(' ') + 1);
-    return std::vector<std::string>{d, "MY SHELF", path, type, size, date, time, long_name};
+    std::string a = attributes ? attributes : std::string(type) == "dir" ? "D" : "A";
+    return std::vector<std::string>{d, "MY SHELF", path, type, size, date, time, long_name, a};
   };
   Rows want = {
       row("\\", "dir", "", "", ""),
       row("\\BAD_~1.TXT", "file", "4", "1980-01-01 00:00:00", "bad\xEF\xBF\xBD.txt"),
       row("\\CAFÉ.TXT", "file", "3", "2001-06-14 21:30:10", "café.txt"),
       row("\\LONGFI~1.TXT", "file", "3000", "1995-06-30 23:58:00", "Long File Name.txt"),
-      row("\\README.TXT", "file", "452", "1991-04-09 12:34:56", "readme.txt"),
+      row("\\README.TXT", "file", "452", "1991-04-09 12:34:56", "readme.txt", "RA"),
       row("\\SAY_HI~1.TXT", "file", "1", "2107-12-31 23:59:58", "say \"hi\", world.txt"),
       row("\\TAB_HE~1.TXT", "file", "2", "1980-01-01 00:00:00", "tab_here.txt"),
       row("\\LETTERS", "dir", "", "", "Letters"),
@@ -278,7 +309,7 @@ TEST(List, HostDirectoryWithLongAndNonAsciiNames) {
       row("\\LETTERS\\OLDSTU~1\\___~1.TXT", "file", "7", "1999-12-31 23:59:58", "日本語.txt"),
   };
   for (auto& r : rows)
-    if (r.size() == 8 && r[3] == "dir" && r[2] != "\\") {
+    if (r.size() == 9 && r[3] == "dir" && r[2] != "\\") {
       EXPECT_EQ(r[5].size(), 10u);  // a directory's own date and time
       EXPECT_EQ(r[6].size(), 8u);
       r[5] = r[6] = "";

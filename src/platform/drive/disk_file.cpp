@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/drive/fat_volume.h"
 #include "platform/image/container/archive_loader.h"
 #include "platform/image/container/zlib_loader.h"
 #include "platform/image/image_file.h"
@@ -45,7 +46,7 @@ bool read_whole(int fd, uint64_t size, std::vector<uint8_t>& out, NoDisk* why) {
   return true;
 }
 
-enum class Image { none, raw, decoded };
+enum class Image { none, raw, device, decoded };
 
 // Opens an image file or block device. A raw image or a device is left
 // open at fd (of the given size), to be read where it lies; an archival
@@ -54,7 +55,8 @@ enum class Image { none, raw, decoded };
 Image open_image(const char* path, int& fd, uint64_t& size, image::Raw& disk, NoDisk* why) {
   // O_NONBLOCK: a FIFO put in the image's place must not stall the open.
   fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return refuse(why, NoDisk::host, strerror(errno)), Image::none;
+  // A drive that has no disk in it may say so as it is opened.
+  if (fd < 0) return refuse(why, errno == ENOMEDIUM ? NoDisk::empty : NoDisk::host, strerror(errno)), Image::none;
   struct stat st;
   off_t end = -1;
   if (fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)))
@@ -76,7 +78,7 @@ Image open_image(const char* path, int& fd, uint64_t& size, image::Raw& disk, No
     close(fd);
     return refuse(why, NoDisk::unread, std::string(name) + ", which is not read"), Image::none;
   }
-  if (!image::looks_decodable(head, got, size)) return Image::raw;
+  if (!image::looks_decodable(head, got, size)) return S_ISBLK(st.st_mode) ? Image::device : Image::raw;
 
   if (size > image::kMaxDecoded) {
     close(fd);
@@ -120,6 +122,27 @@ Image open_image(const char* path, int& fd, uint64_t& size, image::Raw& disk, No
          Image::none;
 }
 
+// The floppies of the usual sizes, as PC, Atari and Amiga drives format
+// them: 512-byte sectors.
+struct Floppy {
+  uint64_t size;
+  unsigned cylinders, heads, sectors;
+};
+constexpr Floppy kFloppies[] = {
+    {163840, 40, 1, 8},   {184320, 40, 1, 9},   {327680, 40, 2, 8},    {368640, 40, 2, 9},
+    {737280, 80, 2, 9},   {901120, 80, 2, 11},  {1228800, 80, 2, 15},  {1474560, 80, 2, 18},
+    {1720320, 80, 2, 21}, {1763328, 82, 2, 21}, {2949120, 80, 2, 36},
+};
+
+bool usual_floppy(uint64_t size, unsigned& cylinders, unsigned& heads, unsigned& sectors) {
+  for (const Floppy& f : kFloppies)
+    if (f.size == size) {
+      cylinders = f.cylinders, heads = f.heads, sectors = f.sectors;
+      return true;
+    }
+  return false;
+}
+
 // What was read of a disk no file system was found on: the shape its image
 // recorded ("40x1x16x256"), else its size.
 std::string what_was_read(const Source& bytes) {
@@ -144,6 +167,7 @@ bool open_medium(const char* path, int stat_error, const struct stat& st, Medium
   image::Raw disk;
   switch (open_image(path, fd, size, disk, why)) {
     case Image::raw:
+    case Image::device:
       out.bytes = std::make_unique<FileSource>(fd, size);
       return true;
     case Image::decoded:
@@ -192,7 +216,7 @@ bool is_disk_image(const char* path) {
   return known || open_drive(path) != nullptr;
 }
 
-bool read_disk(const char* path, image::Raw& out, NoDisk* why) {
+bool read_disk(const char* path, image::Raw& out, NoDisk* why, ReadProgress progress) {
   int fd;
   uint64_t size;
   out = image::Raw{};
@@ -209,6 +233,13 @@ bool read_disk(const char* path, image::Raw& out, NoDisk* why) {
       }
       bool read = size <= image::kMaxDecoded ? read_whole(fd, size, out.bytes, why) : too_large(why);
       close(fd);
+      out.format = "raw";
+      return read;
+    }
+    case Image::device: {
+      FileSource device(fd, size);
+      bool read = size <= image::kMaxDecoded ? read_cylinders(device, out, why, progress) : too_large(why);
+      out.format = "device";
       return read;
     }
     case Image::decoded:
@@ -217,6 +248,86 @@ bool read_disk(const char* path, image::Raw& out, NoDisk* why) {
       break;
   }
   return false;
+}
+
+namespace {
+
+// True when some sector of the first n bytes can be read.
+bool readable_sector(Source& src, uint64_t n) {
+  uint8_t sector[512];
+  for (uint64_t s = 0; s < n; s += 512)
+    if (src.read(s, sector, size_t(std::min<uint64_t>(512, n - s)))) return true;
+  return false;
+}
+
+}  // namespace
+
+bool read_cylinders(Source& src, image::Raw& out, NoDisk* why, ReadProgress progress) {
+  out = image::Raw{};
+  const uint64_t size = src.size();
+  unsigned cylinders, heads, sectors;
+  bool floppy = usual_floppy(size, cylinders, heads, sectors);
+  if (!floppy) heads = 1, sectors = 64, cylinders = unsigned((size + 64 * 512 - 1) / (64 * 512));
+  if (floppy) out.cylinders = cylinders, out.heads = heads, out.sectors = sectors, out.sector = 512;
+  out.bytes.assign(size_t(size), 0);
+  const uint64_t track = uint64_t(sectors) * 512, cylinder = track * heads;
+  unsigned failed = 0;
+  for (unsigned c = 0; c < cylinders; ++c) {
+    if (progress && !progress(c, cylinders, failed)) {
+      out = image::Raw{};
+      return refuse(why, NoDisk::host, "the read was stopped");
+    }
+    uint64_t at = c * cylinder, n = std::min(cylinder, size - at);
+    if (src.read(at, out.bytes.data() + at, size_t(n))) continue;
+    // A floppy drive without a disk knows its size but reads nothing: no
+    // sector of the first cylinder at all is no disk.
+    if (c == 0 && !readable_sector(src, n)) {
+      out = image::Raw{};
+      return refuse(why, NoDisk::empty, "holds no disk that can be read");
+    }
+    for (uint64_t s = at; s < at + n; s += 512) {
+      size_t k = size_t(std::min<uint64_t>(512, at + n - s));
+      if (src.read(s, out.bytes.data() + s, k)) continue;
+      std::fill_n(out.bytes.begin() + ptrdiff_t(s), k, uint8_t(0));
+      ++failed;
+      if (!out.holes.empty() && out.holes.back().second == s) out.holes.back().second += k;
+      else out.holes.emplace_back(s, s + k);
+      if (floppy)
+        out.missing.push_back({c, unsigned((s - at) / track), unsigned((s - at) % track / 512 + 1), "read error"});
+    }
+  }
+  if (progress) progress(cylinders, cylinders, failed);
+  return true;
+}
+
+std::unique_ptr<Volume> open_read_disk(image::Raw disk, NoDisk* why) {
+  Medium m;
+  m.bytes = std::make_unique<DecodedSource>(std::move(disk));
+  if (auto v = open_volume(m)) return v;
+  refuse(why, NoDisk::no_file_system, what_was_read(*m.bytes) + " read, but no file system known on it");
+  return nullptr;
+}
+
+std::string disk_geometry(const image::Raw& disk) {
+  unsigned c = disk.cylinders, h = disk.heads, s = disk.sectors, b = disk.sector;
+  const std::vector<uint8_t>& d = disk.bytes;
+  bool known = c && h && s && b;
+  if (!known && d.size() >= 512) known = fat::bpb_geometry(d.data(), d.size(), c, h, s, b);
+  if (!known && d.size() >= 515 && d[513] == 0xFF && d[514] == 0xFF && fat::media_geometry(d[512], c, h, s)) {
+    b = 512;
+    known = uint64_t(c) * h * s * b <= d.size();
+  }
+  if (!known && (known = usual_floppy(d.size(), c, h, s))) b = 512;
+  if (!known) return "";
+  return std::to_string(c) + "x" + std::to_string(h) + "x" + std::to_string(s) + "x" + std::to_string(b);
+}
+
+uint64_t missing_sectors(const image::Raw& disk) {
+  if (!disk.missing.empty()) return disk.missing.size();
+  uint64_t bytes = 0;
+  for (auto [from, to] : disk.holes) bytes += to - from;
+  uint64_t sector = disk.sector ? disk.sector : 512;
+  return (bytes + sector - 1) / sector;
 }
 
 }  // namespace dos

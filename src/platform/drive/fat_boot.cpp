@@ -116,6 +116,16 @@ bool media_geometry(uint8_t media, unsigned& cylinders, unsigned& heads, unsigne
   return false;
 }
 
+bool bpb_geometry(const uint8_t* s, uint64_t disk_size, unsigned& cylinders, unsigned& heads, unsigned& sectors,
+                  unsigned& bytes) {
+  Layout l;
+  if (!from_bpb(s, 0, disk_size, l)) return false;
+  uint32_t total = le16(s + 19) ? le16(s + 19) : le32(s + 32), spt = le16(s + 24), h = le16(s + 26);
+  if (spt == 0 || spt > 255 || h == 0 || h > 255 || total % (spt * h) != 0) return false;
+  cylinders = total / (spt * h), heads = h, sectors = spt, bytes = l.bps;
+  return true;
+}
+
 bool find_volume(Source& src, Layout& l) {
   uint8_t s[512];
   if (!src.read(0, s, sizeof s)) return false;

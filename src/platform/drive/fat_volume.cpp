@@ -169,19 +169,31 @@ class FatVolume final : public Volume {
 
   // The root's first label slot; long-name slots carry the label bit too.
   std::string label() override {
-    std::string out;
-    if (!present_) return out;
+    DirEntry d;
+    return label_entry(d) ? std::string(d.name) : std::string();
+  }
+
+  bool label_entry(DirEntry& out) override {
+    bool found = false;
+    if (!present_) return false;
     scan(kRoot, [&](const uint8_t* e) {
       uint8_t attr = e[11];
       if (e[0] == 0xE5 || (attr & 0x3F) == 0x0F || !(attr & FA_LABEL)) return true;
+      std::string text;
       for (int i = 0; i < 11; i++) {
         uint8_t b = i == 0 && e[0] == 0x05 ? 0xE5 : e[i];
-        out += char(b < 0x20 ? '_' : b);
+        text += char(b < 0x20 ? '_' : b);
       }
-      while (!out.empty() && out.back() == ' ') out.pop_back();
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      out = DirEntry{};
+      text.copy(out.name, sizeof out.name - 1);
+      out.attrib = attr;
+      out.ftime = le16(e + 22);
+      out.fdate = le16(e + 24);
+      found = !text.empty();
       return false;
     });
-    return out;
+    return found;
   }
 
   // The serial number of the extended boot record (signature 0x29), as

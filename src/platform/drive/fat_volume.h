@@ -37,6 +37,13 @@ bool find_volume(Source& src, Layout& out);
 // gives it; false for a media byte of a disk that carries a BPB.
 bool media_geometry(uint8_t media, unsigned& cylinders, unsigned& heads, unsigned& sectors);
 
+// The geometry a boot sector's BPB gives the disk (n of its bytes at s, at
+// least 512): cylinders from its total sectors; false unless the BPB holds
+// together as find_volume reads it and lays the sectors out in whole
+// cylinders.
+bool bpb_geometry(const uint8_t* s, uint64_t disk_size, unsigned& cylinders, unsigned& heads, unsigned& sectors,
+                  unsigned& bytes);
+
 // The read-only volume found by find_volume.
 std::unique_ptr<Volume> make_volume(std::unique_ptr<Source> src, const Layout& l);
 

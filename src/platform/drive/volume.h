@@ -61,6 +61,18 @@ class Volume {
   // The volume's name as VOL shows it, in code page 437, trailing blanks
   // dropped; "" when the disk has none.
   virtual std::string label() { return ""; }
+  // The label as an entry of the root, as a search for labels finds it:
+  // its name as label() gives it, FA_LABEL among its attributes, and its
+  // date where the file system keeps one. False when the disk has none.
+  virtual bool label_entry(DirEntry& out) {
+    std::string l = label();
+    if (l.empty()) return false;
+    out = DirEntry{};
+    l.copy(out.name, sizeof out.name - 1);
+    out.attrib = FA_LABEL;
+    out.dated = false;
+    return true;
+  }
   // The volume's serial number as the file system writes it ("1A2B-3C4D"
   // for FAT); "" when it has none.
   virtual std::string serial() { return ""; }

@@ -37,6 +37,10 @@ struct Raw {
     const char* why;  // "sector not found", "data CRC error", ...
   };
   std::vector<Missing> missing;
+  // What the disk was read from, as a catalogue names it: "ImageDisk",
+  // "SCP flux, 3 revolutions", "KryoFlux streams in zip", "raw in gzip";
+  // decode_image names it, the drives name what they read as it lies.
+  std::string format;
 };
 
 // The sectors of a shaped disk on cylinders [0, cylinders), heads [0, heads)

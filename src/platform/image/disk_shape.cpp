@@ -16,6 +16,7 @@ bool cut_disk(const Raw& disk, unsigned cylinders, unsigned heads, unsigned sect
   out.cylinders = cylinders, out.heads = heads, out.sectors = sectors;
   out.first = disk.first, out.sector = 512;
   if (!disk.head_firsts.empty()) out.head_firsts.assign(disk.head_firsts.begin(), disk.head_firsts.begin() + heads);
+  out.format = disk.format;
   out.bytes.resize(size_t(cylinders) * heads * sectors * 512);
   auto h = disk.holes.begin();
   auto m = disk.missing.begin();

@@ -2,6 +2,7 @@
 #include "platform/image/image_file.h"
 
 #include <cstring>
+#include <string>
 
 #include "platform/image/sector/atr.h"
 #include "platform/image/bitcell/f86.h"
@@ -32,41 +33,42 @@ struct Format {
   const char* signature;
   size_t length;
   Decoder decode;
-  const char* name;  // with its article
+  const char* name;   // with its article
+  const char* brief;  // as a catalogue names it (Raw::format)
 };
 
 const Format kFormats[] = {
-    {"IMD ", 4, decode_imd, "an ImageDisk image"},
-    {"TD", 2, decode_teledisk, "a Teledisk image"},  // normal
-    {"td", 2, decode_teledisk, "a Teledisk image"},  // advanced compression
-    {"CQ\x14", 3, decode_copyqm, "a CopyQM image"},
-    {"HXCPICFE", 8, decode_hfe, "an HFE image"},  // version 1
-    {"HXCHFEV3", 8, decode_hfe, "an HFE image"},
-    {"86BF", 4, decode_86f, "an 86F image"},
-    {"HXCMFM", 7, decode_hxc_mfm, "an HxC MFM image"},  // with its NUL
-    {"PRI ", 4, decode_pri, "a PRI image"},
-    {"PSI ", 4, decode_psi, "a PSI image"},
-    {"\x5A\xA5", 2, decode_transcopy, "a TransCopy image"},
-    {"\x0E\x0F", 2, decode_msa, "an MSA image"},
-    {"SCP", 3, decode_scp, "an SCP image"},
-    {"MAMEFLOPPYIMAGE", 16, decode_mfi, "an MFI image"},  // with its NUL
-    {"MESSFLOPPYIMAGE", 16, decode_mfi, "an MFI image"},
-    {"2IMG", 4, decode_twomg, "a 2IMG image"},
-    {"\x96\x02", 2, decode_atr, "an ATR image"},
-    {"MV - CPC", 8, decode_dsk, "a DSK image"},
-    {"EXTENDED CPC DSK", 16, decode_dsk, "an extended DSK image"},
+    {"IMD ", 4, decode_imd, "an ImageDisk image", "ImageDisk"},
+    {"TD", 2, decode_teledisk, "a Teledisk image", "TeleDisk"},  // normal
+    {"td", 2, decode_teledisk, "a Teledisk image", "TeleDisk"},  // advanced compression
+    {"CQ\x14", 3, decode_copyqm, "a CopyQM image", "CopyQM"},
+    {"HXCPICFE", 8, decode_hfe, "an HFE image", "HFE"},  // version 1
+    {"HXCHFEV3", 8, decode_hfe, "an HFE image", "HFE"},
+    {"86BF", 4, decode_86f, "an 86F image", "86F"},
+    {"HXCMFM", 7, decode_hxc_mfm, "an HxC MFM image", "HxC MFM"},  // with its NUL
+    {"PRI ", 4, decode_pri, "a PRI image", "PCE PRI"},
+    {"PSI ", 4, decode_psi, "a PSI image", "PCE PSI"},
+    {"\x5A\xA5", 2, decode_transcopy, "a TransCopy image", "TransCopy"},
+    {"\x0E\x0F", 2, decode_msa, "an MSA image", "MSA"},
+    {"SCP", 3, decode_scp, "an SCP image", "SCP flux"},
+    {"MAMEFLOPPYIMAGE", 16, decode_mfi, "an MFI image", "MFI flux"},  // with its NUL
+    {"MESSFLOPPYIMAGE", 16, decode_mfi, "an MFI image", "MFI flux"},
+    {"2IMG", 4, decode_twomg, "a 2IMG image", "2IMG"},
+    {"\x96\x02", 2, decode_atr, "an ATR image", "ATR"},
+    {"MV - CPC", 8, decode_dsk, "a DSK image", "DSK"},
+    {"EXTENDED CPC DSK", 16, decode_dsk, "an extended DSK image", "extended DSK"},
 };
 
 // Formats recognised by their signature that no decoder reads.
 const Format kUnread[] = {
-    {"CAPS", 4, nullptr, "an IPF image"},
-    {"RSY\0", 4, nullptr, "an STX image"},
-    {"WOZ1", 4, nullptr, "a WOZ image"},
-    {"WOZ2", 4, nullptr, "a WOZ image"},
-    {"A2R2", 4, nullptr, "an A2R image"},
-    {"A2R3", 4, nullptr, "an A2R image"},
-    {"PFI ", 4, nullptr, "a PFI image"},
-    {"conectix", 8, nullptr, "a VHD image"},  // a dynamic disk: its footer's copy leads
+    {"CAPS", 4, nullptr, "an IPF image", nullptr},
+    {"RSY\0", 4, nullptr, "an STX image", nullptr},
+    {"WOZ1", 4, nullptr, "a WOZ image", nullptr},
+    {"WOZ2", 4, nullptr, "a WOZ image", nullptr},
+    {"A2R2", 4, nullptr, "an A2R image", nullptr},
+    {"A2R3", 4, nullptr, "an A2R image", nullptr},
+    {"PFI ", 4, nullptr, "a PFI image", nullptr},
+    {"conectix", 8, nullptr, "a VHD image", nullptr},  // a dynamic disk: its footer's copy leads
 };
 
 const Format* signed_as(const Format* table, size_t count, const uint8_t* data, size_t n) {
@@ -84,11 +86,24 @@ bool is_archival(const uint8_t* data, size_t n, uint64_t file_size) {
   return archival_format(data, n) || looks_d88(data, n, size) || looks_diskcopy(data, n, size);
 }
 
+// The archival format of bytes the decoders took, as Raw::format names it:
+// a flux image with the revolutions its file records of each track.
+std::string brief_name(const uint8_t* data, size_t n) {
+  const Format* f = archival_format(data, n);
+  if (!f) return looks_diskcopy(data, n, n) ? "DiskCopy 4.2" : "D88";
+  std::string name = f->brief;
+  if (f->decode == decode_scp && n > 5)
+    name += ", " + std::to_string(data[5]) + (data[5] == 1 ? " revolution" : " revolutions");
+  return name;
+}
+
 // Tries each archival format on bytes that are no container.
 Result decode_archival(const uint8_t* data, size_t n, Raw& out) {
-  if (const Format* f = archival_format(data, n)) return f->decode(data, n, out);
-  if (looks_diskcopy(data, n, n)) return decode_diskcopy(data, n, out);
-  return decode_d88(data, n, out);
+  const Format* f = archival_format(data, n);
+  Result r = f ? f->decode(data, n, out) : looks_diskcopy(data, n, n) ? decode_diskcopy(data, n, out)
+                                                                      : decode_d88(data, n, out);
+  if (r == Result::decoded) out.format = brief_name(data, n);
+  return r;
 }
 
 // A member as a disk: decoded if archival (then *archival is set), else
@@ -99,6 +114,7 @@ Result member_disk(std::vector<uint8_t>& bytes, Raw& out, bool* archival) {
   if (r != Result::not_mine) return r;
   out = Raw{};
   out.bytes = std::move(bytes);
+  out.format = "raw";
   return Result::decoded;
 }
 
@@ -126,14 +142,20 @@ Result decode_image(const uint8_t* data, size_t n, Raw& out, DiskTest holds_disk
   std::vector<Member> streams;
   Result r = unpack_members(data, n, is_kryoflux_name, streams);
   if (r != Result::decoded) return r;
-  if ((r = decode_kryoflux_members(streams, out)) != Result::not_mine) return r;
+  std::string in = std::string(" in ") + container_kind(data, n);
+  if ((r = decode_kryoflux_members(streams, out)) != Result::not_mine) {
+    if (r == Result::decoded) out.format = "KryoFlux streams" + in;
+    return r;
+  }
   streams.clear();
-  return unpack_container(data, n, out, [holds_disk](std::vector<uint8_t>& bytes, Raw& disk, bool* wanted) {
+  r = unpack_container(data, n, out, [holds_disk](std::vector<uint8_t>& bytes, Raw& disk, bool* wanted) {
     bool archival;
     Result r = member_disk(bytes, disk, &archival);
     *wanted = r == Result::decoded && (archival || (holds_disk && holds_disk(disk)));
     return r;
   });
+  if (r == Result::decoded) out.format += in;
+  return r;
 }
 
 }  // namespace dos::image

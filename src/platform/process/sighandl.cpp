@@ -232,6 +232,22 @@ void install_signal_handlers(bool terminal) {
   install(SIGWINCH, on_resize);
 }
 
+namespace {
+
+volatile sig_atomic_t interrupt_seen = 0;
+
+void on_interrupt(int) { interrupt_seen = 1; }
+
+}  // namespace
+
+void note_interrupts() {
+  struct sigaction old {};
+  if (sigaction(SIGINT, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+  install(SIGINT, on_interrupt);
+}
+
+bool interrupted() { return interrupt_seen != 0; }
+
 void restore_signal_handlers() {
   for (int i = 0; i < kAll; ++i)
     if (saved[i].replaced) {

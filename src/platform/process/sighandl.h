@@ -59,6 +59,13 @@ class FatalSignalsHeld {
 // Installs the handlers; with `terminal`, those of the terminal as well.
 // Once is enough: installed again, they stay as they are.
 void install_signal_handlers(bool terminal);
+// From now on SIGINT (Ctrl-C) ends nothing by itself: it is noted, and
+// the call that waits for it is interrupted, for a run that stops at its
+// next step with what it has done kept (--each). Installed after
+// install_signal_handlers, it takes SIGINT's place there.
+void note_interrupts();
+// True once a SIGINT was noted.
+bool interrupted();
 // Puts back the handlers that install_signal_handlers replaced.
 void restore_signal_handlers();
 // Ends the program as signal sig would (the child group ended, the

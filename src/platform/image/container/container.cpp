@@ -158,6 +158,15 @@ bool is_container(const uint8_t* data, size_t n) {
          starts(data, n, "7z\xbc\xaf\x27\x1c", 6);
 }
 
+const char* container_kind(const uint8_t* data, size_t n) {
+  if (is_gzip(data, n)) return "gzip";
+  if (is_xz(data, n)) return "xz";
+  if (starts(data, n, "BZh", 3)) return "bzip2";
+  if (starts(data, n, "PK\x03\x04", 4) || starts(data, n, "PK\x05\x06", 4)) return "zip";
+  if (starts(data, n, "7z\xbc\xaf\x27\x1c", 6)) return "7z";
+  return nullptr;
+}
+
 Result unpack_container(const uint8_t* data, size_t n, Raw& out, const MemberDisk& as_disk) {
   out = Raw{};
   if (!is_container(data, n)) return Result::not_mine;

@@ -18,6 +18,9 @@ struct Member {
 
 // True when the bytes begin with the signature of one of the containers.
 bool is_container(const uint8_t* data, size_t n);
+// The container's kind, as a catalogue names it ("gzip", "xz", "bzip2",
+// "zip", "7z"); null for bytes that are in none.
+const char* container_kind(const uint8_t* data, size_t n);
 
 // How a member's bytes (which it may take) become a disk; *wanted when the
 // disk is one to choose among several members.

@@ -642,11 +642,12 @@ TEST(AmigaDrive, ThroughTheProgram) {
   Result list = fjtest::run(c);
   EXPECT_EQ(list.status, 0) << list.err;
   EXPECT_EQ(list.out,
-            "disk,title,path,type,size,date,time,long_name\r\n" + img + ",GAMES 3,\\,dir,,,,\r\n" + img +
-                ",GAMES 3,\\PRIME.EXE,file,183296,1992-11-03,14:20:06,Prime.exe\r\n" + img +
-                ",GAMES 3,\\CLOCKL~1,file,1,,,Clockless\r\n" + img +
-                ",GAMES 3,\\SAVES,dir,,1993-02-03,00:00:00,Saves\r\n" + img +
-                ",GAMES 3,\\SAVES\\SLOT1,file,10,1993-02-03,00:00:00,slot1\r\n");
+            "disk,title,path,type,size,date,time,long_name,attributes\r\n" + img + ",GAMES 3,\\,dir,,,,,D\r\n" +
+                img + ",GAMES 3,\\Games 3,label,,,,,V\r\n" + img +
+                ",GAMES 3,\\PRIME.EXE,file,183296,1992-11-03,14:20:06,Prime.exe,A\r\n" + img +
+                ",GAMES 3,\\CLOCKL~1,file,1,,,Clockless,A\r\n" + img +
+                ",GAMES 3,\\SAVES,dir,,1993-02-03,00:00:00,Saves,D\r\n" + img +
+                ",GAMES 3,\\SAVES\\SLOT1,file,10,1993-02-03,00:00:00,slot1,A\r\n");
 
   c.argv = {FJ_BINARY, "-o", "-", "-t", "T", img};
   Result sleeve = fjtest::run(c);

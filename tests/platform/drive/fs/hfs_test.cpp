@@ -465,8 +465,8 @@ TEST(Hfs, FolderNumberGivenTwice) {
 }
 
 // The real program on an 800K disk, raw and in a DiskCopy image: the same
-// list, every entry in the walk's order but the invisible file in the
-// root; and a sleeve with their rows.
+// list, every entry in the walk's order, the invisible file in the root
+// among them, hidden; and a sleeve with their rows, which leave it out.
 TEST(Hfs, ThroughTheProgram) {
   Tree t;
   std::string img = sample_disk(t, 800), dc = t / "sample.image";
@@ -484,11 +484,11 @@ TEST(Hfs, ThroughTheProgram) {
   }
   EXPECT_EQ(lists[1], lists[0]);
   const char* rows[] = {
-      "disk,title,path,type,size,date,time,long_name\r",
-      ",SAMPLE DISK,\\,dir,,,,\r",
+      "disk,title,path,type,size,date,time,long_name,attributes\r",
+      ",SAMPLE DISK,\\,dir,,,,,D\r",
       ",SAMPLE DISK,\\README~1.TXT,file,452,",
-      ",SAMPLE DISK,\\RESFIL~1,file,1005,1991-04-09,12:34:56,Res File\r",
-      ",SAMPLE DISK,\\ZERO.TXT,file,0,,,Zero\r",
+      ",SAMPLE DISK,\\RESFIL~1,file,1005,1991-04-09,12:34:56,Res File,",
+      ",SAMPLE DISK,\\ZERO.TXT,file,0,,,Zero,",
       ",SAMPLE DISK,\\FOLDER\\HIDDEN,file,452,",
       ",SAMPLE DISK,\\FOLDER\\INNER\\DEEPEST\\LAST,file,452,",
       ",SAMPLE DISK,\\CAF\u00c9\\INSIDE,file,452,",
@@ -496,7 +496,9 @@ TEST(Hfs, ThroughTheProgram) {
   };
   for (const char* row : rows) EXPECT_NE(("\n" + lists[0]).find(std::string("\n") + row), std::string::npos) << row;
   EXPECT_EQ(lists[0].find("\\GONE"), std::string::npos);
-  EXPECT_EQ(lists[0].find("\\INVISI~1"), std::string::npos);
+  size_t invisible = lists[0].find("\\INVISI~1,file,");
+  ASSERT_NE(invisible, std::string::npos) << lists[0];
+  EXPECT_EQ(lists[0].substr(lists[0].find(",Invisible,", invisible), 14), ",Invisible,H\r\n") << lists[0];
 
   c.argv = {FJ_BINARY, "-o", "-", "-t", "Mac Sleeve", dc};
   Result r = fjtest::run(c);

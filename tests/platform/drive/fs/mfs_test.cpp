@@ -268,10 +268,13 @@ TEST(Mfs, ThroughTheProgram) {
   c.unset_prefixes = {"FLOPPYJACKET_"};
   Result r = fjtest::run(c);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "disk,title,path,type,size,date,time,long_name\r\n" + img + ",SYSTEM DISK,\\,dir,,,,\r\n" + img +
-                       ",SYSTEM DISK,\\MACWRITE,file,40000,1984-01-24,09:30:00,MacWrite\r\n" + img +
-                       ",SYSTEM DISK,\\LETTER.TXT,file,1234,1985-12-31,23:59:58,Letter\r\n" + img +
-                       ",SYSTEM DISK,\\BLANK.TXT,file,0,,,Blank\r\n");
+  // The list holds the invisible Desktop file too, which the sleeve leaves out.
+  EXPECT_EQ(r.out, "disk,title,path,type,size,date,time,long_name,attributes\r\n" + img +
+                       ",SYSTEM DISK,\\,dir,,,,,D\r\n" + img + ",SYSTEM DISK,\\System Disk,label,,,,,V\r\n" + img +
+                       ",SYSTEM DISK,\\DESKTOP,file,700,1987-06-05,00:00:00,Desktop,H\r\n" + img +
+                       ",SYSTEM DISK,\\MACWRITE,file,40000,1984-01-24,09:30:00,MacWrite,\r\n" + img +
+                       ",SYSTEM DISK,\\LETTER.TXT,file,1234,1985-12-31,23:59:58,Letter,\r\n" + img +
+                       ",SYSTEM DISK,\\BLANK.TXT,file,0,,,Blank,\r\n");
   c.argv = {FJ_BINARY, "-o", "-", "-t", "Mac Sleeve", img};
   r = fjtest::run(c);
   ASSERT_EQ(r.status, 0) << r.err;
