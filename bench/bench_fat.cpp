@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/drive/fat.h"
+#include "platform/drive/drive.h"
 
 namespace {
 
