@@ -5,7 +5,6 @@
 // decipoints, so the labels land true to size whatever came before.
 #include "sleeve/labels.h"
 
-#include <cmath>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -42,7 +41,12 @@ constexpr double kLogicalLeft = 0.25 * kInch, kTopMargin = 0.5 * kInch;
 const LabelTemplate* sheet;
 int placed;  // labels on the sheet being filled
 
-long decipoints(double mm) { return std::lround(mm * 720 / kInch); }
+long decipoints(double mm) {
+  // Rounded by hand: std::lround would link the program with libm, one more
+  // library for every start to load.
+  double d = mm * 720 / kInch;
+  return long(d < 0 ? d - 0.5 : d + 0.5);
+}
 
 // Text from a point of the paper, in millimetres: x the left edge of the
 // first character, y its baseline.

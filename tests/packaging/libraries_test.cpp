@@ -77,6 +77,20 @@ TEST(Libraries, ALibraryThatCannotBeLoadedIsBlamedOnlyOnTheDiskThatNeedsIt) {
   EXPECT_EQ(r.err.find("d.img: "), std::string::npos) << r.err;  // the raw image gives its sleeve
 }
 
+// The program links the C library alone: each library more costs every
+// start its loading, whether the run needs it or not (a call of libm's
+// lround once linked libm). A build with the sanitizers links theirs, and
+// an unoptimised one calls libm's floor where the optimiser writes it out.
+TEST(Libraries, TheProgramLinksOnlyTheCLibrary) {
+#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
+  GTEST_SKIP() << "a sanitizer or unoptimised build links more than the program does";
+#endif
+  Result r = shell("readelf -d " + q(FJ_BINARY) + " | grep NEEDED");
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const std::string& line : lines(r.out))
+    EXPECT_TRUE(line.find("[libc.so.6]") != std::string::npos || line.find("[ld-linux") != std::string::npos) << line;
+}
+
 TEST(Libraries, AnMfiImageNamesZlibWhenItCannotBeLoaded) {
   FJ_NEEDS_SHARED_FIXTURES();
   Tree t;
