@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/drive/drive.h"
 #include "platform/drive/fat.h"
 
 namespace {
