@@ -3,6 +3,8 @@
 // the drives read it; a raw image or a block device copied as it is.
 #include "control/raw_export.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -15,11 +17,21 @@
 namespace {
 
 // The disk's bytes into the output, made as -o makes it (open_output): the
-// old file, or no file, stays as it was unless every byte was written. 0,
-// or the exit status.
-int write_raw(const Options& o, dos::FILE* f, const dos::image::Raw& disk) {
+// old file, or no file, stays as it was unless every byte was written. A
+// raw image file is copied from where it lies. 0, or the exit status.
+int write_raw(const Options& o, dos::FILE* f, const dos::image::Raw& disk, const dos::LyingImage& lies) {
   std::string name = std::strcmp(o.raw, "-") == 0 ? "standard output" : dos::quoted_name(o.raw);
-  if (!dos::fput_bytes(f, disk.bytes.data(), disk.bytes.size()) || dos::fflush(f) != 0) {
+  int read_error = -1;
+  bool put = lies.fd >= 0 ? dos::fput_file(f, lies.fd, lies.size, &read_error)
+                          : dos::fput_bytes(f, disk.bytes.data(), disk.bytes.size());
+  if (lies.fd >= 0) ::close(lies.fd);
+  if (read_error >= 0) {
+    dos::fdiscard(f);
+    dos::tell_after_screen("floppyjacket: " + dos::quoted_name(o.disks[0]) + ": " +
+                           (read_error ? std::strerror(read_error) : "cannot be read in full") + "\n");
+    return 1;
+  }
+  if (!put || dos::fflush(f) != 0) {
     int error = dos::ferror(f);
     dos::fdiscard(f);
     dos::tell_after_screen("floppyjacket: cannot write to " + name + ": " + std::strerror(error) + "\n");
@@ -52,7 +64,8 @@ int raw_export(const Options& o) {
   }
   dos::image::Raw raw;
   dos::NoDisk why;
-  if (!dos::read_disk(disk, raw, &why)) {
+  dos::LyingImage lies;
+  if (!dos::read_disk(disk, raw, &why, &lies)) {
     dos::fdiscard(f);
     dos::tell_after_screen(at + why.text + "\n");
     return 1;
@@ -66,6 +79,6 @@ int raw_export(const Options& o) {
     for (auto [from, to] : raw.holes)
       dos::tell_after_screen(at + "bytes " + std::to_string(from) + " to " + std::to_string(to - 1) +
                              ": not recorded\n");
-  if (int status = write_raw(o, f, raw)) return status;
+  if (int status = write_raw(o, f, raw, lies)) return status;
   return raw.holes.empty() ? 0 : 1;
 }

@@ -4,6 +4,8 @@
 // file takes the place of the old one only when all of it was written.
 #include "dos/stdio.h"
 
+#include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -79,11 +81,8 @@ void take_out(FILE* f) {
     }
 }
 
-// Delivers the buffer; after a failure the bytes are dropped.
-void flush(FILE* f) {
-  const char* p = f->buffer;
-  size_t left = f->used;
-  f->used = 0;
+// Delivers n bytes at p; after a failure they are dropped.
+void deliver(FILE* f, const char* p, size_t left) {
   if (f->failed || left == 0) return;
   if (!f->file) {
     errno = 0;
@@ -102,7 +101,21 @@ void flush(FILE* f) {
   }
 }
 
+// Delivers the buffer.
+void flush(FILE* f) {
+  size_t used = f->used;
+  f->used = 0;
+  deliver(f, f->buffer, used);
+}
+
+// Bytes into the buffer; a block that would fill it goes out as it is, in
+// one write, after what the buffer held.
 void put_bytes(FILE* f, const char* p, size_t n) {
+  if (f->used + n > sizeof f->buffer && n >= sizeof f->buffer) {
+    flush(f);
+    deliver(f, p, n);
+    return;
+  }
   while (n > 0) {
     if (f->used == sizeof f->buffer) flush(f);
     size_t k = sizeof f->buffer - f->used;
@@ -185,6 +198,57 @@ int fflush(FILE* f) {
 bool fput_bytes(FILE* f, const void* p, size_t n) {
   if (f == nullptr) return false;
   put_bytes(f, static_cast<const char*>(p), n);
+  return !f->failed;
+}
+
+bool fput_file(FILE* f, int fd, uint64_t size, int* read_error) {
+  *read_error = -1;
+  if (f == nullptr) return false;
+  flush(f);
+  off_t at = 0;
+  uint64_t left = size;
+  // Where the stream is a file of the host, the kernel copies: a copy of
+  // the extents where the file system shares them, else through the page
+  // cache (sendfile also into a pipe or a device).
+  int out = f->file ? f->file->fd() : -1;
+  bool kernel = out >= 0 && !f->failed;
+  for (bool range = true; kernel && left > 0;) {
+    size_t chunk = left > (size_t{1} << 30) ? size_t{1} << 30 : static_cast<size_t>(left);
+    ssize_t n = range ? ::copy_file_range(fd, &at, out, nullptr, chunk, 0) : ::sendfile(out, fd, &at, chunk);
+    if (n > 0) {
+      left -= static_cast<uint64_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && at == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+      if (range) {
+        range = false;  // not between these two: sendfile
+        continue;
+      }
+      kernel = false;  // neither: through a buffer
+      break;
+    }
+    // An error of either side (a failed write fails the stream), or the
+    // file cut short.
+    int error = n < 0 ? errno : 0;
+    struct stat st;
+    if (n == 0 || ::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) < size) *read_error = error;
+    else fail(f, error);
+    return false;
+  }
+  char buffer[64 * 1024];
+  while (!kernel && left > 0 && !f->failed) {
+    size_t chunk = left > sizeof buffer ? sizeof buffer : static_cast<size_t>(left);
+    ssize_t n = ::pread(fd, buffer, chunk, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *read_error = n < 0 ? errno : 0;
+      return false;
+    }
+    deliver(f, buffer, static_cast<size_t>(n));
+    at += n;
+    left -= static_cast<uint64_t>(n);
+  }
   return !f->failed;
 }
 

@@ -3,6 +3,7 @@
 // file path), fprintf in text mode (a CR goes out before every LF), fclose.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,11 @@ int fprintf(FILE* stream, const char* format, ...) __attribute__((format(printf,
 // Writes n bytes as they are, with no text-mode translation (a raw disk
 // image); false once the stream has failed.
 bool fput_bytes(FILE* stream, const void* p, size_t n);
+// Writes the first size bytes of the file open at fd as they are, after
+// what the stream holds, copied by the kernel where it can. False when the
+// stream has failed, or when the file could not be read: *read_error then
+// holds the host's error number (0 when the file was cut short), else -1.
+bool fput_file(FILE* stream, int fd, uint64_t size, int* read_error);
 // Delivers what the stream holds; 0, or EOF after a failure.
 int fflush(FILE* stream);
 // 0 while every write reached the port or file; after a failure, the host's

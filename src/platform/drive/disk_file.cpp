@@ -192,7 +192,8 @@ bool is_disk_image(const char* path) {
   return known || open_drive(path) != nullptr;
 }
 
-bool read_disk(const char* path, image::Raw& out, NoDisk* why) {
+bool read_disk(const char* path, image::Raw& out, NoDisk* why, LyingImage* lies) {
+  if (lies) *lies = LyingImage{};
   int fd;
   uint64_t size;
   out = image::Raw{};
@@ -202,12 +203,21 @@ bool read_disk(const char* path, image::Raw& out, NoDisk* why) {
       // known file system, is no disk; a device is one, whatever it holds.
       struct stat st;
       NoDisk no;
-      if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !floppy_size(size) && !open_drive(path, &no)) {
+      bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+      if (regular && !floppy_size(size) && !open_drive(path, &no)) {
         close(fd);
         if (why) *why = no;
         return false;
       }
-      bool read = size <= image::kMaxDecoded ? read_whole(fd, size, out.bytes, why) : too_large(why);
+      if (size > image::kMaxDecoded) {
+        close(fd);
+        return too_large(why);
+      }
+      if (lies && regular) {
+        *lies = LyingImage{fd, size};
+        return true;
+      }
+      bool read = read_whole(fd, size, out.bytes, why);
       close(fd);
       return read;
     }

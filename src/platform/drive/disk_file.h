@@ -22,7 +22,13 @@ bool is_disk_image(const char* path);
 // The disk an image file or block device holds, as the drives read it: an
 // archival image or a container decoded (with its holes and missing
 // sectors), a raw image or a device as its bytes are. False when it holds
-// none, with *why set.
-bool read_disk(const char* path, image::Raw& out, NoDisk* why);
+// none, with *why set. Given lies, a raw image file is not read but left
+// where it lies: lies->fd is then open on it (the caller closes it) and
+// lies->size its bytes, and out holds no bytes.
+struct LyingImage {
+  int fd = -1;
+  uint64_t size = 0;
+};
+bool read_disk(const char* path, image::Raw& out, NoDisk* why, LyingImage* lies = nullptr);
 
 }  // namespace dos
