@@ -8,6 +8,7 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
+#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -218,11 +219,21 @@ bool write_one_bit_png(cairo_surface_t* s, int dpi, std::string& out, std::strin
     } while (ok && z.avail_out == 0);
   };
   for (int y = 0; y < h && ok; ++y) {
-    std::fill(row.begin(), row.end(), 0xFF);  // white, the bits past the edge too
-    row[0] = 0;                               // filter: none
+    row[0] = 0;  // filter: none
     const unsigned char* a = ink + static_cast<size_t>(y) * stride;
-    for (int x = 0; x < w; ++x)
-      if (a[x] >= 128) row[1 + x / 8] &= static_cast<unsigned char>(~(0x80 >> (x % 8)));
+    // Eight pixels a byte, the first the highest bit: a pixel's bit is the
+    // top bit of its coverage (at least 128), inverted (black is 0).
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+      unsigned b = 0;
+      for (int k = 0; k < 8; ++k) b |= static_cast<unsigned>(a[x + k] >> 7) << (7 - k);
+      row[1 + x / 8] = static_cast<unsigned char>(~b);
+    }
+    if (x < w) {  // the last pixels; the bits past the edge white
+      unsigned b = 0;
+      for (int k = 0; x + k < w; ++k) b |= static_cast<unsigned>(a[x + k] >> 7) << (7 - k);
+      row[1 + x / 8] = static_cast<unsigned char>(~b);
+    }
     z.next_in = row.data();
     z.avail_in = static_cast<uInt>(row.size());
     drain(Z_NO_FLUSH);
@@ -236,6 +247,40 @@ bool write_one_bit_png(cairo_surface_t* s, int dpi, std::string& out, std::strin
   put_chunk(out, "IEND", nullptr, 0);
   return true;
 }
+
+// The drawing surface of a 1-bit page: its alpha bytes in memory of their
+// own, asked for in huge pages where the system gives them, so that the
+// page (8 MB at 300 dpi) costs a few faults instead of one for each 4 KiB.
+// The memory outlives the surface, which is destroyed first.
+class Pixels {
+ public:
+  Pixels() = default;
+  Pixels(const Pixels&) = delete;
+  Pixels& operator=(const Pixels&) = delete;
+  ~Pixels() {
+    if (data_ != MAP_FAILED) ::munmap(data_, size_);
+  }
+  // An A8 surface of w by h pixels, all clear; null when there is no memory.
+  cairo_surface_t* surface(int w, int h) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
+    if (stride <= 0 || h <= 0) return nullptr;
+    size_ = static_cast<size_t>(stride) * static_cast<size_t>(h);
+    data_ = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (data_ == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+    ::madvise(data_, size_, MADV_HUGEPAGE);
+#endif
+    cairo_surface_t* s =
+        cairo_image_surface_create_for_data(static_cast<unsigned char*>(data_), CAIRO_FORMAT_A8, w, h, stride);
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) return s;
+    cairo_surface_destroy(s);
+    return nullptr;
+  }
+
+ private:
+  void* data_ = MAP_FAILED;
+  size_t size_ = 0;
+};
 
 }  // namespace
 
@@ -282,7 +327,9 @@ bool render_png(const Page& page, const Paper& paper, Fonts& fonts, int dpi, std
   // Black and white: only the ink's coverage is drawn, on an alpha-only
   // surface, then each pixel is one or the other.
   bool bits = encoding == PngEncoding::one_bit;
-  cairo_surface_t* s = cairo_image_surface_create(bits ? CAIRO_FORMAT_A8 : CAIRO_FORMAT_RGB24, w, h);
+  Pixels pixels;
+  cairo_surface_t* s = bits ? pixels.surface(w, h) : nullptr;
+  if (!s) s = cairo_image_surface_create(bits ? CAIRO_FORMAT_A8 : CAIRO_FORMAT_RGB24, w, h);
   cairo_t* cr = cairo_create(s);
   if (!bits) {
     cairo_set_source_rgb(cr, 1, 1, 1);
