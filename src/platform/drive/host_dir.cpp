@@ -84,6 +84,7 @@ class HostVolume : public Volume {
     uint16_t fdate;
     uint32_t fsize;
     uint32_t host;  // offset of the host name in Listing::names
+    uint32_t host_size;
     dev_t dev;
     ino_t ino;
   };
@@ -216,8 +217,10 @@ bool HostVolume::read(Level& l) {
         continue;  // fifos, sockets, devices
       }
       pack_host_time(st.st_mtime, it.ftime, it.fdate);
+      size_t size = std::strlen(e->d_name);
       it.host = static_cast<uint32_t>(li.names.size());
-      li.names.append(e->d_name, std::strlen(e->d_name) + 1);
+      it.host_size = static_cast<uint32_t>(size);
+      li.names.append(e->d_name, size + 1);
       li.items.push_back(it);
     }
   }
@@ -225,7 +228,7 @@ bool HostVolume::read(Level& l) {
   size_t count = li.items.size();
   views_.clear();
   views_.reserve(count);
-  for (const Item& it : li.items) views_.emplace_back(li.names.c_str() + it.host);
+  for (const Item& it : li.items) views_.emplace_back(li.names.data() + it.host, it.host_size);
   assign_short_names(views_, shorts_);
   for (size_t i = 0; i < count; ++i) std::memcpy(li.items[i].name, shorts_[i].data(), 13);
   // In byte order of the short names: each name as two big-endian words,
@@ -484,7 +487,7 @@ bool HostVolume::list_near(const DirPath& dir, std::vector<DirEntry>* out, uint6
   out->reserve(out->size() + l.items.size());
   for (const Item& it : l.items) {
     DirEntry& e = out->emplace_back(entry_of(it));
-    e.long_name = l.names.c_str() + it.host;
+    e.long_name.assign(l.names.data() + it.host, it.host_size);
   }
   return true;
 }
