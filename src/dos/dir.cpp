@@ -26,8 +26,16 @@ constexpr uint32_t kMagic = 0x53464a46;  // "FJFS"
 struct Search {
   bool live = false;
   uint32_t serial = 0;
-  std::vector<DirEntry> entries;  // what is left to return, in order
-  size_t next = 0;
+  std::vector<DirEntry> entries;  // the directory's whole listing, in order
+  size_t next = 0;                // the next entry to look at
+  char pattern[11];               // what the entries returned match
+  uint8_t hide = 0;               // the attributes of entries not returned
+  // Where entries came from: a volume's level (see Volume::list_near), 0
+  // when it named none. A search that ended keeps its listing, and the next
+  // search of the same level, the walk's second over each directory, takes
+  // it as it is.
+  const Volume* from = nullptr;
+  uint64_t level = 0;
 };
 
 struct Handle {
@@ -169,6 +177,13 @@ void fill(ffblk* ff, const DirEntry& e) {
   found_with_date = e.dated;
 }
 
+// Moves a search past the entries it does not return.
+void skip_unwanted(Search& s) {
+  while (s.next < s.entries.size() &&
+         ((s.entries[s.next].attrib & s.hide) || !matches(s.pattern, s.entries[s.next].name)))
+    ++s.next;
+}
+
 // Drive number as getcurdir and getdfree count them: 0 current, 1 = A.
 DriveSlot* numbered(int drive) { return slot_at(drive == 0 ? current_drive() : drive - 1); }
 
@@ -278,26 +293,37 @@ int findfirst(const char* pattern, ffblk* ff, int attrib) {
     int drive = current_drive();
     DriveSlot* slot = slot_at(drive);
     DirPath dir;
+    Volume* d = nullptr;
+    const DirPath* path = nullptr;
+    uint64_t local = 0;
+    uint64_t* hint = &local;
     if (where.empty()) {
-      Volume* d = slot ? slot_drive(*slot) : nullptr;
-      listed = d && d->list_near(slot->cwd, &s.entries, cwd_hint[drive]);
+      d = slot ? slot_drive(*slot) : nullptr;
+      path = slot ? &slot->cwd : nullptr;
+      hint = &cwd_hint[drive];
       if (d) hint_from[drive] = d;
+    } else if (resolve_dir(where, drive, dir)) {
+      d = drive_at(drive);
+      path = &dir;
+    }
+    // The level this slot listed last, when it is the one asked for.
+    if (d && s.from == d && s.level != 0 && d->list_near(*path, nullptr, *hint) && *hint == s.level) {
+      listed = true;
     } else {
-      listed = resolve_dir(where, drive, dir) && drive_at(drive)->list(dir, s.entries);
+      listed = d && d->list_near(*path, &s.entries, *hint);
+      s.from = listed ? d : nullptr;
+      s.level = listed ? *hint : 0;
     }
   }
   if (!listed) {
+    s.from = nullptr;
+    s.level = 0;
     give_back(i);
     return -1;
   }
-  char t[11];
-  make_template(wild, t);
+  make_template(wild, s.pattern);
   // Hidden, system and directory entries only when asked for.
-  uint8_t hide = static_cast<uint8_t>((FA_HIDDEN | FA_SYSTEM | FA_DIREC) & ~attrib);
-  size_t kept = 0;
-  for (const DirEntry& e : s.entries)
-    if (!(e.attrib & (hide | FA_LABEL)) && matches(t, e.name)) s.entries[kept++] = e;
-  s.entries.resize(kept);
+  s.hide = static_cast<uint8_t>(((FA_HIDDEN | FA_SYSTEM | FA_DIREC) & ~attrib) | FA_LABEL);
   s.live = true;
   s.serial = ++all.serial;
   s.next = 0;
@@ -310,11 +336,13 @@ int findnext(ffblk* ff) {
   uint32_t i;
   Search* s = running(ff, i);
   if (!s) return -1;
+  skip_unwanted(*s);
   if (s->next >= s->entries.size()) {
     give_back(i);
     return -1;
   }
   fill(ff, s->entries[s->next++]);
+  skip_unwanted(*s);
   if (s->next == s->entries.size()) give_back(i);  // nothing left: free the slot
   return 0;
 }
