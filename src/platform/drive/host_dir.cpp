@@ -237,7 +237,8 @@ bool HostVolume::read(Level& l) {
   // order in place. A directory too large for the index sorts the items
   // themselves.
   if (count >= (size_t{1} << 24)) {
-    std::sort(li.items.begin(), li.items.end(), [](const Item& a, const Item& b) { return name_before(a.name, b.name); });
+    std::sort(li.items.begin(), li.items.end(),
+              [](const Item& a, const Item& b) { return name_before(a.name, b.name); });
     return true;
   }
   keys_.resize(count);
