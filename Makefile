@@ -89,9 +89,13 @@ check: deps
 	cd $(TESTBUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) fuzz FUZZ_SECONDS=10
 
+# bench_flux's floor, flux_floor.c, is looked for in ../shared/bench unless
+# FLUX_FLOOR names it.
+FLUX_FLOOR ?=
 bench: deps
 	$(call need,$(DEPS_BENCH))
-	cmake -S . -B $(BENCHBUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DFJ_TESTS=OFF -DFJ_BENCH=ON
+	cmake -S . -B $(BENCHBUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DFJ_TESTS=OFF -DFJ_BENCH=ON \
+	  $(if $(FLUX_FLOOR),-DFJ_FLUX_FLOOR=$(abspath $(FLUX_FLOOR)))
 	cmake --build $(BENCHBUILD) -j $(JOBS)
 	@for b in $(BENCHBUILD)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b" || exit 1; done
 

@@ -4,7 +4,9 @@
 // pdftoppm -r 300 -png, and for the program's PNG pdftoppm -r 300 -gray
 // -png, in time and in bytes), timed in the same run. The PNG is also timed
 // against its former encoding (RGB, libpng's own filters and level), in the
-// same run.
+// same run. And the program's PNG against pdftoppm -r 300 -mono (a PBM) of
+// the same page, each run beside the other in turn, as the median of the
+// paired ratios.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "../tests/support/sleeve.h"
+#include "spawn.h"
 #include "pdf/pcl.h"
 #include "pdf/render.h"
 
@@ -152,6 +155,36 @@ void BM_program_png(benchmark::State& state) {
   state.counters["bytes_x_pdftoppm_gray"] = bytes / static_cast<double>(peers().gray_bytes);
 }
 
+// The program's PNG beside pdftoppm's 1-bit page of the same PDF, run in
+// pairs, first the one and then the other in turn: the median of the
+// ratios.
+void program_png_against_mono(int pairs) {
+  peers();
+  const std::vector<std::string> ours = {FJ_PDF_BINARY, "--png", "--paper", "letter", "-o", kDir + "/p.png",
+                                         kDir + "/s.prn"};
+  const std::vector<std::string> mono = {"pdftoppm", "-r", "300", "-mono", "-singlefile", kDir + "/s.pdf",
+                                         kDir + "/mono"};
+  auto seconds = [](const std::vector<std::string>& args) {
+    auto a = Clock::now();
+    if (run(args) != 0) std::abort();
+    return std::chrono::duration<double>(Clock::now() - a).count();
+  };
+  std::vector<double> r, t_ours, t_mono;
+  for (int i = 0; i < pairs; ++i) {
+    bool mono_first = i % 2 == 1;
+    double m = mono_first ? seconds(mono) : 0;
+    double o = seconds(ours);
+    if (!mono_first) m = seconds(mono);
+    r.push_back(o / m);
+    t_ours.push_back(o);
+    t_mono.push_back(m);
+  }
+  for (auto* v : {&r, &t_ours, &t_mono}) std::sort(v->begin(), v->end());
+  std::printf("floppyjacket-pdf --png / pdftoppm -r 300 -mono of its PDF: %.2fx (goal <= 1.00x; median of %d "
+              "paired runs; medians %.1f ms / %.1f ms)\n",
+              r[r.size() / 2], pairs, t_ours[pairs / 2] * 1e3, t_mono[pairs / 2] * 1e3);
+}
+
 BENCHMARK(BM_render_pdf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_render_png)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_program_pdf)->Unit(benchmark::kMillisecond);
@@ -169,6 +202,7 @@ int main(int argc, char** argv) {
   std::printf("the former PNG encoding (RGB, libpng's filters and level): %.1f ms\n", former_png() * 1e3);
   std::fflush(stdout);
   benchmark::RunSpecifiedBenchmarks();
+  program_png_against_mono(41);
   benchmark::Shutdown();
   sh("rm -rf " + kDir);
   return 0;

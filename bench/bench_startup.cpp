@@ -1,8 +1,9 @@
 // The program's start-up: `floppyjacket --version`, and a command-line pass
 // over a raw 1.44M image to standard output (/dev/null), each against
-// /bin/true started the same way, in turn with it, in the same run. Both
-// are started with posix_spawn, no shell between, so the figure is the
-// loader's and the program's own.
+// /bin/true started the same way, in turn with it, in the same run; and
+// --raw of the same image to standard output against that pass, which reads
+// the same disk and writes a sleeve. All are started with posix_spawn, no
+// shell between, so the figure is the loader's and the program's own.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -41,6 +42,8 @@ struct Case {
   const char* what;
   std::vector<std::string> args;
   std::vector<double> ours, peer;  // seconds, one a start
+  std::vector<std::string> peer_args = {"/bin/true"};
+  const char* peer_name = "/bin/true";
 };
 
 std::vector<Case> cases;
@@ -58,9 +61,9 @@ void BM_Start(benchmark::State& state, Case* c) {
   bool ok = true;
   for (auto _ : state) {
     bool peer_first = c->ours.size() % 2 == 0;
-    if (peer_first) c->peer.push_back(seconds_of({"/bin/true"}, &ok));
+    if (peer_first) c->peer.push_back(seconds_of(c->peer_args, &ok));
     c->ours.push_back(seconds_of(c->args, &ok));
-    if (!peer_first) c->peer.push_back(seconds_of({"/bin/true"}, &ok));
+    if (!peer_first) c->peer.push_back(seconds_of(c->peer_args, &ok));
     state.SetIterationTime(c->ours.back());
   }
   if (!ok) state.SkipWithError("a start failed");
@@ -72,7 +75,7 @@ double quantile(std::vector<double> v, double q) {
   return v.empty() ? 0 : v[size_t(double(v.size() - 1) * q)];
 }
 
-// Each start of the program over the start of /bin/true beside it.
+// Each start of the program over the start of its peer beside it.
 std::vector<double> paired_ratios(const Case& c) {
   std::vector<double> r;
   for (size_t i = 0; i < c.ours.size() && i < c.peer.size(); i++)
@@ -88,7 +91,15 @@ int main(int argc, char** argv) {
            {"raw", "a pass over a raw 1.44M image", {FJ_BINARY, "-o", "-", image}, {}, {}},
            // What any program that reads the image and writes a sleeve's
            // worth costs: the floor under the pass's figure.
-           {"head", "head -c 6000 of the same image", {"/usr/bin/head", "-c", "6000", image}, {}, {}}};
+           {"head", "head -c 6000 of the same image", {"/usr/bin/head", "-c", "6000", image}, {}, {}},
+           // The image as it is: no more than the pass over it (goal <= 1.00x).
+           {"raw_export",
+            "--raw=- of the same image",
+            {FJ_BINARY, "--raw=-", image},
+            {},
+            {},
+            {FJ_BINARY, "-o", "-", image},
+            "the pass over it"}};
   for (Case& c : cases)
     benchmark::RegisterBenchmark((std::string("BM_Start/") + c.name).c_str(), BM_Start, &c)
         ->Unit(benchmark::kMicrosecond)
@@ -106,9 +117,9 @@ int main(int argc, char** argv) {
     double ours = quantile(c.ours, 0.5), peer = quantile(c.peer, 0.5);
     double ours10 = quantile(c.ours, 0.1), peer10 = quantile(c.peer, 0.1);
     if (ratio > 0 && peer10 > 0)
-      std::printf("start-up, %s / /bin/true: %.2fx (median of %zu paired starts; medians %.0f us / %.0f us; "
+      std::printf("start-up, %s / %s: %.2fx (median of %zu paired starts; medians %.0f us / %.0f us; "
                   "fastest tenth %.2fx)\n",
-                  c.what, ratio, c.ours.size(), ours * 1e6, peer * 1e6, ours10 / peer10);
+                  c.what, c.peer_name, ratio, c.ours.size(), ours * 1e6, peer * 1e6, ours10 / peer10);
   }
   std::system(("rm -rf " + dir).c_str());
   benchmark::Shutdown();

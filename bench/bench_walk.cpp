@@ -1,11 +1,16 @@
-// Whole headless passes over trees that test the walk, each against the
-// lower-bound walker (bench/peers/lower_bound_walk.cpp: per directory one
-// openat, getdents64 until empty and close, per entry one fstatat) and
-// against find TREE -printf '%s %T@\n', all three timed in the same run:
+// Passes over trees that test the walk, each against the lower-bound
+// walker (bench/peers/lower_bound_walk.cpp: per directory one openat,
+// getdents64 until empty and close, per entry one fstatat), timed in pairs
+// in the same run, and beside it find TREE -printf '%s %T@\n'. The trees:
 // 100,000 files in 1,000 directories with 8.3 names, the same with long
-// mixed-case names that all need short names, a chain 3,000 levels deep,
-// a chain 300 levels deep with a side branch at every level, and 40,000
-// subdirectories in one directory. Each figure is the best of five rounds.
+// mixed-case names that all need short names, a chain 3,000 levels deep, a
+// chain 300 levels deep with a side branch at every level, 40,000
+// subdirectories in one directory, 100,000 files with 8.3 names in one
+// directory and 30,000 names of 120 characters in one directory. Each is
+// walked by a whole headless pass of the form, and some of them by the
+// command line (-o, --list=csv). Each iteration starts the lower bound and
+// the pass one after the other, first the one and then the other in turn;
+// the figure is the median of the paired ratios, as in bench_startup.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -13,10 +18,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -32,15 +40,26 @@ std::string scratch;
 
 struct TreeCase {
   const char* name;
-  double goal;    // the most the pass may take, as a multiple of the lower bound
-  long entries;   // the count the sleeve must show
+  long entries;  // the count the sleeve must show
   std::string root;
 };
 
 std::vector<TreeCase> trees = {
-    {"files_8.3", 1.10, 101000, ""},     {"files_long", 1.20, 101000, ""}, {"deep_3000", 3.0, 3000, ""},
-    {"side_300", 3.0, 900, ""},          {"wide_40000", 3.0, 40000, ""},
+    {"files_8.3", 101000, ""}, {"files_long", 101000, ""}, {"deep_3000", 3000, ""},     {"side_300", 900, ""},
+    {"wide_40000", 40000, ""}, {"one_100000", 100000, ""}, {"long_30000", 30000, ""},
 };
+
+// How a tree is walked: the form's pass, or the command line's.
+enum class How { form, sleeve, csv };
+const char* const kHowName[] = {"pass", "-o", "--list=csv"};
+
+struct Case {
+  How how;
+  const TreeCase* tree;
+  double goal;  // the most the pass may take, as a multiple of the lower bound
+  std::vector<double> ours, bound;  // seconds, one a run
+};
+std::vector<Case> cases;
 
 void touch(int dir, const char* name) {
   int fd = ::openat(dir, name, O_WRONLY | O_CREAT, 0644);
@@ -91,6 +110,19 @@ void chain(const std::string& root, int levels, bool side) {
   if (fd >= 0) ::close(fd);
 }
 
+// count files in one directory, named by pattern (a printf format of the
+// file's number).
+void flat(const std::string& root, int count, const char* pattern) {
+  ::mkdir(root.c_str(), 0755);
+  int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+  for (int i = 0; i < count; ++i) {
+    char name[256];
+    std::snprintf(name, sizeof name, pattern, i);
+    touch(fd, name);
+  }
+  ::close(fd);
+}
+
 void wide(const std::string& root, int count) {
   ::mkdir(root.c_str(), 0755);
   int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
@@ -127,13 +159,6 @@ int run(const std::vector<std::string>& args, const char* in, const char* out,
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A whole headless pass: title, drive A, the 3½" sleeve to LPT1 (a file),
-// N at the question.
-int pass(const TreeCase& t) {
-  return run({FJ_BINARY}, (scratch + "/keys").c_str(), "/dev/null",
-             {{"FLOPPYJACKET_A", t.root}, {"FLOPPYJACKET_C", scratch}, {"FLOPPYJACKET_LPT1", scratch + "/sleeve.prn"}});
-}
-
 std::string read_all(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
@@ -141,27 +166,60 @@ std::string read_all(const std::string& path) {
   return ss.str();
 }
 
-void BM_Pass(benchmark::State& state, const TreeCase* t) {
-  if (pass(*t) != 0) {
-    state.SkipWithError("the pass failed");
-    return;
-  }
-  char want[64];
-  std::snprintf(want, sizeof want, "Files on this disk: %9ld", t->entries);
-  if (read_all(scratch + "/sleeve.prn").find(want) == std::string::npos) {
-    state.SkipWithError("wrong count on the sleeve");
-    return;
-  }
-  for (auto _ : state) pass(*t);
+// One walk of the tree: a whole headless pass of the form (title, drive A,
+// the 3½" sleeve to LPT1, a file; N at the question), or the command line's
+// sleeve or list into out.
+int pass(How how, const TreeCase& t, const std::string& out) {
+  if (how == How::form)
+    return run({FJ_BINARY}, (scratch + "/keys").c_str(), "/dev/null",
+               {{"FLOPPYJACKET_A", t.root}, {"FLOPPYJACKET_C", scratch}, {"FLOPPYJACKET_LPT1", out}});
+  if (how == How::csv) return run({FJ_BINARY, "--list=csv", "-o", out, t.root}, nullptr, "/dev/null");
+  return run({FJ_BINARY, "-o", out, t.root}, nullptr, "/dev/null");
 }
 
-void BM_LowerBound(benchmark::State& state, const TreeCase* t) {
-  std::string out = scratch + "/count";
-  if (run({FJ_LOWER_BOUND, t->root}, nullptr, out.c_str()) != 0 || std::atol(read_all(out).c_str()) != t->entries) {
+// Whether the walk saw every entry: the count on the sleeve, or a line of
+// the list for each entry, the header and the root.
+bool counted(How how, const TreeCase& t, const std::string& out) {
+  std::string text = read_all(out);
+  if (how == How::csv) return std::count(text.begin(), text.end(), '\n') == t.entries + 2;
+  char want[64];
+  std::snprintf(want, sizeof want, "Files on this disk: %9ld", t.entries);
+  return text.find(want) != std::string::npos;
+}
+
+double seconds_of(const std::function<int()>& f, bool* ok) {
+  auto t0 = std::chrono::steady_clock::now();
+  *ok = f() == 0 && *ok;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_Walk(benchmark::State& state, Case* c) {
+  const TreeCase& t = *c->tree;
+  std::string out = scratch + "/out", count = scratch + "/count";
+  if (pass(c->how, t, out) != 0 || !counted(c->how, t, out)) {
+    state.SkipWithError("the pass failed, or missed entries");
+    return;
+  }
+  if (run({FJ_LOWER_BOUND, t.root}, nullptr, count.c_str()) != 0 || std::atol(read_all(count).c_str()) != t.entries) {
     state.SkipWithError("the lower-bound walker failed");
     return;
   }
-  for (auto _ : state) run({FJ_LOWER_BOUND, t->root}, nullptr, "/dev/null");
+  bool ok = true;
+  auto ours = [&] { return pass(c->how, t, out); };
+  auto bound = [&] { return run({FJ_LOWER_BOUND, t.root}, nullptr, "/dev/null"); };
+  for (auto _ : state) {
+    bool bound_first = c->ours.size() % 2 == 0;
+    if (bound_first) c->bound.push_back(seconds_of(bound, &ok));
+    c->ours.push_back(seconds_of(ours, &ok));
+    if (!bound_first) c->bound.push_back(seconds_of(bound, &ok));
+    state.SetIterationTime(c->ours.back());
+  }
+  if (!ok) state.SkipWithError("a run failed");
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 void BM_Find(benchmark::State& state, const TreeCase* t) {
@@ -182,29 +240,40 @@ int main(int argc, char** argv) {
   chain(trees[2].root, 3000, false);
   chain(trees[3].root, 300, true);
   wide(trees[4].root, 40000);
+  flat(trees[5].root, 100000, "F%05d.DAT");
+  flat(trees[6].root, 30000,
+       "Quarterly Report of the Floppy Archive, Number %05d, Kept for Reference and Review by the "
+       "Committee of the Club.Text");
   ::sync();
 
-  // Five rounds, each timing every tool on every tree in turn, so that the
-  // load of a shared machine falls alike on the pass and its peers.
-  using Fn = void (*)(benchmark::State&, const TreeCase*);
-  const std::pair<Fn, const char*> kinds[] = {{BM_Pass, "BM_Pass"}, {BM_LowerBound, "BM_LowerBound"}, {BM_Find, "BM_Find"}};
-  for (int round = 1; round <= 5; ++round)
-    for (const TreeCase& t : trees)
-      for (const auto& [fn, label] : kinds)
-        benchmark::RegisterBenchmark((std::string(label) + "/" + t.name + "/round:" + std::to_string(round)).c_str(),
-                                     fn, &t)
-            ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.3)
-            ->UseRealTime();
+  cases = {{How::form, &trees[0], 1.05, {}, {}}, {How::form, &trees[1], 1.20, {}, {}},
+           {How::form, &trees[2], 3.0, {}, {}},  {How::form, &trees[3], 3.0, {}, {}},
+           {How::form, &trees[4], 3.0, {}, {}},  {How::sleeve, &trees[0], 1.05, {}, {}},
+           {How::sleeve, &trees[5], 1.10, {}, {}}, {How::sleeve, &trees[6], 1.20, {}, {}},
+           {How::csv, &trees[5], 1.20, {}, {}},  {How::csv, &trees[6], 1.30, {}, {}}};
+  for (Case& c : cases)
+    benchmark::RegisterBenchmark((std::string("BM_Walk/") + c.tree->name + "/" + kHowName[int(c.how)]).c_str(),
+                                 BM_Walk, &c)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(15);
+  for (const TreeCase& t : trees)
+    benchmark::RegisterBenchmark((std::string("BM_Find/") + t.name).c_str(), BM_Find, &t)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(0.3)
+        ->UseRealTime();
   benchmark::Initialize(&argc, argv);
   Best best;
   benchmark::RunSpecifiedBenchmarks(&best);
-  for (const TreeCase& t : trees) {
-    std::string suffix = std::string("/") + t.name;
-    double p = best.ns["BM_Pass" + suffix], lb = best.ns["BM_LowerBound" + suffix], f = best.ns["BM_Find" + suffix];
-    if (p > 0 && lb > 0)
-      std::printf("%-11s pass / lower bound: %.2fx (goal <= %.2fx)", t.name, p / lb, t.goal);
-    if (p > 0 && f > 0) std::printf("   pass / find -printf: %.2fx", p / f);
+  for (const Case& c : cases) {
+    std::vector<double> r;
+    for (size_t i = 0; i < c.ours.size() && i < c.bound.size(); i++)
+      if (c.bound[i] > 0) r.push_back(c.ours[i] / c.bound[i]);
+    if (r.empty()) continue;
+    std::printf("%-11s %-10s / lower bound: %.2fx (goal <= %.2fx; median of %zu paired runs)", c.tree->name,
+                kHowName[int(c.how)], median(r), c.goal, r.size());
+    if (double f = best.ns[std::string("BM_Find/") + c.tree->name]; f > 0)
+      std::printf("   / find -printf: %.2fx", median(c.ours) * 1e9 / f);
     std::printf("\n");
   }
   benchmark::Shutdown();

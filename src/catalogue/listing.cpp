@@ -28,9 +28,13 @@ std::string text;                   // the disk's rows, or its entries' objects
 // stray continuation, an overlong form, a surrogate, past U+10FFFF)
 // becomes U+FFFD.
 std::string valid_utf8(std::string_view s) {
+  size_t ascii = 0;
+  while (ascii < s.size() && static_cast<unsigned char>(s[ascii]) < 0x80) ++ascii;
+  if (ascii == s.size()) return std::string(s);
   std::string out;
   out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
+  out.append(s.substr(0, ascii));
+  for (size_t i = ascii; i < s.size();) {
     size_t from = i;
     if (dos::next_utf8(s, i) == dos::kNotUtf8)
       out += "\xEF\xBF\xBD";
@@ -52,9 +56,20 @@ size_t control_at(const std::string& s, size_t i) {
 // A control character shows as "_", so that every entry is one line and
 // none reaches a terminal.
 void csv_field(std::string& out, const std::string& s) {
-  bool quote = s.find_first_of(",\"") != std::string::npos;
+  // Most fields hold none of these: they go as they are.
+  size_t plain = 0;
+  for (; plain < s.size(); ++plain) {
+    unsigned char c = static_cast<unsigned char>(s[plain]);
+    if (c < 0x20 || c == 0x7F || c == 0xC2 || c == ',' || c == '"') break;
+  }
+  if (plain == s.size()) {
+    out += s;
+    return;
+  }
+  bool quote = s.find_first_of(",\"", plain) != std::string::npos;
   if (quote) out += '"';
-  for (size_t i = 0; i < s.size();) {
+  out.append(s, 0, plain);
+  for (size_t i = plain; i < s.size();) {
     if (size_t n = control_at(s, i)) {
       out += '_';
       i += n;
@@ -64,6 +79,12 @@ void csv_field(std::string& out, const std::string& s) {
     out += s[i++];
   }
   if (quote) out += '"';
+}
+
+// The last width decimal digits of v at p (every field of a packed date or
+// time fits its width).
+void put_digits(char* p, int width, unsigned v) {
+  for (int i = width - 1; i >= 0; --i, v /= 10) p[i] = static_cast<char>('0' + v % 10);
 }
 
 // A JSON string, every control character escaped.
@@ -140,12 +161,15 @@ void list_entry(int depth, const dos::ffblk* ff) {
     // Stored values as they are, dates or not; none where the file system
     // keeps no dates.
     if (dos::found_dated()) {
-      char buf[16];
       unsigned d = ff->ff_fdate, t = ff->ff_ftime;
-      std::snprintf(buf, sizeof buf, "%04u-%02u-%02u", 1980 + (d >> 9), d >> 5 & 15, d & 31);
-      date = buf;
-      std::snprintf(buf, sizeof buf, "%02u:%02u:%02u", t >> 11, t >> 5 & 63, (t & 31) * 2);
-      time = buf;
+      date = "0000-00-00";
+      time = "00:00:00";
+      put_digits(&date[0], 4, 1980 + (d >> 9));
+      put_digits(&date[5], 2, d >> 5 & 15);
+      put_digits(&date[8], 2, d & 31);
+      put_digits(&time[0], 2, t >> 11);
+      put_digits(&time[3], 2, t >> 5 & 63);
+      put_digits(&time[6], 2, (t & 31) * 2);
     }
     if (!dir && !label) size = std::to_string(static_cast<uint32_t>(ff->ff_fsize));
     long_name = valid_utf8(dos::found_long_name());

@@ -4,6 +4,8 @@
 // file takes the place of the old one only when all of it was written.
 #include "dos/stdio.h"
 
+#include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -79,11 +81,8 @@ void take_out(FILE* f) {
     }
 }
 
-// Delivers the buffer; after a failure the bytes are dropped.
-void flush(FILE* f) {
-  const char* p = f->buffer;
-  size_t left = f->used;
-  f->used = 0;
+// Delivers n bytes at p; after a failure they are dropped.
+void deliver(FILE* f, const char* p, size_t left) {
   if (f->failed || left == 0) return;
   if (!f->file) {
     errno = 0;
@@ -102,7 +101,21 @@ void flush(FILE* f) {
   }
 }
 
+// Delivers the buffer.
+void flush(FILE* f) {
+  size_t used = f->used;
+  f->used = 0;
+  deliver(f, f->buffer, used);
+}
+
+// Bytes into the buffer; a block that would fill it goes out as it is, in
+// one write, after what the buffer held.
 void put_bytes(FILE* f, const char* p, size_t n) {
+  if (f->used + n > sizeof f->buffer && n >= sizeof f->buffer) {
+    flush(f);
+    deliver(f, p, n);
+    return;
+  }
   while (n > 0) {
     if (f->used == sizeof f->buffer) flush(f);
     size_t k = sizeof f->buffer - f->used;

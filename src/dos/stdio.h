@@ -3,6 +3,7 @@
 // file path), fprintf in text mode (a CR goes out before every LF), fclose.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 

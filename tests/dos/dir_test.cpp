@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,43 @@ TEST_F(DiskTest, RootListsOrdinaryFilesSortedByShortName) {
   // With 0x16 the directory comes too; links, fifos and dot names never do.
   EXPECT_EQ(names(search("*.*", 0x16)),
             (std::vector<std::string>{"GAMES", "LONGFI~1.TXT", "README.TXT", "ZZ.DAT"}));
+}
+
+// A directory larger than one read of the host's entries, its names
+// clashing: long names that all need tails, upper-case names that keep
+// theirs (one of them a tail the long names would otherwise get), and
+// lower-case twins of them. Every entry comes once, in byte order of the
+// short names, each short name its own, each with the host name it stands
+// for.
+TEST_F(DiskTest, LargeDirectoryOfClashingNamesListsEachOnceInOrder) {
+  fjtest::Tree big;
+  std::set<std::string> made;
+  auto make = [&](const std::string& name) {
+    big.file(name, 1);
+    made.insert(name);
+  };
+  for (int i = 0; i < 2000; ++i) make("Quarterly Report " + std::to_string(i) + ".text");
+  for (int i = 0; i < 500; ++i) make("F" + std::to_string(i) + ".DAT");
+  for (int i = 0; i < 500; i += 7) make("f" + std::to_string(i) + ".dat");
+  make("QUARTE~5.TEX");
+  dos::mount(0, dos::open_host_directory(big.root().c_str()));
+  dos::setdisk(0);
+  std::vector<Found> f = search("*.*", 0x16);
+  ASSERT_EQ(f.size(), made.size());
+  std::set<std::string> hosts;
+  for (size_t i = 0; i < f.size(); ++i) {
+    if (i > 0) {
+      EXPECT_LT(f[i - 1].name, f[i].name) << i;  // strictly: no name twice
+    }
+    hosts.insert(f[i].long_name);
+    if (f[i].long_name == "QUARTE~5.TEX" || f[i].long_name == "F7.DAT") {
+      EXPECT_EQ(f[i].name, f[i].long_name);
+    }
+    if (f[i].long_name == "f7.dat") {
+      EXPECT_EQ(f[i].name, "F7~1.DAT");
+    }
+  }
+  EXPECT_EQ(hosts, made);
 }
 
 TEST_F(DiskTest, SubdirectoryGivesDotEntriesFirst) {

@@ -146,6 +146,10 @@ TEST(RawExport, RawImagesDirectoriesAndUnreadFormats) {
   Result r = raw_run({"--raw=" + (t / "copy.img"), t / "junk.img"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(load(t / "copy.img") == junk);
+  // Into a pipe as well, after nothing else.
+  r = raw_run({"--raw=-", t / "junk.img"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Bytes(r.out.begin(), r.out.end()) == junk);
   save(t / "junk.bin", Bytes(junk.begin(), junk.begin() + 5000));
   write_file(t / "note.txt", "hello\n");
   save(t / "track00.0.raw", Bytes(junk.begin(), junk.begin() + 70000));  // a KryoFlux stream alone

@@ -8,9 +8,13 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
+#include <sys/mman.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -109,10 +113,18 @@ unsigned long glyph_index(Face& f, char32_t ch) {
   return index;
 }
 
+// Draws a run of glyphs of one face and size in place of cairo_show_text_glyphs
+// (see OneBitInk); null: cairo draws it.
+class RunPainter {
+ public:
+  virtual ~RunPainter() = default;
+  virtual void paint(cairo_t* cr, const std::vector<cairo_glyph_t>& run) = 0;
+};
+
 // Draws the page in points, runs of glyphs of one face and size at a time.
 // A fixed-pitch font is scaled so that its advance fills one cell.
 void draw_page(cairo_t* cr, const Page& page, const Paper& paper, Fonts& fonts,
-                      Offset offset) {
+                      Offset offset, RunPainter* painter = nullptr) {
   const double pt = 72.0 / kUnitsPerInch;
   const double left = kLeftOffsetInches * 72 + offset.x_mm * 72 / 25.4;
   const double top = kTopMarginInches * 72 + offset.y_mm * 72 / 25.4;
@@ -146,6 +158,10 @@ void draw_page(cairo_t* cr, const Page& page, const Paper& paper, Fonts& fonts,
     if (run.empty()) continue;
     cairo_set_font_face(cr, face.face);
     cairo_set_font_size(cr, cell * pt / fonts.advance);
+    if (painter) {
+      painter->paint(cr, run);
+      continue;
+    }
     cairo_show_text_glyphs(cr, text.data(), static_cast<int>(text.size()), run.data(),
                            static_cast<int>(run.size()), clusters.data(),
                            static_cast<int>(clusters.size()), cairo_text_cluster_flags_t{});
@@ -218,11 +234,21 @@ bool write_one_bit_png(cairo_surface_t* s, int dpi, std::string& out, std::strin
     } while (ok && z.avail_out == 0);
   };
   for (int y = 0; y < h && ok; ++y) {
-    std::fill(row.begin(), row.end(), 0xFF);  // white, the bits past the edge too
-    row[0] = 0;                               // filter: none
+    row[0] = 0;  // filter: none
     const unsigned char* a = ink + static_cast<size_t>(y) * stride;
-    for (int x = 0; x < w; ++x)
-      if (a[x] >= 128) row[1 + x / 8] &= static_cast<unsigned char>(~(0x80 >> (x % 8)));
+    // Eight pixels a byte, the first the highest bit: a pixel's bit is the
+    // top bit of its coverage (at least 128), inverted (black is 0).
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+      unsigned b = 0;
+      for (int k = 0; k < 8; ++k) b |= static_cast<unsigned>(a[x + k] >> 7) << (7 - k);
+      row[1 + x / 8] = static_cast<unsigned char>(~b);
+    }
+    if (x < w) {  // the last pixels; the bits past the edge white
+      unsigned b = 0;
+      for (int k = 0; x + k < w; ++k) b |= static_cast<unsigned>(a[x + k] >> 7) << (7 - k);
+      row[1 + x / 8] = static_cast<unsigned char>(~b);
+    }
     z.next_in = row.data();
     z.avail_in = static_cast<uInt>(row.size());
     drain(Z_NO_FLUSH);
@@ -236,6 +262,150 @@ bool write_one_bit_png(cairo_surface_t* s, int dpi, std::string& out, std::strin
   put_chunk(out, "IEND", nullptr, 0);
   return true;
 }
+
+// The drawing surface of a 1-bit page: its alpha bytes in memory of their
+// own, asked for in huge pages where the system gives them, so that the
+// page (8 MB at 300 dpi) costs a few faults instead of one for each 4 KiB.
+// The memory outlives the surface, which is destroyed first.
+class Pixels {
+ public:
+  Pixels() = default;
+  Pixels(const Pixels&) = delete;
+  Pixels& operator=(const Pixels&) = delete;
+  ~Pixels() {
+    if (data_ != MAP_FAILED) ::munmap(data_, size_);
+  }
+  // An A8 surface of w by h pixels, all clear; null when there is no memory.
+  cairo_surface_t* surface(int w, int h) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
+    if (stride <= 0 || h <= 0) return nullptr;
+    size_ = static_cast<size_t>(stride) * static_cast<size_t>(h);
+    data_ = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (data_ == MAP_FAILED) return nullptr;
+#ifdef MADV_HUGEPAGE
+    ::madvise(data_, size_, MADV_HUGEPAGE);
+#endif
+    cairo_surface_t* s =
+        cairo_image_surface_create_for_data(static_cast<unsigned char*>(data_), CAIRO_FORMAT_A8, w, h, stride);
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) return s;
+    cairo_surface_destroy(s);
+    return nullptr;
+  }
+
+ private:
+  void* data_ = MAP_FAILED;
+  size_t size_ = 0;
+};
+
+// The ink of a 1-bit page, drawn as cairo draws a run on an alpha surface
+// but without its temporary mask of the run's extents (as large as the page
+// for a page of text): cairo sums the coverage of a run's glyphs where they
+// overlap (saturating) and lays that sum over the page, and lays each glyph
+// over the page where none overlap. The same sum is made here with the ADD
+// operator, in groups of glyphs two cells and two lines apart, which cairo
+// draws one by one (a group that overlaps still gets cairo's mask, and the
+// same sum): straight onto the page for the first run, which finds it
+// clear, and for the others on a scratch page, laid over the page through
+// it as a mask inside the run's extents, then cleared again there.
+class OneBitInk final : public RunPainter {
+ public:
+  OneBitInk(int w, int h) : w_(w), h_(h) {}
+  ~OneBitInk() override {
+    if (cr_) cairo_destroy(cr_);
+    if (scratch_) cairo_surface_destroy(scratch_);
+  }
+  void paint(cairo_t* cr, const std::vector<cairo_glyph_t>& run) override {
+    if (first_) {
+      first_ = false;
+      add(cr, run);
+      return;
+    }
+    if (!scratch_ && !make_scratch(cr)) {
+      cairo_show_glyphs(cr, run.data(), static_cast<int>(run.size()));
+      return;
+    }
+    // Where the run's ink may be, on the device: from an em left of the
+    // first origin and above the highest baseline to two right of the last
+    // and one below the lowest, far more than a glyph of a monospace font
+    // reaches.
+    cairo_matrix_t font;
+    cairo_get_font_matrix(cr, &font);
+    const double em = font.yy;
+    double x0 = run[0].x, x1 = x0, y0 = run[0].y, y1 = y0;
+    for (const cairo_glyph_t& g : run) {
+      x0 = std::min(x0, g.x);
+      x1 = std::max(x1, g.x);
+      y0 = std::min(y0, g.y);
+      y1 = std::max(y1, g.y);
+    }
+    x0 -= em;
+    y0 -= 2 * em;
+    x1 += 2 * em;
+    y1 += em;
+    cairo_user_to_device(cr, &x0, &y0);
+    cairo_user_to_device(cr, &x1, &y1);
+    int left = std::max(0, static_cast<int>(std::floor(std::min(x0, x1))) - 1);
+    int top = std::max(0, static_cast<int>(std::floor(std::min(y0, y1))) - 1);
+    int right = std::min(w_, static_cast<int>(std::ceil(std::max(x0, x1))) + 1);
+    int bottom = std::min(h_, static_cast<int>(std::ceil(std::max(y0, y1))) + 1);
+    if (left >= right || top >= bottom) return;
+    cairo_set_font_face(cr_, cairo_get_font_face(cr));
+    cairo_set_font_matrix(cr_, &font);
+    add(cr_, run);
+    cairo_surface_flush(scratch_);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, left, top, right - left, bottom - top);
+    cairo_clip(cr);
+    cairo_mask_surface(cr, scratch_, 0, 0);
+    cairo_restore(cr);
+    unsigned char* data = cairo_image_surface_get_data(scratch_);
+    const int stride = cairo_image_surface_get_stride(scratch_);
+    for (int y = top; y < bottom; ++y)
+      std::memset(data + static_cast<size_t>(y) * stride + left, 0, static_cast<size_t>(right - left));
+    cairo_surface_mark_dirty_rectangle(scratch_, left, top, right - left, bottom - top);
+  }
+
+ private:
+  // The run's glyphs added to what cr's surface holds.
+  static void add(cairo_t* cr, const std::vector<cairo_glyph_t>& run) {
+    std::vector<cairo_glyph_t> group[4];
+    double line = run.empty() ? 0 : run[0].y;
+    int lines = 0, at = 0;
+    for (const cairo_glyph_t& g : run) {
+      if (g.y != line) {
+        line = g.y;
+        ++lines;
+        at = 0;
+      }
+      group[(lines & 1) * 2 + (at++ & 1)].push_back(g);
+    }
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
+    for (const auto& g : group)
+      if (!g.empty()) cairo_show_glyphs(cr, g.data(), static_cast<int>(g.size()));
+    cairo_restore(cr);
+  }
+  bool make_scratch(cairo_t* cr) {
+    scratch_ = pixels_.surface(w_, h_);
+    if (!scratch_) return false;
+    cr_ = cairo_create(scratch_);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    cairo_set_matrix(cr_, &m);
+    cairo_font_options_t* o = font_options();
+    cairo_set_font_options(cr_, o);
+    cairo_font_options_destroy(o);
+    cairo_set_source_rgb(cr_, 0, 0, 0);
+    return true;
+  }
+
+  int w_, h_;
+  bool first_ = true;
+  Pixels pixels_;
+  cairo_surface_t* scratch_ = nullptr;
+  cairo_t* cr_ = nullptr;
+};
 
 }  // namespace
 
@@ -282,14 +452,18 @@ bool render_png(const Page& page, const Paper& paper, Fonts& fonts, int dpi, std
   // Black and white: only the ink's coverage is drawn, on an alpha-only
   // surface, then each pixel is one or the other.
   bool bits = encoding == PngEncoding::one_bit;
-  cairo_surface_t* s = cairo_image_surface_create(bits ? CAIRO_FORMAT_A8 : CAIRO_FORMAT_RGB24, w, h);
+  Pixels pixels;
+  cairo_surface_t* s = bits ? pixels.surface(w, h) : nullptr;
+  if (!s) s = cairo_image_surface_create(bits ? CAIRO_FORMAT_A8 : CAIRO_FORMAT_RGB24, w, h);
   cairo_t* cr = cairo_create(s);
   if (!bits) {
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
   }
   cairo_scale(cr, dpi / 72.0, dpi / 72.0);
-  draw_page(cr, page, paper, fonts, offset);
+  std::unique_ptr<OneBitInk> ink = bits ? std::make_unique<OneBitInk>(w, h) : nullptr;
+  draw_page(cr, page, paper, fonts, offset, ink.get());
+  ink.reset();
   cairo_surface_flush(s);
   cairo_status_t st = cairo_status(cr);
   if (st == CAIRO_STATUS_SUCCESS && !bits) st = cairo_surface_write_to_png_stream(s, append, &out);

@@ -74,9 +74,17 @@ class HostVolume : public Volume {
   void refresh() override { drop(); }
 
  private:
+  // An entry as read: what DirEntry takes of it, without the long name
+  // (the host name, at host in Listing::names), so that a large directory
+  // is a small array to sort.
   struct Item {
-    DirEntry entry;
+    char name[13];
+    uint8_t attrib;
+    uint16_t ftime;
+    uint16_t fdate;
+    uint32_t fsize;
     uint32_t host;  // offset of the host name in Listing::names
+    uint32_t host_size;
     dev_t dev;
     ino_t ino;
   };
@@ -99,6 +107,15 @@ class HostVolume : public Volume {
     Listing listing;
   };
   static constexpr size_t kNone = static_cast<size_t>(-1);
+  static DirEntry entry_of(const Item& it) {
+    DirEntry e{};
+    std::memcpy(e.name, it.name, sizeof e.name);
+    e.attrib = it.attrib;
+    e.ftime = it.ftime;
+    e.fdate = it.fdate;
+    e.fsize = it.fsize;
+    return e;
+  }
 
   Listing* get(const DirPath& dir, size_t depth);
   int open_dir(const std::string& host) const;
@@ -127,6 +144,7 @@ class HostVolume : public Volume {
   // Scratch reused by read().
   std::vector<std::string_view> views_;
   std::vector<ShortName> shorts_;
+  std::vector<std::pair<uint64_t, uint64_t>> keys_;
 };
 
 // Opens a directory below the root, one component at a time, refusing
@@ -159,13 +177,22 @@ bool HostVolume::read(Level& l) {
   li.names.clear();
   struct stat st;
   if (dents_.empty()) dents_.resize(64 * 1024);  // only a drive that is read needs it
-  for (;;) {
+  for (bool first = true;; first = false) {
     ssize_t n = ::getdents64(l.fd, dents_.data(), dents_.size());
     if (n < 0) {
       error_ = errno;
       return false;
     }
     if (n == 0) break;
+    // A directory that does not fit one read is a large one: its arrays
+    // are made as large as its size says at once (no file system gives an
+    // entry fewer than 8 bytes of it), so that they are not copied as they
+    // grow. Pages of them that no entry fills are never touched.
+    if (first && static_cast<size_t>(n) > dents_.size() / 2 && ::fstat(l.fd, &st) == 0 && st.st_size > 0) {
+      size_t most = std::min<size_t>(static_cast<size_t>(st.st_size) / 8, size_t{1} << 24);
+      li.items.reserve(most);
+      li.names.reserve(std::min<size_t>(static_cast<size_t>(st.st_size), size_t{1} << 28));
+    }
     for (ssize_t at = 0; at < n;) {
       const auto* e = reinterpret_cast<const dirent64*>(dents_.data() + at);
       at += e->d_reclen;
@@ -179,29 +206,65 @@ bool HostVolume::read(Level& l) {
       }
       Item it{};
       if (S_ISDIR(st.st_mode)) {
-        it.entry.attrib = FA_DIREC;
+        it.attrib = FA_DIREC;
         it.dev = st.st_dev;
         it.ino = st.st_ino;
       } else if (S_ISREG(st.st_mode)) {
         mode_t w = uid_ == 0 ? 0222 : st.st_uid == uid_ ? S_IWUSR : st.st_gid == gid_ ? S_IWGRP : S_IWOTH;
-        it.entry.attrib = FA_ARCH | ((st.st_mode & w) ? 0 : FA_RDONLY);
-        it.entry.fsize = st.st_size > 4294967295 ? 4294967295u : static_cast<uint32_t>(st.st_size);
+        it.attrib = FA_ARCH | ((st.st_mode & w) ? 0 : FA_RDONLY);
+        it.fsize = st.st_size > 4294967295 ? 4294967295u : static_cast<uint32_t>(st.st_size);
       } else {
         continue;  // fifos, sockets, devices
       }
-      pack_host_time(st.st_mtime, it.entry.ftime, it.entry.fdate);
+      pack_host_time(st.st_mtime, it.ftime, it.fdate);
+      size_t size = std::strlen(e->d_name);
       it.host = static_cast<uint32_t>(li.names.size());
-      li.names.append(e->d_name, std::strlen(e->d_name) + 1);
+      it.host_size = static_cast<uint32_t>(size);
+      li.names.append(e->d_name, size + 1);
       li.items.push_back(it);
     }
   }
 
+  size_t count = li.items.size();
   views_.clear();
-  for (const Item& it : li.items) views_.emplace_back(li.names.c_str() + it.host);
+  views_.reserve(count);
+  for (const Item& it : li.items) views_.emplace_back(li.names.data() + it.host, it.host_size);
   assign_short_names(views_, shorts_);
-  for (size_t i = 0; i < li.items.size(); ++i) std::memcpy(li.items[i].entry.name, shorts_[i].data(), 13);
-  std::sort(li.items.begin(), li.items.end(),
-            [](const Item& a, const Item& b) { return name_before(a.entry.name, b.entry.name); });
+  for (size_t i = 0; i < count; ++i) std::memcpy(li.items[i].name, shorts_[i].data(), 13);
+  // In byte order of the short names: each name as two big-endian words,
+  // the second's low 24 bits (past the name's last 5 bytes) holding the
+  // item's index, sorted as pairs of numbers and the items put in their
+  // order in place. A directory too large for the index sorts the items
+  // themselves.
+  if (count >= (size_t{1} << 24)) {
+    std::sort(li.items.begin(), li.items.end(),
+              [](const Item& a, const Item& b) { return name_before(a.name, b.name); });
+    return true;
+  }
+  keys_.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    uint64_t a0, a1 = 0;
+    std::memcpy(&a0, li.items[i].name, 8);
+    std::memcpy(&a1, li.items[i].name + 8, 5);
+    keys_[i] = {__builtin_bswap64(a0), __builtin_bswap64(a1) | i};
+  }
+  std::sort(keys_.begin(), keys_.end());
+  // Item i goes where its key went, along each cycle of the order; a key's
+  // first word, no longer needed, marks the places filled.
+  for (auto& k : keys_) k.first = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (keys_[i].first) continue;
+    Item held = li.items[i];
+    size_t j = i;
+    for (;;) {
+      keys_[j].first = 1;
+      size_t from = keys_[j].second & 0xFFFFFF;
+      if (from == i) break;
+      li.items[j] = li.items[from];
+      j = from;
+    }
+    li.items[j] = held;
+  }
   return true;
 }
 
@@ -339,8 +402,8 @@ bool HostVolume::enter(size_t parent, const std::string& name) {
   if (chain_.size() < parent + 2) chain_.resize(parent + 2);
   const std::vector<Item>& items = chain_[parent].listing.items;
   auto it = std::lower_bound(items.begin(), items.end(), name,
-                             [](const Item& i, const std::string& n) { return std::strcmp(i.entry.name, n.c_str()) < 0; });
-  if (it == items.end() || name != it->entry.name || !(it->entry.attrib & FA_DIREC)) return false;
+                             [](const Item& i, const std::string& n) { return std::strcmp(i.name, n.c_str()) < 0; });
+  if (it == items.end() || name != it->name || !(it->attrib & FA_DIREC)) return false;
   if (!reopen(parent)) return false;
   cut(parent + 1);
   Level& l = chain_[parent + 1];
@@ -348,7 +411,7 @@ bool HostVolume::enter(size_t parent, const std::string& name) {
   l.host_name = chain_[parent].listing.names.c_str() + it->host;
   l.dev = it->dev;
   l.ino = it->ino;
-  l.listing.self = it->entry;
+  l.listing.self = entry_of(*it);
   make_room(parent, parent + 1);
   l.fd = ::openat(chain_[parent].fd, l.host_name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (l.fd < 0) {
@@ -422,9 +485,10 @@ bool HostVolume::list_near(const DirPath& dir, std::vector<DirEntry>* out, uint6
     std::strcpy(dot.name, "..");
     out->push_back(dot);
   }
+  out->reserve(out->size() + l.items.size());
   for (const Item& it : l.items) {
-    out->push_back(it.entry);
-    out->back().long_name = l.names.c_str() + it.host;
+    DirEntry& e = out->emplace_back(entry_of(it));
+    e.long_name.assign(l.names.data() + it.host, it.host_size);
   }
   return true;
 }
@@ -471,8 +535,8 @@ std::unique_ptr<NewFile> HostVolume::create_file(const DirPath& dir, const char*
   std::string host_name;
   bool exists = false;
   for (const Item& it : l->items)
-    if (same_dos_name(it.entry.name, name)) {
-      if (it.entry.attrib & FA_DIREC) return nullptr;
+    if (same_dos_name(it.name, name)) {
+      if (it.attrib & FA_DIREC) return nullptr;
       host_name = l->names.c_str() + it.host;
       exists = true;
       break;

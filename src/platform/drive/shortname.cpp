@@ -173,47 +173,72 @@ int ascii_direct(std::string_view host, ShortName& name) {
   return ok ? 1 : 0;
 }
 
-// A set of short names, for one directory at a time.
+// The first 12 bytes of a name padded with NULs, hashed.
+size_t hash(const char* key) {
+  uint64_t w[2] = {};
+  std::memcpy(w, key, 12);
+  uint64_t h = w[0] * 0x9E3779B97F4A7C15ull ^ w[1];
+  h = (h ^ h >> 33) * 0xFF51AFD7ED558CCDull;
+  return static_cast<size_t>(h ^ h >> 33);
+}
+
+// A set of short names, for one directory at a time: open addressing,
+// each slot a name of at most 12 characters, padded with NULs, and the
+// number kept for it, in 16 bytes.
 class NameSet {
  public:
   void reset(size_t expected) {
     size_t cap = 16;
     while (cap < 2 * expected) cap *= 2;
-    names_.assign(cap, ShortName{});
-    counts_.assign(cap, 0);
+    slots_.assign(cap, Slot{});
   }
   // The number kept for a name; a name not yet held is added with 0 when add.
   unsigned* find(const char* name, bool add) {
-    size_t mask = names_.size() - 1;
-    for (size_t i = hash(name) & mask;; i = (i + 1) & mask) {
-      if (names_[i][0] == 0) {
+    char key[16] = {};
+    std::memcpy(key, name, strnlen(name, 12));
+    size_t mask = slots_.size() - 1;
+    for (size_t i = hash(key) & mask;; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (s.name[0] == 0) {
         if (!add) return nullptr;
-        std::memcpy(names_[i].data(), name, strnlen(name, 12));
-        return &counts_[i];
+        std::memcpy(s.name, key, sizeof s.name);
+        return &s.count;
       }
-      if (std::strncmp(names_[i].data(), name, 12) == 0) return &counts_[i];
+      if (std::memcmp(s.name, key, sizeof s.name) == 0) return &s.count;
     }
   }
-  // Adds a name; false when it was held already.
-  bool insert(const char* name) {
-    unsigned* c = find(name, true);
-    if (*c) return false;
-    *c = 1;
-    return true;
+ private:
+  struct Slot {
+    char name[12];
+    unsigned count;
+  };
+  std::vector<Slot> slots_;
+};
+
+// The short names given so far in one directory, as indices of the names
+// (each held once, padded with NULs), 4 bytes a slot.
+class TakenNames {
+ public:
+  // No name held, room for expected of names.
+  void reset(size_t expected, const std::vector<ShortName>& names) {
+    names_ = &names;
+    size_t cap = 16;
+    while (cap < 2 * expected) cap *= 2;
+    slots_.assign(cap, 0);
+  }
+  // The slot of a name: 0 when it is not held, else one more than the index
+  // of the name that holds it.
+  uint32_t& find(const ShortName& name) {
+    size_t mask = slots_.size() - 1;
+    for (size_t i = hash(name.data()) & mask;; i = (i + 1) & mask) {
+      uint32_t& s = slots_[i];
+      if (s == 0 || std::memcmp((*names_)[s - 1].data(), name.data(), name.size()) == 0) return s;
+    }
   }
 
  private:
-  static size_t hash(const char* s) {
-    char b[16] = {};
-    std::memcpy(b, s, strnlen(s, 12));
-    uint64_t w[2];
-    std::memcpy(w, b, sizeof w);
-    uint64_t h = w[0] * 0x9E3779B97F4A7C15ull ^ w[1];
-    h = (h ^ h >> 33) * 0xFF51AFD7ED558CCDull;
-    return static_cast<size_t>(h ^ h >> 33);
-  }
-  std::vector<ShortName> names_;
-  std::vector<unsigned> counts_;
+  const std::vector<ShortName>* names_ = nullptr;
+  std::vector<uint32_t> slots_;
 };
 
 }  // namespace
@@ -256,14 +281,15 @@ void assign_short_names(const std::vector<std::string_view>& host, std::vector<S
     }
     (quick ? direct : pending).push_back(i);
   }
-  static NameSet taken, next;  // names held; tails given per basis and extension
-  taken.reset(2 * n);
+  static TakenNames taken;  // names held (at most n)
+  static NameSet next;      // tails given per basis and extension
+  taken.reset(n, out);
   for (size_t i : direct) {
-    unsigned& holder = *taken.find(out[i].data(), true);
+    uint32_t& holder = taken.find(out[i]);
     if (holder == 0) {
-      holder = static_cast<unsigned>(i + 1);
+      holder = static_cast<uint32_t>(i + 1);
     } else if (size_t j = holder - 1; host[i] < host[j]) {
-      holder = static_cast<unsigned>(i + 1);
+      holder = static_cast<uint32_t>(i + 1);
       pending.push_back(j);
     } else {
       pending.push_back(i);
@@ -283,10 +309,12 @@ void assign_short_names(const std::vector<std::string_view>& host, std::vector<S
     key[b] = '.';
     std::memcpy(key + b + 1, f.ext, std::strlen(f.ext));
     unsigned& k = *next.find(key, true);
-    ShortName s;
-    do s = tailed(f, ++k);
-    while (!taken.insert(s.data()));
-    out[i] = s;
+    uint32_t* slot;
+    do {
+      out[i] = tailed(f, ++k);
+      slot = &taken.find(out[i]);
+    } while (*slot != 0);
+    *slot = static_cast<uint32_t>(i + 1);
   }
 }
 

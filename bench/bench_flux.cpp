@@ -1,0 +1,135 @@
+// A headless pass (-o to standard output) over a full 1.44M floppy kept as
+// flux, against the floor of that work in the same run: flux_floor (the
+// least a decoder must do: a simple clock, the MFM syncs, each field's CRC,
+// a track done at its first good revolution) over the same file. The disk
+// as an SCP file of 1, 3 and 5 revolutions and as a zip of KryoFlux streams
+// of 2 and 5, made as the tests make them. Each iteration starts the floor
+// and the pass one after the other, first the one and then the other in
+// turn; the figure is the median of the paired ratios, as in bench_startup.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "spawn.h"
+#include "support/flux.h"
+
+namespace {
+
+std::string dir;
+
+int sh(const std::string& cmd) {
+  return std::system(("MTOOLSRC=/dev/null MTOOLS_SKIP_CHECK=1 " + cmd).c_str());
+}
+
+// 100 files in the root and ten subdirectories of 60 files each, nearly
+// filling the disk (the disk of bench_archival).
+std::vector<uint8_t> make_image() {
+  std::string image = dir + "/full.img", src = dir + "/src", root;
+  sh("mformat -C -f 1440 -v BENCH -i " + image + " :: && mkdir -p " + src);
+  for (int i = 0; i < 100; i++) {
+    std::string f = src + "/R" + std::to_string(i) + ".TXT";
+    std::ofstream(f) << std::string(900, char('a' + i % 26));
+    root += " " + f;
+  }
+  sh("mcopy -m -i " + image + root + " ::/");
+  for (int d = 0; d < 10; d++) {
+    std::string sub = "::/DIR" + std::to_string(d), files;
+    sh("mmd -i " + image + " " + sub);
+    for (int i = 0; i < 60; i++) {
+      std::string f = src + "/D" + std::to_string(d) + "F" + std::to_string(i) + ".DAT";
+      std::ofstream out(f);
+      for (int k = 0; k < 1800; k++) out << char('0' + (k * 7 + i + d) % 64);
+      files += " " + f;
+    }
+    sh("mcopy -m -i " + image + files + " " + sub + "/");
+  }
+  std::ifstream in(image, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct Case {
+  const char* name;
+  bool scp;  // else a KryoFlux zip
+  unsigned revs;
+  std::string file;
+  std::vector<double> ours, floor;  // seconds, one a start
+};
+
+std::vector<Case> cases = {
+    {"scp/1", true, 1, {}, {}, {}},    {"scp/3", true, 3, {}, {}, {}}, {"scp/5", true, 5, {}, {}, {}},
+    {"kf.zip/2", false, 2, {}, {}, {}}, {"kf.zip/5", false, 5, {}, {}, {}},
+};
+
+void make_flux(const std::vector<uint8_t>& raw, Case& c) {
+  std::vector<fjtest::FluxSide> sides =
+      fjtest::disk_flux(raw, fjtest::kFlux1440K, c.scp ? 25 : fjtest::kKryoFluxTickNs, c.revs, false);
+  std::vector<uint8_t> b = c.scp ? fjtest::scp_file(sides) : fjtest::kryoflux_zip(dir, sides, 2);
+  c.file = dir + "/disk" + std::to_string(c.revs) + (c.scp ? ".scp" : ".kf.zip");
+  std::ofstream(c.file, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+double seconds_of(const std::vector<std::string>& args, bool* ok) {
+  auto t0 = std::chrono::steady_clock::now();
+  *ok = run(args) == 0 && *ok;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_Flux(benchmark::State& state, Case* c) {
+  bool ok = true;
+  const std::vector<std::string> ours = {FJ_BINARY, "-o", "-", c->file}, floor = {FJ_FLUX_FLOOR_BINARY, c->file};
+  for (auto _ : state) {
+    bool floor_first = c->ours.size() % 2 == 0;
+    if (floor_first) c->floor.push_back(seconds_of(floor, &ok));
+    c->ours.push_back(seconds_of(ours, &ok));
+    if (!floor_first) c->floor.push_back(seconds_of(floor, &ok));
+    state.SetIterationTime(c->ours.back());
+  }
+  if (!ok) state.SkipWithError("a pass or the floor failed");
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  char t[] = "/tmp/fj-bench-flux-XXXXXX";
+  if (!mkdtemp(t)) return 1;
+  dir = t;
+  std::vector<uint8_t> raw = make_image();
+  for (Case& c : cases) {
+    make_flux(raw, c);
+    // The floor must find the whole disk, or it measures nothing.
+    std::string found = dir + "/found.img";
+    if (sh(std::string(FJ_FLUX_FLOOR_BINARY) + " -o " + found + " " + c.file + " 2>/dev/null && cmp -s " + found +
+           " " + dir + "/full.img") != 0)
+      std::fprintf(stderr, "flux_floor did not read all of %s\n", c.file.c_str());
+    benchmark::RegisterBenchmark((std::string("BM_Flux/") + c.name).c_str(), BM_Flux, &c)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(11);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  for (const Case& c : cases) {
+    std::vector<double> r;
+    for (size_t i = 0; i < c.ours.size() && i < c.floor.size(); i++)
+      if (c.floor[i] > 0) r.push_back(c.ours[i] / c.floor[i]);
+    if (!r.empty())
+      std::printf("pass over a full 1.44M disk as %s %u revolution%s / flux_floor: %.2fx (goal <= 1.30x; median of "
+                  "%zu paired runs; medians %.1f ms / %.1f ms)\n",
+                  c.scp ? "SCP" : "a KryoFlux zip", c.revs, c.revs == 1 ? "" : "s", median(r), r.size(),
+                  median(c.ours) * 1e3, median(c.floor) * 1e3);
+  }
+  sh("rm -rf " + dir);
+  benchmark::Shutdown();
+  return 0;
+}
