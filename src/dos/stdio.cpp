@@ -4,7 +4,6 @@
 // file takes the place of the old one only when all of it was written.
 #include "dos/stdio.h"
 
-#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
