@@ -136,7 +136,9 @@ void label_for(const ShelfDisk& disk) {
     double x = left + static_cast<double>(i % per_row) * kNameColumn * kColumn;
     double y = baseline(line + static_cast<int>(i / per_row));
     if (i + 1 == places && names.size() > places) {
-      text_at(x, y, "+" + std::to_string(names.size() - i) + " more");
+      char more[32];  // as a buffer: GCC 12 warns, falsely, of "+" + to_string(n)
+      std::snprintf(more, sizeof more, "+%zu more", names.size() - i);
+      text_at(x, y, more);
       break;
     }
     text_at(x, y, *names[i]);
