@@ -99,10 +99,12 @@ std::vector<uint8_t> make_imd(const std::vector<uint8_t>& raw, int cyls, int hea
 const std::vector<int> kInterleaved = {1, 4, 7, 2, 5, 8, 3, 6, 9};
 
 // Sector 3 of track 1 as the case records it; every other sector whole.
+// A hole is named as every format names its condition.
 struct ImdCase {
   const char* what;
   int type;
   bool hole;
+  const char* why = nullptr;
 };
 
 class ImdSector : public ::testing::TestWithParam<ImdCase> {};
@@ -121,6 +123,8 @@ TEST_P(ImdSector, RecordedAsTheTypeSays) {
   std::vector<std::pair<uint64_t, uint64_t>> holes;
   if (GetParam().hole) holes.emplace_back(at, at + 512);
   EXPECT_EQ(got.holes, holes);
+  ASSERT_EQ(got.missing.size(), GetParam().hole ? 1u : 0u);
+  if (GetParam().hole) EXPECT_STREQ(got.missing[0].why, GetParam().why);
   if (GetParam().type != 0) {
     EXPECT_TRUE(got.bytes == raw);
   }
@@ -129,8 +133,11 @@ TEST_P(ImdSector, RecordedAsTheTypeSays) {
 INSTANTIATE_TEST_SUITE_P(Types, ImdSector,
                          ::testing::Values(ImdCase{"whole", 1, false}, ImdCase{"filled", 2, false},
                                            ImdCase{"deleted", 3, false}, ImdCase{"deleted_filled", 4, false},
-                                           ImdCase{"unavailable", 0, true}, ImdCase{"bad_crc", 5, true},
-                                           ImdCase{"bad_crc_filled", 6, true}, ImdCase{"deleted_bad_crc", 7, true}),
+                                           ImdCase{"unavailable", 0, true, "unreadable"},
+                                           ImdCase{"bad_crc", 5, true, "data CRC error"},
+                                           ImdCase{"bad_crc_filled", 6, true, "data CRC error"},
+                                           ImdCase{"deleted_bad_crc", 7, true, "data CRC error"},
+                                           ImdCase{"deleted_bad_crc_filled", 8, true, "data CRC error"}),
                          [](const auto& i) { return std::string(i.param.what); });
 
 // A cut-short image keeps every sector it holds in full, and the disk ends
