@@ -2,12 +2,14 @@
 // real tools from raw images made by mformat must give those raw images
 // back exactly; handmade ImageDisk and CopyQM images show what a missing,
 // unreadable or damaged sector becomes.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/image/sector/copyqm.h"
 #include "platform/drive/fat.h"
 #include "platform/image/image_file.h"
 #include "platform/image/sector/imd.h"
+#include "platform/image/sector_map.h"
 #include "support/archival.h"
 
 namespace {
@@ -209,6 +211,30 @@ TEST(Archival, MissingSectorsAreReadErrors) {
   ASSERT_TRUE(whole);
   Listing full;
   ASSERT_TRUE(walk(*whole, {}, full));
+}
+
+// A hole ends exactly where a readable sector starts, which is no part of
+// it: in the disk the map lays out (holes in a row, across a track's end,
+// are one), and in one cut from it to fewer sectors a track.
+TEST(Archival, AHoleEndsWhereAReadableSectorStarts) {
+  dos::image::SectorMap map;
+  std::vector<uint8_t> data(512, 0x33);
+  for (unsigned c = 0; c < 2; c++)
+    for (unsigned s = 1; s <= 10; s++) {
+      bool lost = c == 0 ? s == 2 || s == 4 || s == 10 : s == 1;
+      map.add(c, 0, s, lost ? nullptr : data.data(), 512, "data CRC error");
+    }
+  Raw disk;
+  ASSERT_EQ(map.build(disk), Result::decoded);
+  using Holes = std::vector<std::pair<uint64_t, uint64_t>>;
+  EXPECT_EQ(disk.holes, (Holes{{512, 1024}, {1536, 2048}, {4608, 5632}}));
+  Raw cut;
+  ASSERT_TRUE(dos::image::cut_disk(disk, 2, 1, 9, cut));
+  EXPECT_EQ(cut.holes, (Holes{{512, 1024}, {1536, 2048}, {4608, 5120}}));
+  ASSERT_EQ(cut.missing.size(), 3u);
+  EXPECT_EQ(cut.missing[2].cylinder * 10 + cut.missing[2].number, 11u);
+  EXPECT_STREQ(cut.missing[2].why, "data CRC error");
+  EXPECT_EQ(std::count(cut.bytes.begin(), cut.bytes.end(), 0x33), 15 * 512);
 }
 
 // Makes a CopyQM header sum to zero again after a change.
