@@ -38,7 +38,8 @@ bool track_of(const std::string& name, unsigned& track, unsigned& head) {
 // to_flux passes what comes before the next flux (padding, overflows,
 // out-of-band blocks, handing each index pulse's stream position to
 // `pulse`) and stops at it; take passes the flux and gives it. A flux the
-// end cuts short, or the end block, ends the stream.
+// end cuts short, or the end block, ends the stream. The walk counts the
+// flux it has passed, and sums them.
 class Walk {
  public:
   Walk(const uint8_t* p, size_t n) : r_(p, n) {}
@@ -82,27 +83,33 @@ class Walk {
     over_ = 0;
     pos_ += len;
     count_++;
+    sum_ += v;
     return v;
   }
   uint32_t position() const { return pos_; }  // the stream position of the flux to_flux found
-  size_t count() const { return count_; }     // the flux passed
+  size_t count() const { return count_; }
+  uint64_t sum() const { return sum_; }
 
  private:
   Reader r_;
   uint32_t pos_ = 0, over_ = 0;
   size_t count_ = 0;
+  uint64_t sum_ = 0;
   bool ended_ = false;
 };
 
-// Where the stream's first `most` revolutions start: for each index pulse
-// in the stream's order, a walk stopped at the flux it fell in (the first
-// that starts at or after its position), a pulse whose flux is no later
-// than the one before passed over. The pulses are found by one walk, and
-// their flux by another that only moves on: a pulse before the last one
-// found is passed over, so the second walk's flux come in order.
+// Where the stream's first revolutions start, `most` of them at most: for
+// each index pulse in the stream's order, a walk stopped at the flux it
+// fell in (the first that starts at or after its position), a pulse whose
+// flux is no later than the one before passed over. The pulses are found
+// by one walk, and their flux by another that only moves on: a pulse
+// before the last one found is passed over, so the second walk's flux
+// come in order. Without two of them, the stream's start and end: all of
+// it as one revolution.
 std::vector<Walk> revolutions(const std::vector<uint8_t>& s, size_t most) {
   std::vector<Walk> index;
-  Walk pulses(s.data(), s.size()), flux = pulses;
+  const Walk start(s.data(), s.size());
+  Walk pulses = start, flux = start;
   uint32_t last = 0;
   auto pulse = [&](uint32_t q) {
     if (index.size() >= most || (!index.empty() && q <= last)) return;
@@ -111,6 +118,7 @@ std::vector<Walk> revolutions(const std::vector<uint8_t>& s, size_t most) {
     if (index.empty() || flux.count() > index.back().count()) index.push_back(flux);
   };
   while (index.size() < most && pulses.to_flux(pulse)) pulses.take();
+  if (index.size() < 2) index = {start, pulses};
   return index;
 }
 
@@ -150,16 +158,13 @@ Result decode_kryoflux_members(const std::vector<Member>& members, Raw& out) {
     read[track][head] = true;
     std::vector<Walk> index = revolutions(m.bytes, kRevolutions + 1);
     disk.begin(odd ? track : track / 2, head);
-    if (index.size() < 2) {  // no whole revolution: all of it as one
-      rev.clear();
-      for (Walk w(m.bytes.data(), m.bytes.size()); w.to_flux();) rev.add(w.take());
-      if (!disk.revolution(rev.flux.data(), rev.flux.size(), rev.length(0))) return Result::too_large;
-      continue;
-    }
     for (size_t r = 0; r + 1 < index.size() && r < kRevolutions && disk.wants_more(); r++) {
+      // Its flux as far as the loop takes them; its length, all of them.
       rev.clear();
       Walk w = index[r];
-      for (size_t k = index[r + 1].count() - index[r].count(); k > 0 && w.to_flux(); k--) rev.add(w.take());
+      for (size_t k = index[r + 1].count() - index[r].count(); k > 0 && !rev.full() && w.to_flux(); k--)
+        rev.flux.push_back(w.take());
+      rev.sum = index[r + 1].sum() - index[r].sum();
       if (!disk.revolution(rev.flux.data(), rev.flux.size(), rev.length(0))) return Result::too_large;
     }
   }

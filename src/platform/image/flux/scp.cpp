@@ -57,10 +57,11 @@ Result decode_scp(const uint8_t* data, size_t n, Raw& out) {
       uint64_t k = std::min<uint64_t>(count, budget);
       budget -= k;
       // The flux read from the bytes where they lie, no more of them kept
-      // than the loop takes.
+      // than the loop takes, nor read past those once the header gives the
+      // revolution's length.
       rev.clear();
       uint32_t over = 0;
-      while (k--) {
+      for (; k > 0 && (!rev.full() || ticks == 0); k--) {
         uint32_t v = p.be16();
         if (v == 0) {
           over += over < 0xFFFF0000u ? 0x10000 : 0;
