@@ -126,7 +126,9 @@ TEST_P(ImdSector, RecordedAsTheTypeSays) {
   if (GetParam().hole) holes.emplace_back(at, at + 512);
   EXPECT_EQ(got.holes, holes);
   ASSERT_EQ(got.missing.size(), GetParam().hole ? 1u : 0u);
-  if (GetParam().hole) EXPECT_STREQ(got.missing[0].why, GetParam().why);
+  if (GetParam().hole) {
+    EXPECT_STREQ(got.missing[0].why, GetParam().why);
+  }
   if (GetParam().type != 0) {
     EXPECT_TRUE(got.bytes == raw);
   }

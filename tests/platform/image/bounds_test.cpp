@@ -56,6 +56,8 @@ struct Bomb {
   Result want;
 };
 
+void PrintTo(const Bomb& b, std::ostream* os) { *os << b.name; }
+
 class Bounded : public ::testing::TestWithParam<Bomb> {};
 
 TEST_P(Bounded, PeakMemoryStaysWithinTwoBounds) {
