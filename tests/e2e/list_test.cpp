@@ -5,7 +5,10 @@
 // holds, and of bad disks among good ones. The JSON is read by jq.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
@@ -372,6 +375,58 @@ TEST(List, BadDisksAreNamedAndTheOthersStillListed) {
   Result r = list({"--list=csv", junk});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, std::string(kHeader) + "\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A name as the CSV writes it: quoted when it holds a quote or a comma,
+// either alone, its quotes doubled; U+00A0, which is no control
+// character, kept as it is; a C1 control shown as _.
+TEST(List, NamesAsTheCsvWritesThem) {
+  Tree t;
+  struct Case {
+    const char* name;
+    const char* field;
+  } cases[] = {
+      {"say \"hi\".txt", "\"say \"\"hi\"\".txt\""},
+      {"one, two.txt", "\"one, two.txt\""},
+      {"no\xC2\xA0" "break.txt", "no\xC2\xA0" "break.txt"},
+      {"next\xC2\x85line.txt", "next_line.txt"},
+      {"plain name.txt", "plain name.txt"},
+  };
+  for (const Case& c : cases) t.file("shelf/" + std::string(c.name), 1);
+  Result r = list({"--list=csv", t / "shelf"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  // The long name, the attributes after it.
+  for (const Case& c : cases) EXPECT_NE(r.out.find("," + std::string(c.field) + ",A\r\n"), std::string::npos) << c.field << r.out;
+}
+
+// A block device is a disk, whatever it holds: the list's -o, a sleeve's
+// and --raw naming one are refused with status 2 and the reason, and it
+// stays as it was. The device is made here, of a number no driver has, so
+// that nothing could reach a real one.
+TEST(List, NoOutputOntoABlockDevice) {
+  Tree t;
+  std::string blk = t / "blk";
+  if (::mknod(blk.c_str(), S_IFBLK | 0644, makedev(0, 0)) != 0)
+    GTEST_SKIP() << "cannot make a block device here: " << std::strerror(errno);
+  t.file("disk/A.TXT", 1);
+  std::string img = fjtest::sample_image(t);
+  struct stat before;
+  ASSERT_EQ(::stat(blk.c_str(), &before), 0);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--list=csv", "-o", blk, t / "disk"}, {"--list=json", "--output=" + blk, img}, {"-o", blk, img},
+           {"--raw=" + blk, img}}) {
+    SCOPED_TRACE(args[0]);
+    Result r = list(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "floppyjacket: " + blk + ": is a block device; not overwritten\n");
+    struct stat after;
+    ASSERT_EQ(::stat(blk.c_str(), &after), 0);
+    EXPECT_TRUE(S_ISBLK(after.st_mode) && after.st_ino == before.st_ino && after.st_rdev == before.st_rdev);
+  }
 }
 
 }  // namespace

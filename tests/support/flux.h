@@ -4,12 +4,14 @@
 // whose speed drifts within each turn, several revolutions of each, written
 // as an SCP file or as KryoFlux stream files.
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -68,15 +70,18 @@ inline std::vector<uint32_t> to_flux(const std::vector<uint8_t>& cells, double c
   return flux;
 }
 
-// Every track side of the disk as `revs` revolutions of flux; in the first,
-// when damage is set, every side loses a sector's data (a flipped cell) and
-// another sector's ID (its syncs wiped).
+// Every track side of the disk as `revs` revolutions of flux, each
+// revolution's cells first spoilt as `spoil` says, given the revolution,
+// the side's cylinder and head, its cells and where each sector's fields
+// begin (null: none is).
 struct FluxSide {
   std::vector<std::vector<uint32_t>> revs;
   std::vector<double> ticks;
 };
-inline std::vector<FluxSide> disk_flux(const std::vector<uint8_t>& raw, const FluxShape& s, double tick_ns,
-                                       unsigned revs, bool damage, double drift = 0.03) {
+using Spoil = std::function<void(unsigned rev, unsigned c, unsigned h, std::vector<uint8_t>& cells,
+                                 const std::vector<size_t>& fields)>;
+inline std::vector<FluxSide> spoilt_flux(const std::vector<uint8_t>& raw, const FluxShape& s, double tick_ns,
+                                         unsigned revs, const Spoil& spoil, double drift = 0.03) {
   std::mt19937 rng(12345);
   std::vector<FluxSide> sides;
   for (unsigned c = 0; c < s.cylinders; c++)
@@ -86,11 +91,7 @@ inline std::vector<FluxSide> disk_flux(const std::vector<uint8_t>& raw, const Fl
       FluxSide side;
       for (unsigned r = 0; r < revs; r++) {
         std::vector<uint8_t> read = cells;
-        if (damage && r == 0) {
-          unsigned a = (c + h) % s.sectors, b = (a + 3) % s.sectors;
-          read[fields[a] + 16 * (12 + 3 + 7 + 22 + 12 + 3 + 100) + 3] ^= 1;  // in the data
-          std::fill_n(read.begin() + ptrdiff_t(fields[b]) + 16 * 12, 16 * 3, uint8_t(0));  // the ID's syncs
-        }
+        if (spoil) spoil(r, c, h, read, fields);
         double ticks;
         side.revs.push_back(to_flux(read, s.cell_ns, tick_ns, drift * (r % 2 ? -1 : 1), rng, &ticks));
         side.ticks.push_back(ticks);
@@ -98,6 +99,28 @@ inline std::vector<FluxSide> disk_flux(const std::vector<uint8_t>& raw, const Fl
       sides.push_back(std::move(side));
     }
   return sides;
+}
+
+// A sector's data spoilt (a flipped cell), or its ID lost (its syncs
+// wiped), in a track's cells; k counts the sectors from 0.
+inline void spoil_data(std::vector<uint8_t>& cells, const std::vector<size_t>& fields, unsigned k) {
+  cells[fields[k] + 16 * (12 + 3 + 7 + 22 + 12 + 3 + 100) + 3] ^= 1;
+}
+inline void spoil_id(std::vector<uint8_t>& cells, const std::vector<size_t>& fields, unsigned k) {
+  std::fill_n(cells.begin() + ptrdiff_t(fields[k]) + 16 * 12, 16 * 3, uint8_t(0));
+}
+
+// As spoilt_flux; when damage is set, every side's first revolution loses
+// a sector's data and another sector's ID.
+inline std::vector<FluxSide> disk_flux(const std::vector<uint8_t>& raw, const FluxShape& s, double tick_ns,
+                                       unsigned revs, bool damage, double drift = 0.03) {
+  Spoil first = [&s](unsigned r, unsigned c, unsigned h, std::vector<uint8_t>& cells, const std::vector<size_t>& fields) {
+    if (r != 0) return;
+    unsigned a = (c + h) % s.sectors, b = (a + 3) % s.sectors;
+    spoil_data(cells, fields, a);
+    spoil_id(cells, fields, b);
+  };
+  return spoilt_flux(raw, s, tick_ns, revs, damage ? first : Spoil(), drift);
 }
 
 inline void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
@@ -169,6 +192,63 @@ inline std::vector<uint8_t> kryoflux_stream(const FluxSide& side) {
   oob(0x03, end);
   s.insert(s.end(), {0x0D, 0x0D, 0x0D, 0x0D});
   return s;
+}
+
+// A zlib stream of the bytes, stored without compressing them, as zlib's
+// uncompress reads any stream: blocks of up to 65,535 bytes, then the
+// bytes' Adler-32.
+inline std::vector<uint8_t> zlib_stored(const std::vector<uint8_t>& b) {
+  std::vector<uint8_t> z = {0x78, 0x01};
+  size_t at = 0;
+  do {
+    size_t k = std::min<size_t>(b.size() - at, 0xFFFF);
+    z.push_back(at + k == b.size());  // the last block, stored
+    z.push_back(uint8_t(k)), z.push_back(uint8_t(k >> 8)), z.push_back(uint8_t(~k)), z.push_back(uint8_t(~k >> 8));
+    z.insert(z.end(), b.begin() + ptrdiff_t(at), b.begin() + ptrdiff_t(at + k));
+    at += k;
+  } while (at < b.size());
+  uint32_t s1 = 1, s2 = 0;
+  for (uint8_t v : b) s1 = (s1 + v) % 65521, s2 = (s2 + s1) % 65521;
+  for (uint32_t v : {s2 >> 8, s2, s1 >> 8, s1}) z.push_back(uint8_t(v));
+  return z;
+}
+
+// An MFI file of the sides (cylinder by cylinder, head by head), their flux
+// in units of 1/200,000,000 of a turn: as MAME writes it, each value the
+// time to a transition, or as MESS did, each a cell of magnetisation
+// turned one way or the other, the transitions between them. Of a file of
+// half or quarter tracks (resolution 1 or 2), each whole track is the
+// side's and the steps between hold `between`'s sides (none: not recorded).
+inline std::vector<uint8_t> mfi_file(const std::vector<FluxSide>& sides, unsigned cylinders, unsigned heads, bool mess,
+                                     unsigned resolution = 0, const std::vector<FluxSide>* between = nullptr) {
+  const size_t entries = size_t(cylinders << resolution) * heads, table = 32;
+  std::vector<uint8_t> f(table + 16 * entries, 0);
+  memcpy(f.data(), mess ? "MESSFLOPPYIMAGE" : "MAMEFLOPPYIMAGE", 16);
+  put32(f, 16, cylinders | resolution << 30);
+  put32(f, 20, heads);
+  put32(f, 24, 0x20202020);  // 3.5"
+  for (size_t i = 0; i < entries; i++) {
+    size_t step = i / heads, side = (step >> resolution) * heads + i % heads;
+    bool whole = (step & ((1u << resolution) - 1)) == 0;
+    if (!whole && !between) continue;
+    const std::vector<uint32_t>& flux = (whole ? sides : *between).at(side).revs.at(0);
+    std::vector<uint8_t> track;
+    auto value = [&track](uint32_t v) {
+      for (int k = 0; k < 4; k++) track.push_back(uint8_t(v >> 8 * k));
+    };
+    uint64_t sum = 0;
+    for (size_t k = 0; k < flux.size(); k++) {
+      value(mess ? uint32_t(k % 2) << 28 | flux[k] : flux[k]);
+      sum += flux[k];
+    }
+    if (mess) value(uint32_t(flux.size() % 2) << 28 | uint32_t(200000000 - std::min<uint64_t>(sum, 199000000)));
+    std::vector<uint8_t> z = zlib_stored(track);
+    put32(f, table + 16 * i, uint32_t(f.size()));
+    put32(f, table + 16 * i + 4, uint32_t(z.size()));
+    put32(f, table + 16 * i + 8, uint32_t(track.size()));
+    f.insert(f.end(), z.begin(), z.end());
+  }
+  return f;
 }
 
 // A KryoFlux tick in nanoseconds.

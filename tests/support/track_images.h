@@ -225,22 +225,51 @@ inline Bytes make_hxc_mfm(const Floppy& f) {
   return b;
 }
 
-inline Bytes make_86f(const Floppy& f) {
-  Bytes b = {'8', '6', 'B', 'F', 0x0C, 0x02};
-  put_le16(b, 0x1080 | (f.heads == 2 ? 8 : 0) | (f.cells > 150000 ? 2 : 0));
-  b.resize(8 + 4 * 512, 0);
+// A Floppy's tracks as the images below lay them out, physical track by
+// head: tracks[k] is track k / heads, head k % heads. A test may change
+// them (rotate one, spoil a sector, add tracks) before writing the image.
+inline std::vector<Bytes> tracks_of(const Floppy& f) {
+  std::vector<Bytes> tracks;
   for (unsigned c = 0; c < f.cyls; c++)
-    for (unsigned h = 0; h < f.heads; h++) {
-      size_t k = size_t(c) * f.heads + h, at = b.size();
-      for (int i = 0; i < 4; i++) b[8 + 4 * k + i] = uint8_t(at >> 8 * i);
-      put_le16(b, f.cells > 150000 ? 0x08 : 0x0A);  // MFM, at 500 or 250 kbit/s
-      put_le32(b, uint32_t(f.cells));
-      put_le32(b, 0);
-      Bytes t = f.track(c, h);
-      b.insert(b.end(), t.begin(), t.end());
-    }
+    for (unsigned h = 0; h < f.heads; h++) tracks.push_back(f.track(c, h));
+  return tracks;
+}
+
+// Sector s (from 1) of a track mfm_track wrote with spt sectors: a byte of
+// its data turned over, so that its CRC fails.
+inline void spoil_sector(Bytes& track, unsigned spt, unsigned s) {
+  size_t at = 80 + size_t(s - 1) * (22 + 22 + 530 + (spt > 9 ? 54 : 80)) + 60 + 100;  // in MFM bytes
+  track[2 * at] ^= 0xFF;
+}
+
+// The `cells` cells of a packed track, started `by` cells later: the
+// first `by` of them come round at the end.
+inline Bytes rotate_cells(const Bytes& packed, size_t cells, size_t by) {
+  Bytes out((cells + 7) / 8, 0);
+  for (size_t i = 0; i < cells; i++) {
+    size_t from = (i + by) % cells;
+    if (packed[from / 8] >> (7 - from % 8) & 1) out[i / 8] |= uint8_t(0x80 >> i % 8);
+  }
+  return out;
+}
+
+// An 86F image of the tracks (laid out as tracks_of does), `cells` cells
+// each, given by count, each track's index at `index`.
+inline Bytes make_86f(const std::vector<Bytes>& tracks, unsigned heads, size_t cells, uint32_t index = 0) {
+  Bytes b = {'8', '6', 'B', 'F', 0x0C, 0x02};
+  put_le16(b, 0x1080 | (heads == 2 ? 8 : 0) | (cells > 150000 ? 2 : 0));
+  b.resize(8 + 4 * 512, 0);
+  for (size_t k = 0; k < tracks.size(); k++) {
+    size_t at = b.size();
+    for (int i = 0; i < 4; i++) b[8 + 4 * k + i] = uint8_t(at >> 8 * i);
+    put_le16(b, cells > 150000 ? 0x08 : 0x0A);  // MFM, at 500 or 250 kbit/s
+    put_le32(b, uint32_t(cells));
+    put_le32(b, index);
+    b.insert(b.end(), tracks[k].begin(), tracks[k].end());
+  }
   return b;
 }
+inline Bytes make_86f(const Floppy& f) { return make_86f(tracks_of(f), f.heads, f.cells); }
 
 inline void put_pce_chunk(Bytes& b, const char* id, const Bytes& data) {
   size_t at = b.size();
@@ -262,17 +291,20 @@ inline Bytes be32_bytes(std::initializer_list<uint32_t> vs) {
   return b;
 }
 
-inline Bytes make_pri(const Floppy& f) {
+// A PRI image of the tracks (laid out as tracks_of does), each TRAK chunk
+// giving `cells` cells, whatever its DATA chunk holds.
+inline Bytes make_pri(const std::vector<Bytes>& tracks, unsigned heads, size_t cells) {
   Bytes b;
   put_pce_chunk(b, "PRI ", {0, 0, 0, 0});
-  for (unsigned c = 0; c < f.cyls; c++)
-    for (unsigned h = 0; h < f.heads; h++) {
-      put_pce_chunk(b, "TRAK", be32_bytes({c, h, uint32_t(f.cells), uint32_t(f.cells * 5)}));
-      put_pce_chunk(b, "DATA", f.track(c, h));
-    }
+  for (size_t k = 0; k < tracks.size(); k++) {
+    uint32_t c = uint32_t(k / heads), h = uint32_t(k % heads);
+    put_pce_chunk(b, "TRAK", be32_bytes({c, h, uint32_t(cells), uint32_t(cells * 5)}));
+    put_pce_chunk(b, "DATA", tracks[k]);
+  }
   put_pce_chunk(b, "END ", {});
   return b;
 }
+inline Bytes make_pri(const Floppy& f) { return make_pri(tracks_of(f), f.heads, f.cells); }
 
 inline Bytes make_psi(const Floppy& f) {
   Bytes b;
@@ -288,23 +320,27 @@ inline Bytes make_psi(const Floppy& f) {
   return b;
 }
 
-inline Bytes make_transcopy(const Floppy& f) {
+// A TransCopy image of the tracks (laid out as tracks_of does: physical
+// tracks 0, 1, 2, ...; an empty one not recorded), of a disk whose drive
+// stepped `step` tracks a cylinder.
+inline Bytes make_transcopy(const std::vector<Bytes>& tracks, unsigned heads, size_t cells, unsigned step = 1) {
   Bytes b(0x4000, 0);
   b[0] = 0x5A, b[1] = 0xA5;
-  b[0x100] = f.cells > 150000 ? 0x02 : 0x07;
-  b[0x101] = 0, b[0x102] = uint8_t(f.cyls - 1), b[0x103] = uint8_t(f.heads), b[0x104] = 1;
-  for (unsigned c = 0; c < f.cyls; c++)
-    for (unsigned h = 0; h < f.heads; h++) {
-      size_t k = size_t(c) * 2 + h;
-      Bytes t = f.track(c, h);
-      size_t at = b.size();
-      b[0x305 + 2 * k] = uint8_t(at >> 16), b[0x306 + 2 * k] = uint8_t(at >> 8);
-      b[0x505 + 2 * k] = uint8_t(t.size()), b[0x506 + 2 * k] = uint8_t(t.size() >> 8);
-      b[0x706 + 2 * k] = b[0x100];
-      b.insert(b.end(), t.begin(), t.end());
-      b.resize((b.size() + 255) / 256 * 256, 0);
-    }
+  b[0x100] = cells > 150000 ? 0x02 : 0x07;
+  b[0x101] = 0, b[0x102] = uint8_t(tracks.size() / heads - 1), b[0x103] = uint8_t(heads), b[0x104] = uint8_t(step);
+  for (size_t i = 0; i < tracks.size(); i++) {
+    if (tracks[i].empty()) continue;
+    size_t k = i / heads * 2 + i % heads;
+    const Bytes& t = tracks[i];
+    size_t at = b.size();
+    b[0x305 + 2 * k] = uint8_t(at >> 16), b[0x306 + 2 * k] = uint8_t(at >> 8);
+    b[0x505 + 2 * k] = uint8_t(t.size()), b[0x506 + 2 * k] = uint8_t(t.size() >> 8);
+    b[0x706 + 2 * k] = b[0x100];
+    b.insert(b.end(), t.begin(), t.end());
+    b.resize((b.size() + 255) / 256 * 256, 0);
+  }
   return b;
 }
+inline Bytes make_transcopy(const Floppy& f) { return make_transcopy(tracks_of(f), f.heads, f.cells); }
 
 }  // namespace fjtest

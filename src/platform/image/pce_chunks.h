@@ -2,6 +2,7 @@
 // ID, a big-endian size, the data, and a CRC over all three. Inline: there
 // is no pce_chunks.cpp.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,12 +18,27 @@ struct PceChunk {
   bool sound;  // its CRC holds
 };
 
-// CRC-32 with polynomial 0x1EDC6F41, most significant bit first, from 0.
+// CRC-32 with polynomial 0x1EDC6F41, most significant bit first, from 0,
+// from tables: table[0][b] is what byte b's eight steps give, table[k][b]
+// the same followed by k steps of a zero byte, so that four bytes go at
+// once.
 inline uint32_t pce_crc(uint32_t crc, const uint8_t* p, size_t n) {
-  for (size_t i = 0; i < n; i++) {
-    crc ^= uint32_t(p[i]) << 24;
-    for (int b = 0; b < 8; b++) crc = crc & 0x80000000u ? crc << 1 ^ 0x1EDC6F41u : crc << 1;
+  static const auto table = [] {
+    std::array<std::array<uint32_t, 256>, 4> t{};
+    for (uint32_t i = 0; i < 256; i++) {
+      uint32_t c = i << 24;
+      for (int b = 0; b < 8; b++) c = c & 0x80000000u ? c << 1 ^ 0x1EDC6F41u : c << 1;
+      t[0][i] = c;
+    }
+    for (size_t k = 1; k < 4; k++)
+      for (uint32_t i = 0; i < 256; i++) t[k][i] = t[k - 1][i] << 8 ^ t[0][t[k - 1][i] >> 24];
+    return t;
+  }();
+  for (; n >= 4; p += 4, n -= 4) {
+    crc ^= be32(p);
+    crc = table[3][crc >> 24] ^ table[2][crc >> 16 & 0xFF] ^ table[1][crc >> 8 & 0xFF] ^ table[0][crc & 0xFF];
   }
+  for (; n > 0; p++, n--) crc = crc << 8 ^ table[0][(crc >> 24 ^ *p) & 0xFF];
   return crc;
 }
 

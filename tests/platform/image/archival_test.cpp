@@ -2,12 +2,14 @@
 // real tools from raw images made by mformat must give those raw images
 // back exactly; handmade ImageDisk and CopyQM images show what a missing,
 // unreadable or damaged sector becomes.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/image/sector/copyqm.h"
 #include "platform/drive/fat.h"
 #include "platform/image/image_file.h"
 #include "platform/image/sector/imd.h"
+#include "platform/image/sector_map.h"
 #include "support/archival.h"
 
 namespace {
@@ -99,10 +101,12 @@ std::vector<uint8_t> make_imd(const std::vector<uint8_t>& raw, int cyls, int hea
 const std::vector<int> kInterleaved = {1, 4, 7, 2, 5, 8, 3, 6, 9};
 
 // Sector 3 of track 1 as the case records it; every other sector whole.
+// A hole is named as every format names its condition.
 struct ImdCase {
   const char* what;
   int type;
   bool hole;
+  const char* why = nullptr;
 };
 
 class ImdSector : public ::testing::TestWithParam<ImdCase> {};
@@ -121,6 +125,10 @@ TEST_P(ImdSector, RecordedAsTheTypeSays) {
   std::vector<std::pair<uint64_t, uint64_t>> holes;
   if (GetParam().hole) holes.emplace_back(at, at + 512);
   EXPECT_EQ(got.holes, holes);
+  ASSERT_EQ(got.missing.size(), GetParam().hole ? 1u : 0u);
+  if (GetParam().hole) {
+    EXPECT_STREQ(got.missing[0].why, GetParam().why);
+  }
   if (GetParam().type != 0) {
     EXPECT_TRUE(got.bytes == raw);
   }
@@ -129,8 +137,11 @@ TEST_P(ImdSector, RecordedAsTheTypeSays) {
 INSTANTIATE_TEST_SUITE_P(Types, ImdSector,
                          ::testing::Values(ImdCase{"whole", 1, false}, ImdCase{"filled", 2, false},
                                            ImdCase{"deleted", 3, false}, ImdCase{"deleted_filled", 4, false},
-                                           ImdCase{"unavailable", 0, true}, ImdCase{"bad_crc", 5, true},
-                                           ImdCase{"bad_crc_filled", 6, true}, ImdCase{"deleted_bad_crc", 7, true}),
+                                           ImdCase{"unavailable", 0, true, "unreadable"},
+                                           ImdCase{"bad_crc", 5, true, "data CRC error"},
+                                           ImdCase{"bad_crc_filled", 6, true, "data CRC error"},
+                                           ImdCase{"deleted_bad_crc", 7, true, "data CRC error"},
+                                           ImdCase{"deleted_bad_crc_filled", 8, true, "data CRC error"}),
                          [](const auto& i) { return std::string(i.param.what); });
 
 // A cut-short image keeps every sector it holds in full, and the disk ends
@@ -202,6 +213,30 @@ TEST(Archival, MissingSectorsAreReadErrors) {
   ASSERT_TRUE(whole);
   Listing full;
   ASSERT_TRUE(walk(*whole, {}, full));
+}
+
+// A hole ends exactly where a readable sector starts, which is no part of
+// it: in the disk the map lays out (holes in a row, across a track's end,
+// are one), and in one cut from it to fewer sectors a track.
+TEST(Archival, AHoleEndsWhereAReadableSectorStarts) {
+  dos::image::SectorMap map;
+  std::vector<uint8_t> data(512, 0x33);
+  for (unsigned c = 0; c < 2; c++)
+    for (unsigned s = 1; s <= 10; s++) {
+      bool lost = c == 0 ? s == 2 || s == 4 || s == 10 : s == 1;
+      map.add(c, 0, s, lost ? nullptr : data.data(), 512, "data CRC error");
+    }
+  Raw disk;
+  ASSERT_EQ(map.build(disk), Result::decoded);
+  using Holes = std::vector<std::pair<uint64_t, uint64_t>>;
+  EXPECT_EQ(disk.holes, (Holes{{512, 1024}, {1536, 2048}, {4608, 5632}}));
+  Raw cut;
+  ASSERT_TRUE(dos::image::cut_disk(disk, 2, 1, 9, cut));
+  EXPECT_EQ(cut.holes, (Holes{{512, 1024}, {1536, 2048}, {4608, 5120}}));
+  ASSERT_EQ(cut.missing.size(), 3u);
+  EXPECT_EQ(cut.missing[2].cylinder * 10 + cut.missing[2].number, 11u);
+  EXPECT_STREQ(cut.missing[2].why, "data CRC error");
+  EXPECT_EQ(std::count(cut.bytes.begin(), cut.bytes.end(), 0x33), 15 * 512);
 }
 
 // Makes a CopyQM header sum to zero again after a change.

@@ -236,6 +236,8 @@ TEST(Bitcell, HeadersPointingOutsideTheFileAreDamaged) {
   Bytes side(2 * 9 * 512, 0xF6);
   Bytes f86_cut = make_86f({side, 1, 2, 9, 100000});
   f86_cut.pop_back();  // the last track's last cells
+  Bytes hxc_long = make_hxc_mfm({side, 1, 2, 9, 100000});
+  hxc_long[19 + 11 + 3] += 1;  // the last track's length: a byte past the end
   Bytes msa = make_msa(Bytes(737280, 0x42), 9, 2, 0, 79);
   msa.resize(msa.size() - 1);
   Bytes d88(0x2A8, 0);  // a D88 header whose track table the file cuts short
@@ -244,13 +246,198 @@ TEST(Bitcell, HeadersPointingOutsideTheFileAreDamaged) {
     const char* what;
     const Bytes& b;
     Result (*decode)(const uint8_t*, size_t, Raw&);
-  } cases[] = {{"hxc", hxc, dos::image::decode_hxc_mfm}, {"86f", f86, dos::image::decode_86f},
+  } cases[] = {{"hxc", hxc, dos::image::decode_hxc_mfm}, {"hxc track past the end", hxc_long, dos::image::decode_hxc_mfm},
+               {"86f", f86, dos::image::decode_86f},
                {"86f cut short", f86_cut, dos::image::decode_86f},
                {"msa", msa, dos::image::decode_msa}, {"d88", d88, dos::image::decode_d88}};
   for (const Case& c : cases) {
     Raw out;
     EXPECT_EQ(c.decode(c.b.data(), c.b.size(), out), Result::damaged) << c.what;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A disk of cyls x 2 x 9 sectors of bytes that differ from sector to sector.
+Bytes pattern_disk(unsigned cyls) {
+  Bytes raw(size_t(cyls) * 2 * 9 * 512);
+  std::mt19937 rng(11);
+  for (uint8_t& b : raw) b = uint8_t(rng());
+  return raw;
+}
+
+// What a decoder should give of a disk of 9 sectors a track on 2 heads: the
+// raw disk, with the sectors at `holes` (cylinder, head, number; none two
+// in a row) as holes.
+struct Place {
+  unsigned c, h, s;
+};
+void expect_disk(const Raw& got, const Bytes& raw, const std::vector<Place>& holes) {
+  std::vector<std::pair<uint64_t, uint64_t>> want;
+  Bytes bytes = raw;
+  for (const Place& p : holes) {
+    uint64_t at = ((uint64_t(p.c) * 2 + p.h) * 9 + p.s - 1) * 512;
+    want.emplace_back(at, at + 512);
+    std::fill(bytes.begin() + ptrdiff_t(at), bytes.begin() + ptrdiff_t(at + 512), 0);
+  }
+  EXPECT_EQ(got.cylinders * 100 + got.heads * 10 + got.sectors, raw.size() / (2 * 9 * 512) * 100 + 29);
+  EXPECT_EQ(got.holes, want);
+  EXPECT_TRUE(got.bytes == bytes);
+}
+
+// A disk read by a drive stepping twice a cylinder: an 86F image stored
+// double-stepped (its first two tracks alike) and a TransCopy image of
+// step 2 are their even tracks, track 2n cylinder n; the odd ones between
+// are not read, so that cylinder 1's first copy's spoilt sector 3 stays a
+// hole though its second copy is whole.
+TEST(Bitcell, DisksStoredSteppingTwiceAreTheirEvenTracks) {
+  Bytes raw = pattern_disk(3);
+  Floppy f{raw, 3, 2, 9, 100000};
+  std::vector<Bytes> plain = tracks_of(f), doubled;
+  for (unsigned c = 0; c < 3; c++)
+    for (unsigned copy = 0; copy < 2; copy++)
+      for (unsigned h = 0; h < 2; h++) {
+        doubled.push_back(plain[c * 2 + h]);
+        if (c == 1 && copy == 0) spoil_sector(doubled.back(), 9, 3);
+      }
+  struct Case {
+    const char* what;
+    Bytes image;
+    Result (*decode)(const uint8_t*, size_t, Raw&);
+  } cases[] = {
+      {"86F", make_86f(doubled, 2, f.cells), dos::image::decode_86f},
+      {"TransCopy", make_transcopy(doubled, 2, f.cells, 2), dos::image::decode_transcopy},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Raw out;
+    ASSERT_EQ(c.decode(c.image.data(), c.image.size(), out), Result::decoded);
+    expect_disk(out, raw, {{1, 0, 3}, {1, 1, 3}});
+  }
+}
+
+// An 86F track's cells start right after its header, whatever its index's
+// position: a track that starts halfway through sector 2's data, its ID
+// and first half at the end, is read whole.
+TEST(Bitcell, An86fSectorAcrossTheIndexIsRead) {
+  Bytes raw = pattern_disk(1);
+  Floppy f{raw, 1, 2, 9, 100000};
+  std::vector<Bytes> tracks = tracks_of(f);
+  const size_t into = 16 * (80 + 654 + 60 + 256);  // cells: halfway through sector 2's data
+  tracks[1] = rotate_cells(tracks[1], f.cells, into);
+  Bytes img = make_86f(tracks, 2, f.cells, uint32_t(f.cells - into));
+  Raw out;
+  ASSERT_EQ(dos::image::decode_86f(img.data(), img.size(), out), Result::decoded);
+  expect_disk(out, raw, {});
+}
+
+// PCE's files: a PRI track is as many cells as its TRAK chunk says, the
+// DATA chunk's bytes past them (here a tenth sector) not read; a PRI or
+// PSI file of a version other than 0 is not read.
+TEST(Bitcell, PceTracksAndVersions) {
+  Bytes raw = pattern_disk(2);
+  Floppy f{raw, 2, 2, 9, 100000};
+  std::vector<Bytes> longer = tracks_of(f);
+  for (size_t k = 0; k < longer.size(); k++) {
+    MfmWriter w;
+    w.byte(0x4E, 40);
+    w.field({0xFE, uint8_t(k / 2), uint8_t(k % 2), 10, 2});
+    w.byte(0x4E, 22);
+    Bytes data(513, 0x10);
+    data[0] = 0xFB;
+    w.field(data);
+    w.byte(0x4E, 40);
+    longer[k].insert(longer[k].end(), w.packed.begin(), w.packed.end());
+  }
+  // A file as made, its header chunk (16 bytes) replaced by one of version 1.
+  auto version1 = [](const Bytes& file, const char* magic, const Bytes& header) {
+    Bytes b;
+    put_pce_chunk(b, magic, header);
+    b.insert(b.end(), file.begin() + 16, file.end());
+    return b;
+  };
+  struct Case {
+    const char* what;
+    Bytes image;
+    Result (*decode)(const uint8_t*, size_t, Raw&);
+    Result want;
+  } cases[] = {
+      {"PRI, cells past the count", make_pri(longer, 2, f.cells), dos::image::decode_pri, Result::decoded},
+      {"PRI of version 1", version1(make_pri(f), "PRI ", {0, 1, 0, 0}), dos::image::decode_pri, Result::unread},
+      {"PSI of version 1", version1(make_psi(f), "PSI ", {0, 1, 2, 0}), dos::image::decode_psi, Result::unread},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Raw out;
+    ASSERT_EQ(c.decode(c.image.data(), c.image.size(), out), c.want);
+    if (c.want == Result::decoded) expect_disk(out, raw, {});
+  }
+}
+
+// An MSA track stored compressed must unpack to exactly its size: short by
+// a byte, or past it by a run or by a byte, the image is damaged.
+TEST(Bitcell, MsaTracksUnpackToTheirSize) {
+  Bytes good = make_msa(Bytes(2 * 2 * 9 * 512, 0x42), 9, 2, 0, 1);
+  ASSERT_EQ(good.size(), 10u + 4 * (2 + 4));  // each track one run: E5 42 12 00
+  const size_t count = 10 + 2 + 2;            // track 0's run count
+  struct Case {
+    const char* what;
+    void (*change)(Bytes& b, size_t at);
+    Result want;
+  } cases[] = {
+      {"as made", [](Bytes&, size_t) {}, Result::decoded},
+      {"short by a byte", [](Bytes& b, size_t at) { b[at + 1] = 0xFF, b[at] = 0x11; }, Result::damaged},
+      {"past it by a run", [](Bytes& b, size_t at) { b[at + 1] = 0x01; }, Result::damaged},
+      {"past it by a byte",
+       [](Bytes& b, size_t at) {
+         b[at - 3] = 5;  // the length: the run and a literal
+         b.insert(b.begin() + ptrdiff_t(at + 2), 0x42);
+       },
+       Result::damaged},
+  };
+  for (const Case& c : cases) {
+    Bytes b = good;
+    c.change(b, count);
+    Raw out;
+    EXPECT_EQ(dos::image::decode_msa(b.data(), b.size(), out), c.want) << c.what;
+  }
+}
+
+// A D88 sector as its status says: deleted data (0x10) is read as it is, a
+// data CRC error (0xB0) or no data mark (0xF0) is a hole named so; a track
+// whose offset lies inside the header makes the image damaged.
+TEST(Bitcell, D88SectorStatusesAndTrackOffsets) {
+  Bytes raw = pattern_disk(2);
+  struct Case {
+    const char* what;
+    uint8_t status;  // of cylinder 1, head 0, sector 3
+    const char* why;  // null: it is read
+  } cases[] = {
+      {"normal", 0x00, nullptr},
+      {"deleted data", 0x10, nullptr},
+      {"data CRC error", 0xB0, "data CRC error"},
+      {"no data mark", 0xF0, "no data field"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    static uint8_t status;
+    status = c.status;
+    Bytes img = make_d88(raw, 2, 2, 9, 512, kOrder9,
+                         [](unsigned cyl, unsigned h, unsigned s) -> uint8_t { return cyl == 1 && h == 0 && s == 3 ? status : 0; });
+    Raw out;
+    ASSERT_EQ(dos::image::decode_d88(img.data(), img.size(), out), Result::decoded);
+    expect_disk(out, raw, c.why ? std::vector<Place>{{1, 0, 3}} : std::vector<Place>{});
+    if (c.why) {
+      ASSERT_EQ(out.missing.size(), 1u);
+      EXPECT_STREQ(out.missing[0].why, c.why);
+    }
+  }
+  Bytes inside = make_d88(raw, 2, 2, 9, 512, kOrder9);
+  inside[0x20 + 4 * 1] = 0x00, inside[0x20 + 4 * 1 + 1] = 0x01;  // track 1 at 0x100
+  Raw out;
+  EXPECT_EQ(dos::image::decode_d88(inside.data(), inside.size(), out), Result::damaged);
 }
 
 }  // namespace

@@ -225,3 +225,147 @@ TEST(Flux, DamagedAndHostileFilesNeverCrash) {
 }
 
 }  // namespace
+
+namespace {
+
+// A disk of one cylinder of two sides; side 1's sector 3 read as `spoil`
+// says in each revolution before `good_from` (its data spoilt, or its ID
+// lost), well from there on.
+std::vector<FluxSide> sides_spoilt(const Bytes& raw, const FluxShape& s, double tick_ns, unsigned revs,
+                                   unsigned good_from, bool id_lost) {
+  return spoilt_flux(raw, s, tick_ns, revs,
+                     [=](unsigned r, unsigned, unsigned h, std::vector<uint8_t>& cells, const std::vector<size_t>& fields) {
+                       if (h != 1 || r >= good_from) return;
+                       if (id_lost) spoil_id(cells, fields, 2);
+                       else spoil_data(cells, fields, 2);
+                     });
+}
+
+Result decode_streams(const std::vector<FluxSide>& sides, Raw& out, const std::string& folder = "") {
+  std::vector<dos::image::Member> m;
+  for (size_t i = 0; i < sides.size(); i++)
+    m.push_back({folder + "track00." + std::to_string(i) + ".raw", kryoflux_stream(sides[i])});
+  return dos::image::decode_kryoflux_members(m, out);
+}
+
+// How far each format reads a side's revolutions: a sector good only past
+// the cap (SCP's 5th, KryoFlux's 8th) stays a hole, one good in the last
+// within it is read; a side whose first revolution lacks a sector's ID
+// altogether, all else read well, goes on to the next for it, as the side
+// before had that many.
+TEST(Flux, RevolutionsAreReadUpToTheCap) {
+  struct Case {
+    const char* what;
+    bool scp;
+    unsigned revs, good_from;
+    bool id_lost, hole;
+  } cases[] = {
+      {"SCP, good in the 5th", true, 5, 4, false, false},
+      {"SCP, good only in the 6th", true, 6, 5, false, true},
+      {"KryoFlux, good in the 8th", false, 8, 7, false, false},
+      {"KryoFlux, good only in the 9th", false, 9, 8, false, true},
+      {"SCP, its ID only in the 2nd", true, 2, 1, true, false},
+      {"KryoFlux, its ID only in the 2nd", false, 2, 1, true, false},
+  };
+  FluxShape s = kFlux360K;
+  s.cylinders = 1;
+  Bytes raw = raw_disk(s);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<FluxSide> sides = sides_spoilt(raw, s, c.scp ? 25 : kKryoFluxTickNs, c.revs, c.good_from, c.id_lost);
+    Raw out;
+    Bytes scp = c.scp ? scp_file(sides) : Bytes();
+    ASSERT_EQ(c.scp ? dos::image::decode_scp(scp.data(), scp.size(), out) : decode_streams(sides, out), Result::decoded);
+    ASSERT_EQ(out.bytes.size(), raw.size());
+    const uint64_t at = (9 + 2) * 512;
+    std::vector<std::pair<uint64_t, uint64_t>> holes;
+    if (c.hole) holes.emplace_back(at, at + 512);
+    EXPECT_EQ(out.holes, holes);
+    if (c.hole) {
+      ASSERT_EQ(out.missing.size(), 1u);
+      EXPECT_STREQ(out.missing[0].why, "data CRC error");
+      std::fill(raw.begin() + at, raw.begin() + at + 512, 0);
+    }
+    EXPECT_TRUE(out.bytes == raw);
+    raw = raw_disk(s);
+  }
+}
+
+// Of KryoFlux streams of one name in two folders, the first in name order
+// is the side's, however much better the second reads: a sector it spoils
+// in every revolution stays a hole, one only the second spoils is read.
+TEST(Flux, KryoFluxStreamsOfOneNameAreReadOnce) {
+  FluxShape s = kFlux360K;
+  s.cylinders = 1;
+  Bytes raw = raw_disk(s);
+  std::vector<FluxSide> good = sides_spoilt(raw, s, kKryoFluxTickNs, 2, 0, false);
+  std::vector<FluxSide> bad = sides_spoilt(raw, s, kKryoFluxTickNs, 2, 2, false);
+  struct Case {
+    const char* what;
+    const std::vector<FluxSide>& a;  // in folder a/
+    const std::vector<FluxSide>& b;  // in folder b/
+    bool hole;
+  } cases[] = {{"the first spoilt", bad, good, true}, {"the second spoilt", good, bad, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<dos::image::Member> m;
+    for (const auto& [folder, sides] : {std::pair{"a/", &c.a}, std::pair{"b/", &c.b}})
+      for (size_t i = 0; i < sides->size(); i++)
+        m.push_back({folder + std::string("track00.") + std::to_string(i) + ".raw", kryoflux_stream((*sides)[i])});
+    Raw out;
+    ASSERT_EQ(dos::image::decode_kryoflux_members(m, out), Result::decoded);
+    EXPECT_EQ(out.holes.size(), c.hole ? 1u : 0u);
+  }
+}
+
+// An SCP track side whose header names another is not read: its sectors
+// are holes, not found.
+TEST(Flux, AnScpTrackWhoseHeaderIsAnothersIsNotRead) {
+  FluxShape s = kFlux360K;
+  s.cylinders = 2;
+  Bytes raw = raw_disk(s);
+  Bytes scp = scp_file(disk_flux(raw, s, 25, 1, false));
+  scp[dos::le32(&scp[0x10 + 4 * 2]) + 3] = 3;  // track 2 (cylinder 1, head 0) says it is track 3
+  Raw out;
+  ASSERT_EQ(dos::image::decode_scp(scp.data(), scp.size(), out), Result::decoded);
+  EXPECT_EQ(out.holes, (std::vector<std::pair<uint64_t, uint64_t>>{{18 * 512, 27 * 512}}));
+  ASSERT_EQ(out.missing.size(), 9u);
+  EXPECT_STREQ(out.missing[0].why, "sector not found");
+}
+
+// MFI as MAME writes it and as MESS did (cells of magnetisation, not
+// transitions), of whole tracks and of half and quarter tracks: the whole
+// tracks alone are read, the steps between (here each whole and well read)
+// passed over, so that cylinder 1 head 0's spoilt sector 3 stays a hole.
+TEST(Flux, MfiOfBothKindsAndOfPartTracks) {
+  FluxShape s = kFlux360K;
+  s.cylinders = 2;
+  Bytes raw = raw_disk(s);
+  std::vector<FluxSide> whole = disk_flux(raw, s, 1, 1, false);
+  std::vector<FluxSide> spoilt = spoilt_flux(
+      raw, s, 1, 1, [](unsigned, unsigned c, unsigned h, std::vector<uint8_t>& cells, const std::vector<size_t>& fields) {
+        if (c == 1 && h == 0) spoil_data(cells, fields, 2);
+      });
+  struct Case {
+    const char* what;
+    bool mess;
+    unsigned resolution;
+  } cases[] = {
+      {"MAME", false, 0}, {"MESS", true, 0}, {"MAME half tracks", false, 1},
+      {"MAME quarter tracks", false, 2}, {"MESS half tracks", true, 1},
+  };
+  const uint64_t at = (18 + 2) * 512;
+  Bytes want = raw;
+  std::fill(want.begin() + at, want.begin() + at + 512, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes mfi = mfi_file(spoilt, s.cylinders, s.heads, c.mess, c.resolution, &whole);
+    Raw out;
+    ASSERT_EQ(dos::image::decode_mfi(mfi.data(), mfi.size(), out), Result::decoded);
+    EXPECT_EQ(out.cylinders * 10 + out.heads, 22u);
+    EXPECT_EQ(out.holes, (std::vector<std::pair<uint64_t, uint64_t>>{{at, at + 512}}));
+    EXPECT_TRUE(out.bytes == want);
+  }
+}
+
+}  // namespace

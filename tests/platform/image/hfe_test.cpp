@@ -247,3 +247,40 @@ TEST(Hfe, ForgedTracksOfBackToBackIdsAreBounded) {
 }
 
 }  // namespace
+
+namespace {
+
+// A forged track of 20 IDs of 4 KiB sectors, each followed at once by a
+// data mark whose field runs over the IDs after it: no more data fields
+// are read than twice the track's cells and one 8 KiB sector's field, and
+// the sectors past that are named as not read, not as CRC errors.
+TEST(Hfe, OverlappingDataFieldsAreReadWithinTheBound) {
+  MfmTrack t;
+  for (uint8_t s = 1; s <= 20; s++) {
+    Bytes id = {0xFE, 0, 0, s, 5};
+    Bytes all = {0xA1, 0xA1, 0xA1};
+    all.insert(all.end(), id.begin(), id.end());
+    uint16_t crc = crc_ccitt(all);
+    t.syncs();
+    t.bytes(id);
+    t.bytes({uint8_t(crc >> 8), uint8_t(crc)});
+    t.syncs();
+    t.byte(0xFB);
+  }
+  Bytes side = t.packed();
+  side.resize(32767, 0x4E);  // the longest side a track table entry gives
+  Raw out;
+  ASSERT_EQ(decode(hfe({{side}}), out), Result::decoded);
+  ASSERT_EQ(out.missing.size(), 20u);
+  const size_t cells = side.size() * 8, field = 16 * (4096 + 3);
+  size_t read = 0, not_read = 0;
+  for (const auto& m : out.missing) {
+    read += std::string(m.why) == "data CRC error";
+    not_read += std::string(m.why) == "data field not read";
+  }
+  EXPECT_GT(read, 0u);
+  EXPECT_LE(read * field, 2 * cells + 16 * (8192 + 3));
+  EXPECT_EQ(read + not_read, 20u);
+}
+
+}  // namespace

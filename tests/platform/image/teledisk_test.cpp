@@ -225,6 +225,32 @@ TEST(TeleDisk, ASectorWhoseDataDoesNotFillItIsAHole) {
   }
 }
 
+// A sector without good data is named as every format names its
+// condition: read with a CRC error, an ID without data, passed over as DOS
+// did not use it, or a block that does not make it up.
+TEST(TeleDisk, ASectorWithoutGoodDataIsNamedForWhy) {
+  struct Case {
+    const char* what;
+    uint8_t flags;
+    Bytes block;
+    const char* why;
+  } cases[] = {
+      {"a CRC error", 0x02, raw_block(raw_sector(1)), "data CRC error"},
+      {"an ID without data", 0x20, {}, "no data field"},
+      {"passed over as unused", 0x10, {}, "not recorded"},
+      {"a block short of the sector", 0x00, Bytes(100, 0), "unreadable"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes img = Td().track(2, 0, 0).sector(0, 0, 1, c.flags, c.block).sector(0, 0, 2, 0, kPairBlock).end();
+    Raw out;
+    ASSERT_EQ(decode(img, out), Result::decoded);
+    EXPECT_EQ(out.holes, (Holes{{0, 128}}));
+    ASSERT_EQ(out.missing.size(), 1u);
+    EXPECT_STREQ(out.missing[0].why, c.why);
+  }
+}
+
 TEST(TeleDisk, WhatIsNotATeleDiskImageIsNotMine) {
   Bytes good = Td().track(1, 0, 0).sector(0, 0, 1, 0, kPairBlock).end();
   Bytes bad_crc = good, lower = good, short_header(good.begin(), good.begin() + 11);

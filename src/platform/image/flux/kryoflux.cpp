@@ -7,12 +7,12 @@
 // stream. Stream positions count the bytes outside out-of-band blocks.
 #include "platform/image/flux/kryoflux.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstring>
 
 #include "base/bytes.h"
 #include "platform/image/codec/pll.h"
+#include "platform/image/flux/revolution.h"
 
 namespace dos::image {
 namespace {
@@ -34,57 +34,92 @@ bool track_of(const std::string& name, unsigned& track, unsigned& head) {
   return track <= kMaxTrack;
 }
 
-// The flux of one stream, each one's stream position in at, and where in
-// it each index pulse fell (as the number of the flux it fell in).
-void read_stream(const std::vector<uint8_t>& s, std::vector<uint32_t>& flux, std::vector<uint32_t>& at,
-                 std::vector<size_t>& index) {
-  flux.clear();
-  at.clear();
-  index.clear();
-  std::vector<uint32_t> pulses;  // each index pulse's stream position
-  // Every flux takes a byte at least.
-  flux.reserve(s.size());
-  at.reserve(s.size());
-  Reader r(s.data(), s.size());
-  uint32_t pos = 0, over = 0;
-  auto add = [&](uint32_t v, unsigned len) {
-    flux.push_back(v + over);
-    at.push_back(pos);
-    over = 0;
-    pos += len;
-  };
-  while (r.left() > 0) {
-    uint8_t b = r.u8();
-    if (b <= 0x07) {
-      uint8_t low = r.u8();
-      if (!r.ok()) break;
-      add(uint32_t(b << 8 | low), 2);
-    } else if (b <= 0x0A) {  // padding
-      r.skip(b - 0x08u);
-      pos += b - 0x07u;
-    } else if (b == 0x0B) {
-      over += over < 0xFFFF0000u ? 0x10000 : 0;
-      pos++;
-    } else if (b == 0x0C) {
-      uint16_t v = r.be16();
-      if (!r.ok()) break;
-      add(v, 3);
-    } else if (b == 0x0D) {
-      uint8_t type = r.u8();
-      uint16_t size = r.le16();
-      Reader block = r.sub(size);
-      if (!r.ok() || type == 0x0D) break;
-      if (type == 0x02 && size >= 4) pulses.push_back(block.le32());
-    } else {
-      add(b, 1);
+// A walk along a stream, flux by flux, over its bytes where they lie:
+// to_flux passes what comes before the next flux (padding, overflows,
+// out-of-band blocks, handing each index pulse's stream position to
+// `pulse`) and stops at it; take passes the flux and gives it. A flux the
+// end cuts short, or the end block, ends the stream. The walk counts the
+// flux it has passed, and sums them.
+class Walk {
+ public:
+  Walk(const uint8_t* p, size_t n) : r_(p, n) {}
+  template <class Pulse>
+  bool to_flux(Pulse&& pulse) {
+    while (!ended_ && r_.left() > 0) {
+      uint8_t b = *r_.p;
+      if (b <= 0x07 || b == 0x0C || b >= 0x0E) {
+        if (r_.left() >= (b <= 0x07 ? 2u : b == 0x0C ? 3u : 1u)) return true;
+        break;
+      }
+      r_.skip(1);
+      if (b <= 0x0A) {  // padding
+        r_.skip(b - 0x08u);
+        pos_ += b - 0x07u;
+      } else if (b == 0x0B) {
+        over_ += over_ < 0xFFFF0000u ? 0x10000 : 0;
+        pos_++;
+      } else {  // 0D: an out-of-band block
+        uint8_t type = r_.u8();
+        uint16_t size = r_.le16();
+        Reader block = r_.sub(size);
+        if (!r_.ok() || type == 0x0D) break;
+        if (type == 0x02 && size >= 4) pulse(block.le32());
+      }
     }
+    ended_ = true;
+    return false;
   }
-  // An index pulse's flux is the first that starts at or after its
-  // position; the pulses are in order.
-  for (uint32_t q : pulses) {
-    size_t k = size_t(std::lower_bound(at.begin(), at.end(), q) - at.begin());
-    if (index.empty() || k > index.back()) index.push_back(k);
+  bool to_flux() {
+    return to_flux([](uint32_t) {});
   }
+  // Once to_flux has found one.
+  uint32_t take() {
+    uint8_t b = r_.u8();
+    uint32_t v = b;
+    unsigned len = 1;
+    if (b <= 0x07) v = uint32_t(b << 8 | r_.u8()), len = 2;
+    else if (b == 0x0C) v = r_.be16(), len = 3;
+    v += over_;
+    over_ = 0;
+    pos_ += len;
+    count_++;
+    sum_ += v;
+    return v;
+  }
+  uint32_t position() const { return pos_; }  // the stream position of the flux to_flux found
+  size_t count() const { return count_; }
+  uint64_t sum() const { return sum_; }
+
+ private:
+  Reader r_;
+  uint32_t pos_ = 0, over_ = 0;
+  size_t count_ = 0;
+  uint64_t sum_ = 0;
+  bool ended_ = false;
+};
+
+// Where the stream's first revolutions start, `most` of them at most: for
+// each index pulse in the stream's order, a walk stopped at the flux it
+// fell in (the first that starts at or after its position), a pulse whose
+// flux is no later than the one before passed over. The pulses are found
+// by one walk, and their flux by another that only moves on: a pulse
+// before the last one found is passed over, so the second walk's flux
+// come in order. Without two of them, the stream's start and end: all of
+// it as one revolution.
+std::vector<Walk> revolutions(const std::vector<uint8_t>& s, size_t most) {
+  std::vector<Walk> index;
+  const Walk start(s.data(), s.size());
+  Walk pulses = start, flux = start;
+  uint32_t last = 0;
+  auto pulse = [&](uint32_t q) {
+    if (index.size() >= most || (!index.empty() && q <= last)) return;
+    last = q;
+    while (flux.to_flux() && flux.position() < q) flux.take();
+    if (index.empty() || flux.count() > index.back().count()) index.push_back(flux);
+  };
+  while (index.size() < most && pulses.to_flux(pulse)) pulses.take();
+  if (index.size() < 2) index = {start, pulses};
+  return index;
 }
 
 }  // namespace
@@ -111,20 +146,27 @@ Result decode_kryoflux_members(const std::vector<Member>& members, Raw& out) {
   }
   if (!any) return Result::not_mine;
   FluxDisk disk;
-  std::vector<uint32_t> flux, at;
-  std::vector<size_t> index;
+  Revolution rev;
+  bool read[kMaxTrack + 1][2] = {};
   for (const Member& m : members) {
     unsigned track, head;
     if (!is_kryoflux_member(m)) continue;
     track_of(m.name, track, head);
-    read_stream(m.bytes, flux, at, index);
+    // Of streams of the same name in other folders, the first in name
+    // order is the side's.
+    if (read[track][head]) continue;
+    read[track][head] = true;
+    std::vector<Walk> index = revolutions(m.bytes, kRevolutions + 1);
     disk.begin(odd ? track : track / 2, head);
-    if (index.size() < 2) {  // no whole revolution: all of it as one
-      if (!disk.revolution(flux.data(), flux.size(), 0)) return Result::too_large;
-      continue;
+    for (size_t r = 0; r + 1 < index.size() && r < kRevolutions && disk.wants_more(); r++) {
+      // Its flux as far as the loop takes them; its length, all of them.
+      rev.clear();
+      Walk w = index[r];
+      for (size_t k = index[r + 1].count() - index[r].count(); k > 0 && !rev.full() && w.to_flux(); k--)
+        rev.flux.push_back(w.take());
+      rev.sum = index[r + 1].sum() - index[r].sum();
+      if (!disk.revolution(rev.flux.data(), rev.flux.size(), rev.length(0))) return Result::too_large;
     }
-    for (size_t r = 0; r + 1 < index.size() && r < kRevolutions && disk.wants_more(); r++)
-      if (!disk.revolution(flux.data() + index[r], index[r + 1] - index[r], 0)) return Result::too_large;
   }
   return disk.build(out);
 }

@@ -22,9 +22,11 @@ bool is_kryoflux_member(const Member& m);
 
 // The disk the streams among members record: not_mine when none is one.
 // Each stream's revolutions run from index to index (up to 8 of them are
-// read); a stream that ends early or is damaged gives what it holds. When
-// every track number is even the drive stepped twice a cylinder: track 2n
-// is cylinder n.
+// read), each read from the member's bytes as it is decoded; a stream that
+// ends early or is damaged gives what it holds. Of streams of one name in
+// several folders, the first in members' order (name order) is the side's
+// and the others are not read. When every track number is even the drive
+// stepped twice a cylinder: track 2n is cylinder n.
 Result decode_kryoflux_members(const std::vector<Member>& members, Raw& out);
 
 }  // namespace dos::image

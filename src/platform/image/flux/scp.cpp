@@ -6,10 +6,10 @@
 #include "platform/image/flux/scp.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "base/bytes.h"
 #include "platform/image/codec/pll.h"
+#include "platform/image/flux/revolution.h"
 
 namespace dos::image {
 namespace {
@@ -37,7 +37,7 @@ Result decode_scp(const uint8_t* data, size_t n, Raw& out) {
   revs = std::min(revs, kRevolutions);
   table.skip(4 * size_t(first));
   FluxDisk disk;
-  std::vector<uint32_t> flux;
+  Revolution rev;
   // No flux is read twice over: a file whose revolutions share their flux
   // gets no more work than its own size.
   uint64_t budget = n / 2;
@@ -56,18 +56,21 @@ Result decode_scp(const uint8_t* data, size_t n, Raw& out) {
       if (!p.ok()) return Result::damaged;
       uint64_t k = std::min<uint64_t>(count, budget);
       budget -= k;
-      flux.clear();
+      // The flux read from the bytes where they lie, no more of them kept
+      // than the loop takes, nor read past those once the header gives the
+      // revolution's length.
+      rev.clear();
       uint32_t over = 0;
-      while (k--) {
+      for (; k > 0 && (!rev.full() || ticks == 0); k--) {
         uint32_t v = p.be16();
         if (v == 0) {
           over += over < 0xFFFF0000u ? 0x10000 : 0;
           continue;
         }
-        flux.push_back(v + over);
+        rev.add(v + over);
         over = 0;
       }
-      if (!disk.revolution(flux.data(), flux.size(), double(ticks))) return Result::too_large;
+      if (!disk.revolution(rev.flux.data(), rev.flux.size(), rev.length(ticks))) return Result::too_large;
     }
   }
   return disk.build(out);

@@ -28,8 +28,9 @@ bool read_track(Reader& r, SectorMap& map) {
     uint8_t id = ids.u8();
     size_t size = code == 0xFF ? sizes.le16() : size_t(128) << code;
     if (size < 128 || size > 8192 || (size & (size - 1))) return false;
-    // 0: no data; odd: the bytes, even: one byte for the whole sector;
-    // 1 to 4 read well, 5 to 8 with an error.
+    // 0: no data (ImageDisk could not read it, and says no more); odd: the
+    // bytes, even: one byte for the whole sector; 1 to 4 read well, 5 to 8
+    // with a data error (its CRC failed).
     uint8_t type = r.u8();
     if (!r.ok() || type > 8) return false;
     bool readable = type >= 1 && type <= 4;
@@ -38,11 +39,11 @@ bool read_track(Reader& r, SectorMap& map) {
     } else if (type % 2 == 0) {
       uint8_t fill = r.u8();
       if (!r.ok()) return false;
-      map.add_filled(cyl, head, id, fill, size, readable);
+      map.add_filled(cyl, head, id, fill, size, readable, "data CRC error");
     } else {
       const uint8_t* data = r.take(size);
       if (!data) return false;
-      map.add_in_place(cyl, head, id, data, size, readable);
+      map.add_in_place(cyl, head, id, data, size, readable, "data CRC error");
     }
   }
   return true;

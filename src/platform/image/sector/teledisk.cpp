@@ -117,6 +117,9 @@ bool read_sectors(Stream& s, unsigned sectors, unsigned cyl, unsigned head, Sect
     // no sectors of the disk.
     if (flags & 0x40 || code > 6) continue;
     size_t size = size_t(128) << code;
+    // Its data: not recorded (a sector DOS did not use, passed over), not
+    // found after its ID, or read with a CRC error.
+    const char* why = flags & 0x20 ? "no data field" : flags & 0x10 ? "not recorded" : "data CRC error";
     bool bad = !has_data || (flags & 0x02);
     Reader raw = blk;  // encoding 0, then the sector as it is
     if (!bad && !s.packed() && blk.left() > size && raw.u8() == 0) {  // raw, where it lies
@@ -125,7 +128,7 @@ bool read_sectors(Stream& s, unsigned sectors, unsigned cyl, unsigned head, Sect
     }
     sector.resize(size);
     bool good = !bad && expand(blk, sector.data(), size);
-    if (!map.add(cyl, head, number, good ? sector.data() : nullptr, size)) {
+    if (!map.add(cyl, head, number, good ? sector.data() : nullptr, size, bad ? why : "unreadable")) {
       *too_large = true;
       return false;
     }
