@@ -10,8 +10,7 @@
 
 #include "base/bytes.h"
 #include "platform/image/codec/bit_cells.h"
-#include "platform/image/codec/mfm.h"
-#include "platform/image/sector_map.h"
+#include "platform/image/codec/track_codec.h"
 
 namespace dos::image {
 namespace {
@@ -28,14 +27,14 @@ Result decode_transcopy(const uint8_t* data, size_t n, Raw& out) {
   const Reader file(data, n);
   Reader h = file.at(0).sub(kHeader);
   if (!h.ok() || !h.signature("\x5A\xA5", 2)) return Result::not_mine;
-  Reader disk = h.at(kDisk);
-  disk.skip(1);
-  unsigned first = disk.u8(), last = disk.u8(), sides = disk.u8(), step = disk.u8();
+  Reader shape = h.at(kDisk);
+  shape.skip(1);
+  unsigned first = shape.u8(), last = shape.u8(), sides = shape.u8(), step = shape.u8();
   if (first > last || sides < 1 || sides > 2 || step < 1 || step > 2 || last * 2 + 1 >= 256)
     return Result::not_mine;
   // Track side k's two bytes in one of the tables.
   auto entry = [&h](size_t table, size_t k) { return h.at(table + 2 * k).sub(2); };
-  SectorMap map;
+  TrackDisk disk;
   std::vector<uint8_t> cells;
   bool any_mfm = false;
   for (unsigned c = first; c <= last; c += step)
@@ -48,10 +47,10 @@ Result decode_transcopy(const uint8_t* data, size_t n, Raw& out) {
       Reader bytes = file.at(at).sub(size);
       if (!bytes.ok()) return Result::damaged;
       unpack_cells(bytes, size * 8, false, cells);
-      if (!read_mfm_track(cells, c / step, s, map)) return Result::too_large;
+      if (!disk.cells(cells, c / step, s)) return Result::too_large;
     }
   if (!any_mfm) return Result::unread;
-  return map.build(out);
+  return disk.build(out);
 }
 
 }  // namespace dos::image
