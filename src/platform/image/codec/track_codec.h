@@ -74,7 +74,10 @@ class TrackDisk {
   const Codec* codec_ = nullptr;  // once chosen
   unsigned tried_ = 0;            // sides read by every codec
   SectorMap map_;
-  std::vector<uint8_t> cells_;
+  std::vector<uint8_t> cells_, joined_;
+  // The end of the last revolution read, and its side's place.
+  std::vector<uint8_t> tail_;
+  unsigned tail_cyl_ = ~0u, tail_head_ = ~0u;
 };
 
 }  // namespace dos::image

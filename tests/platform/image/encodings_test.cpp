@@ -1,0 +1,151 @@
+// The other machines' tracks: a disk of each encoding, written here from a
+// sector image (support/track_encoders.h) and read as flux (3 revolutions,
+// jitter, a drifting drive, the first revolution damaged on every side),
+// gives its sector image back in the platform's own order; one damaged
+// revolution alone leaves exactly its damaged sectors as holes, named;
+// the same tracks as bit cells read as the flux does.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <tuple>
+
+#include "platform/image/codec/track_codec.h"
+#include "platform/image/image_file.h"
+#include "support/archival.h"
+#include "support/track_encoders.h"
+
+namespace {
+
+using namespace fjtest;
+using dos::image::Raw;
+using dos::image::Result;
+using Bytes = std::vector<uint8_t>;
+
+Bytes random_bytes(size_t n, unsigned seed) {
+  Bytes b(n);
+  std::mt19937 rng(seed);
+  for (uint8_t& v : b) v = uint8_t(rng());
+  return b;
+}
+
+// A disk of one encoding: its sector image, its tracks (track side
+// cylinder * 2 + head; none where a side is not written) and the shape and
+// codec it should decode to.
+struct Disk {
+  const char* name;
+  Bytes image;
+  std::vector<WrittenTrack> tracks;
+  double rev_ns;
+  unsigned cylinders, heads, sectors, sector;
+  const char* codec;
+  const char* bad_data;  // what a damaged sector's data is named
+};
+
+Disk fm_disk(const char* name, const FmShape& s) {
+  Disk d{name, random_bytes(size_t(s.cylinders) * s.heads * s.sectors * (128u << s.code), 1), {}, s.rev_ns,
+         s.cylinders, s.heads, s.sectors, 128u << s.code, "FM", "data CRC error"};
+  for (unsigned c = 0; c < s.cylinders; c++)
+    for (unsigned h = 0; h < 2; h++) d.tracks.push_back(h < s.heads ? fm_track(d.image, s, c, h) : WrittenTrack{});
+  return d;
+}
+
+Disk amiga_disk(const char* name, const AmigaShape& s) {
+  Disk d{name, random_bytes(size_t(s.cylinders) * s.heads * s.sectors * 512, 2), {}, s.rev_ns, s.cylinders,
+         s.heads, s.sectors, 512, "Amiga MFM", "data checksum error"};
+  for (unsigned c = 0; c < s.cylinders; c++)
+    for (unsigned h = 0; h < s.heads; h++) d.tracks.push_back(amiga_track(d.image, s, c, h));
+  return d;
+}
+
+Disk cbm_disk() {
+  Disk d{"1541", random_bytes(174848, 3), {}, 200e6, 35, 1, 21, 256, "Commodore GCR", "data checksum error"};
+  for (unsigned t = 1; t <= 35; t++) d.tracks.push_back(cbm_track(d.image, t)), d.tracks.emplace_back();
+  return d;
+}
+
+Disk apple_disk() {
+  Disk d{"Apple II", random_bytes(143360, 4), {}, 200e6, 35, 1, 16, 256, "Apple II GCR", "data checksum error"};
+  for (unsigned t = 0; t < 35; t++) d.tracks.push_back(apple_track(d.image, t)), d.tracks.emplace_back();
+  return d;
+}
+
+Disk mac_disk(const char* name, unsigned heads) {
+  Disk d{name, random_bytes(409600 * heads, 5), {}, 200e6, 80, heads, 12, 512, "Macintosh GCR", "data checksum error"};
+  for (unsigned c = 0; c < 80; c++)
+    for (unsigned h = 0; h < 2; h++) d.tracks.push_back(h < heads ? mac_track(d.image, c, h, heads) : WrittenTrack{});
+  return d;
+}
+
+std::vector<Disk> every_disk() {
+  std::vector<Disk> disks;
+  disks.push_back(fm_disk("3740", kFm3740));
+  FmShape dsd = kFmDfs;
+  dsd.heads = 2;
+  disks.push_back(fm_disk("DFS, two sides", dsd));
+  disks.push_back(amiga_disk("Amiga DD", kAmigaDD));
+  AmigaShape hd = kAmigaHD;
+  hd.cylinders = 8;  // the rest of a disk only repeats them
+  disks.push_back(amiga_disk("Amiga HD", hd));
+  disks.push_back(cbm_disk());
+  disks.push_back(apple_disk());
+  disks.push_back(mac_disk("Mac 400K", 1));
+  disks.push_back(mac_disk("Mac 800K", 2));
+  return disks;
+}
+
+Result decode(const Bytes& b, Raw& out) { return dos::image::decode_image(b.data(), b.size(), out); }
+
+TEST(Encodings, EveryEncodingFromFluxGivesItsSectorImage) {
+  for (const Disk& d : every_disk()) {
+    Raw out;
+    ASSERT_EQ(decode(scp_of(d.tracks, d.rev_ns, 3, true), out), Result::decoded) << d.name;
+    EXPECT_TRUE(out.holes.empty()) << d.name << ": " << (out.missing.empty() ? "" : out.missing[0].why);
+    EXPECT_EQ(out.bytes.size(), d.image.size()) << d.name;
+    EXPECT_TRUE(out.bytes == d.image) << d.name;
+    EXPECT_EQ(std::make_tuple(out.cylinders, out.heads, out.sectors, out.sector),
+              std::make_tuple(d.cylinders, d.heads, d.sectors, d.sector))
+        << d.name;
+  }
+}
+
+// The codec a disk is read with is the one its tracks are written in.
+TEST(Encodings, TheDisksCodecIsChosenFromItsTracks) {
+  for (const Disk& d : every_disk()) {
+    dos::image::TrackDisk disk;
+    for (size_t i = 0; i < d.tracks.size() && i < 6; i++) {
+      if (!d.tracks[i].cells.empty()) {
+        ASSERT_TRUE(disk.cells(d.tracks[i].cells, unsigned(i / 2), unsigned(i % 2)));
+      }
+    }
+    ASSERT_NE(disk.codec(), nullptr) << d.name;
+    EXPECT_STREQ(disk.codec()->name, d.codec) << d.name;
+  }
+}
+
+// With the damaged revolution alone, each side's two damaged sectors are
+// holes: the one whose data fails its check, and the one whose header's
+// mark or sync is lost. (An Amiga track's sector across the index, which
+// one revolution cannot give whole, may be one too.)
+TEST(Encodings, OneDamagedRevolutionLeavesItsSectorsAsHolesNamed) {
+  for (const Disk& d : every_disk()) {
+    Raw out;
+    ASSERT_EQ(decode(scp_of(d.tracks, d.rev_ns, 1, true), out), Result::decoded) << d.name;
+    std::set<std::tuple<unsigned, unsigned, unsigned, std::string>> want, got;
+    for (size_t i = 0; i < d.tracks.size(); i++) {
+      if (d.tracks[i].cells.empty()) continue;
+      unsigned c = unsigned(i / 2), h = unsigned(i % 2);
+      want.insert({c, h, d.tracks[i].spoilt, d.bad_data});
+      want.insert({c, h, d.tracks[i].lost, "sector not found"});
+    }
+    for (const Raw::Missing& m : out.missing) {
+      int across = d.tracks[size_t(m.cylinder) * 2 + m.head].across;
+      if (int(m.number) != across || want.count({m.cylinder, m.head, m.number, m.why}))
+        got.insert({m.cylinder, m.head, m.number, m.why});
+    }
+    EXPECT_EQ(got, want) << d.name;
+    EXPECT_EQ(out.bytes.size(), d.image.size()) << d.name;
+  }
+}
+
+}  // namespace
