@@ -8,6 +8,7 @@
 #include "platform/image/container/container.h"
 #include "platform/image/sector/copyqm.h"
 #include "platform/image/sector/d88.h"
+#include "platform/image/bitcell/g64.h"
 #include "platform/image/sector/diskcopy.h"
 #include "platform/image/bitcell/hfe.h"
 #include "platform/image/bitcell/hxc_mfm.h"
@@ -21,6 +22,7 @@
 #include "platform/image/sector/teledisk.h"
 #include "platform/image/sector/twomg.h"
 #include "platform/image/bitcell/transcopy.h"
+#include "platform/image/bitcell/woz.h"
 
 namespace dos::image {
 namespace {
@@ -52,14 +54,15 @@ const Format kFormats[] = {
     {"MESSFLOPPYIMAGE", 16, decode_mfi, "an MFI image"},
     {"2IMG", 4, decode_twomg, "a 2IMG image"},
     {"\x96\x02", 2, decode_atr, "an ATR image"},
+    {"GCR-1541", 8, decode_g64, "a G64 image"},
+    {"WOZ1", 4, decode_woz, "a WOZ image"},
+    {"WOZ2", 4, decode_woz, "a WOZ image"},
 };
 
 // Formats recognised by their signature that no decoder reads.
 const Format kUnread[] = {
     {"CAPS", 4, nullptr, "an IPF image"},
     {"RSY\0", 4, nullptr, "an STX image"},
-    {"WOZ1", 4, nullptr, "a WOZ image"},
-    {"WOZ2", 4, nullptr, "a WOZ image"},
     {"A2R2", 4, nullptr, "an A2R image"},
     {"A2R3", 4, nullptr, "an A2R image"},
     {"PFI ", 4, nullptr, "a PFI image"},

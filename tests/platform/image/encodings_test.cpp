@@ -148,4 +148,85 @@ TEST(Encodings, OneDamagedRevolutionLeavesItsSectorsAsHolesNamed) {
   }
 }
 
+// G64: as the tests write one, and as cc1541 writes one beside its D64.
+TEST(Encodings, G64GivesItsD64) {
+  Disk d = cbm_disk();
+  std::vector<WrittenTrack> tracks;
+  for (size_t i = 0; i < d.tracks.size(); i += 2) tracks.push_back(d.tracks[i]);
+  Raw out;
+  ASSERT_EQ(decode(g64_of(tracks), out), Result::decoded);
+  EXPECT_TRUE(out.holes.empty());
+  EXPECT_TRUE(out.bytes == d.image);
+
+  Tree t;
+  write_file(t / "big", std::string(3000, 'x'));
+  run("cd " + q(t.path()) + " && cc1541 -q -n 'fj disk' -f hello -w big -g c64.g64 c64.d64");
+  ASSERT_EQ(decode(load(t / "c64.g64"), out), Result::decoded);
+  EXPECT_TRUE(out.holes.empty());
+  EXPECT_TRUE(out.bytes == load(t / "c64.d64"));
+}
+
+// WOZ 1 and 2 of an Apple II disk and of a Macintosh 800K disk.
+TEST(Encodings, WozGivesItsSectorImage) {
+  for (const Disk& d : {apple_disk(), mac_disk("Mac 800K", 2)}) {
+    bool apple = d.heads == 1;
+    std::vector<WrittenTrack> tracks;
+    for (size_t i = 0; i < d.tracks.size(); i += apple ? 2 : 1) tracks.push_back(d.tracks[i]);
+    for (unsigned version : {1u, 2u}) {
+      if (version == 1 && !apple) continue;  // a version 1 track holds no more than 53,168 bits
+      Raw out;
+      Bytes woz = woz_of(tracks, version, apple ? 1 : 2);
+      ASSERT_EQ(decode(woz, out), Result::decoded) << d.name << " " << version;
+      EXPECT_TRUE(out.holes.empty()) << d.name << " " << version;
+      EXPECT_TRUE(out.bytes == d.image) << d.name << " " << version;
+      // A byte changed anywhere fails the CRC.
+      woz[woz.size() / 2] ^= 1;
+      EXPECT_EQ(decode(woz, out), Result::damaged) << d.name << " " << version;
+    }
+  }
+}
+
+// Headers that give no disk, and files cut anywhere or with bytes spoilt:
+// a disk with its holes inside it, or none.
+TEST(Encodings, DamagedAndHostileG64AndWozNeverCrash) {
+  Disk c = cbm_disk(), a = apple_disk();
+  std::vector<WrittenTrack> ct, at;
+  for (size_t i = 0; i < 6; i += 2) ct.push_back(c.tracks[i]), at.push_back(a.tracks[i]);
+  Bytes g64 = g64_of(ct), woz = woz_of(at, 2, 1);
+  Raw out;
+  struct Header {
+    const char* what;
+    const Bytes* file;
+    size_t at;
+    uint8_t value;
+    Result want;
+  } headers[] = {
+      {"G64 of version 1", &g64, 8, 1, Result::unread},
+      {"G64 of 85 half tracks", &g64, 9, 85, Result::damaged},
+      {"G64 track past the end", &g64, 12 + 3, 0x7F, Result::damaged},
+      {"G64 zone table past the end", &g64, 12 + 4 * 84 + 3, 0x7F, Result::damaged},
+      {"no G64", &g64, 0, 'X', Result::not_mine},
+      {"no WOZ", &woz, 4, 0, Result::not_mine},
+  };
+  for (const Header& h : headers) {
+    Bytes b = *h.file;
+    b[h.at] = h.value;
+    EXPECT_EQ(decode(b, out), h.want) << h.what;
+    expect_sane(decode(b, out), out);
+  }
+  // Without its CRC, a WOZ whose track table points past the end.
+  Bytes b = woz;
+  b[8] = b[9] = b[10] = b[11] = 0;
+  size_t trks = 12 + 8 + 60 + 8 + 160 + 8;
+  b[trks + 1] = 0x7F;
+  EXPECT_EQ(decode(b, out), Result::damaged);
+  std::mt19937 rng(9);
+  for (const Bytes* f : {&g64, &b})
+    for (int i = 0; i < 60; i++) {
+      Bytes x(f->begin(), f->begin() + ptrdiff_t(rng() % f->size()));
+      for (int k = 0; k < 8 && x.size() > 12; k++) x[12 + rng() % (x.size() - 12)] = uint8_t(rng());
+      expect_sane(decode(x, out), out);
+    }
+}
+
 }  // namespace
