@@ -13,6 +13,7 @@
 #include "platform/image/codec/track_codec.h"
 #include "platform/image/image_file.h"
 #include "support/archival.h"
+#include "support/track_images.h"
 #include "support/track_encoders.h"
 
 namespace {
@@ -145,6 +146,36 @@ TEST(Encodings, OneDamagedRevolutionLeavesItsSectorsAsHolesNamed) {
     }
     EXPECT_EQ(got, want) << d.name;
     EXPECT_EQ(out.bytes.size(), d.image.size()) << d.name;
+  }
+}
+
+// The bit-cell readers hand their tracks to the same codecs: an HxC MFM
+// file of an FM disk and of an Amiga disk.
+TEST(Encodings, BitCellImagesOfOtherEncodings) {
+  for (const Disk& d : {fm_disk("DFS", kFmDfs), amiga_disk("Amiga DD", kAmigaDD)}) {
+    Bytes f = {'H', 'X', 'C', 'M', 'F', 'M', 0};
+    put_le16(f, d.cylinders);
+    f.push_back(uint8_t(d.heads));
+    f.insert(f.end(), {0x2C, 0x01, 0xFA, 0x00, 7});
+    put_le32(f, 19);
+    size_t at = 19 + 11 * size_t(d.cylinders) * d.heads;
+    Bytes bits;
+    for (size_t i = 0; i < d.tracks.size(); i++) {
+      const Cells& c = d.tracks[i].cells;
+      if (c.empty()) continue;
+      Bytes b((c.size() + 7) / 8, 0);
+      for (size_t k = 0; k < c.size(); k++) b[k / 8] |= uint8_t(c[k] << (7 - k % 8));
+      put_le16(f, unsigned(i / 2));
+      f.push_back(uint8_t(i % 2));
+      put_le32(f, uint32_t(b.size()));
+      put_le32(f, uint32_t(at + bits.size()));
+      bits.insert(bits.end(), b.begin(), b.end());
+    }
+    f.insert(f.end(), bits.begin(), bits.end());
+    Raw out;
+    ASSERT_EQ(decode(f, out), Result::decoded) << d.name;
+    EXPECT_TRUE(out.holes.empty()) << d.name;
+    EXPECT_TRUE(out.bytes == d.image) << d.name;
   }
 }
 

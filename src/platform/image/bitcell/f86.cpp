@@ -1,6 +1,7 @@
 // 86Box images: "86BF", a version, the disk's flags, a table of 512 track
 // offsets (a side of a track each, side 0 first), then each track: its
-// flags, the count of its bit cells when the disk gives one, the index's
+// flags (data rate and encoding), the count of its bit cells when the disk
+// gives one, the index's
 // position, the cells (most significant bit first) and, when the disk has
 // them, as many bytes again marking weak cells. A 40-track disk may be
 // stored double-stepped, each track twice.
@@ -57,7 +58,6 @@ Result decode_86f(const uint8_t* data, size_t n, Raw& out) {
     }
     cells = t.sub((count + 7) / 8);
     if (surface) t.skip((count + 7) / 8);
-    if ((tf >> 3 & 3) != 1) count = 0;  // FM or GCR: no MFM sectors
     return t.ok();
   };
   // Double-stepped: the first two tracks of side 0 hold the same cells.

@@ -1,6 +1,6 @@
 // HFE images: a 512-byte header, a table of tracks, and each track's bit
 // cells for both sides in alternating 256-byte blocks, least significant
-// bit first. The cells are MFM, read by mfm.cpp.
+// bit first, given to the disk's codec.
 #include "platform/image/bitcell/hfe.h"
 
 #include <algorithm>

@@ -37,6 +37,7 @@ inline uint8_t six(uint8_t disk_byte) {
 // so that a field across the index is whole.
 inline void disk_bytes(const std::vector<uint8_t>& cells, size_t extra, std::vector<uint8_t>& out) {
   out.clear();
+  if (cells.empty()) return;
   const CellRing t(cells);
   size_t end = t.size() + extra;
   out.reserve(end / 8 + 1);
