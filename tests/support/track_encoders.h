@@ -27,7 +27,6 @@ struct WrittenTrack {
   size_t data_cell = 0;       // flipped: that sector's data fails its check
   size_t mark_from = 0, mark_cells = 0;  // zeroed: that sector's header is lost
   unsigned spoilt = 0, lost = 0;          // the sectors' numbers, as the decoded disk names them
-  int across = -1;                        // the sector the index falls in, if any
 };
 
 // A writer of cells; each encoding adds its own way of writing bytes.
@@ -125,7 +124,6 @@ inline WrittenTrack amiga_track(const std::vector<uint8_t>& raw, const AmigaShap
   size_t start = s.cells / 3;  // where the index falls
   for (unsigned r = 0; r < s.sectors; r++) {
     const uint8_t* d = raw.data() + ((size_t(c) * s.heads + h) * s.sectors + r) * 512;
-    if (w.c.size() <= start && start < w.c.size() + 8704) t.across = int(r);
     w.mfm(0), w.mfm(0);
     if (r == (c + h) % s.sectors) t.mark_from = w.c.size(), t.mark_cells = 32, t.lost = r;
     w.raw(0x44894489, 32);

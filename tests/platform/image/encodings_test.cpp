@@ -126,8 +126,8 @@ TEST(Encodings, TheDisksCodecIsChosenFromItsTracks) {
 
 // With the damaged revolution alone, each side's two damaged sectors are
 // holes: the one whose data fails its check, and the one whose header's
-// mark or sync is lost. (An Amiga track's sector across the index, which
-// one revolution cannot give whole, may be one too.)
+// mark or sync is lost; an Amiga track's sector across the index is read
+// whole, the revolution's end meeting its start.
 TEST(Encodings, OneDamagedRevolutionLeavesItsSectorsAsHolesNamed) {
   for (const Disk& d : every_disk()) {
     Raw out;
@@ -139,11 +139,7 @@ TEST(Encodings, OneDamagedRevolutionLeavesItsSectorsAsHolesNamed) {
       want.insert({c, h, d.tracks[i].spoilt, d.bad_data});
       want.insert({c, h, d.tracks[i].lost, "sector not found"});
     }
-    for (const Raw::Missing& m : out.missing) {
-      int across = d.tracks[size_t(m.cylinder) * 2 + m.head].across;
-      if (int(m.number) != across || want.count({m.cylinder, m.head, m.number, m.why}))
-        got.insert({m.cylinder, m.head, m.number, m.why});
-    }
+    for (const Raw::Missing& m : out.missing) got.insert({m.cylinder, m.head, m.number, m.why});
     EXPECT_EQ(got, want) << d.name;
     EXPECT_EQ(out.bytes.size(), d.image.size()) << d.name;
   }

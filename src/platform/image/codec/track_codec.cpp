@@ -95,31 +95,33 @@ const size_t kCodecCount = sizeof kCodecs / sizeof *kCodecs;
 const std::vector<uint8_t>& TrackDisk::cells_for(const Codec& c, const Side& side, unsigned cyl) {
   if (side.cells) return *side.cells;
   flux_to_cells(side.flux, side.n, side.ticks, cells_, c.per_revolution ? c.per_revolution(cyl) : 0);
+  if (&c == &kCodecs[0] || cells_.empty()) return cells_;
+  // What the revolution lasted past its last transition is cells of 0, so
+  // that its end meets its start as on the disk: a track other than a PC's
+  // may be written from anywhere, a sector across the index.
+  double sum = 0;
+  for (size_t i = 0; i < side.n; i++) sum += side.flux[i];
+  if (side.ticks > sum && sum > 0) {
+    double pad = std::min((side.ticks - sum) * double(cells_.size()) / sum + 0.5, double(kJoined));
+    cells_.resize(std::min(kMaxTrackCells, cells_.size() + size_t(pad)), 0);
+  }
   return cells_;
 }
 
 bool TrackDisk::read(const Side& side, unsigned cyl, unsigned head) {
   if (codec_ == &kCodecs[0] || (codec_ && side.cells)) return codec_->read(cells_for(*codec_, side, cyl), cyl, head, map_);
   if (codec_) {
-    // A track other than a PC's may be written from anywhere, so that a
-    // sector straddles the index in every revolution: each revolution after
-    // the first is read behind the end of the one before.
+    // A sector across the index that the turn's own ends do not give whole
+    // (the loop seldom meets its start exactly): each revolution after the
+    // first is read behind the end of the one before too.
     const std::vector<uint8_t>& now = cells_for(*codec_, side, cyl);
     bool same = tail_cyl_ == cyl && tail_head_ == head;
     joined_.clear();
     if (same) joined_.assign(tail_.begin(), tail_.begin() + ptrdiff_t(std::min(tail_.size(), kMaxTrackCells - now.size())));
     joined_.insert(joined_.end(), now.begin(), now.end());
-    // What the revolution lasted past its last transition is cells of 0
-    // before the next begins.
-    double sum = 0;
-    for (size_t i = 0; i < side.n; i++) sum += side.flux[i];
-    size_t pad = 0;
-    if (side.ticks > sum && sum > 0 && !now.empty())
-      pad = size_t(std::min(double(kJoined), (side.ticks - sum) * double(now.size()) / sum + 0.5));
-    tail_.assign(now.end() - ptrdiff_t(std::min(now.size(), kJoined - pad)), now.end());
-    tail_.resize(tail_.size() + pad, 0);
+    tail_.assign(now.end() - ptrdiff_t(std::min(now.size(), kJoined)), now.end());
     tail_cyl_ = cyl, tail_head_ = head;
-    return codec_->read(joined_, cyl, head, map_);
+    return codec_->read(same ? joined_ : now, cyl, head, map_);
   }
   const Codec& mfm = kCodecs[0];
   if (!mfm.read(cells_for(mfm, side, cyl), cyl, head, map_)) return false;
