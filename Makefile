@@ -26,7 +26,7 @@ DEPS_CHECK := libgtest-dev tmux mtools dosfstools libdsk-utils zip unzip p7zip-f
 # The fuzzers' compiler and its runtime.
 DEPS_FUZZ  := clang $(CLANG_RT)
 # The benchmarks' library and the peers they are measured against.
-DEPS_BENCH := libbenchmark-dev mtools libdsk-utils zip unzip poppler-utils ncurses-bin
+DEPS_BENCH := libbenchmark-dev mtools libdsk-utils zip unzip poppler-utils ncurses-bin cc1541 hfsutils
 # What makes and checks the Debian package (its build dependencies come
 # from debian/control).
 DEPS_DEB   := dpkg-dev debhelper lintian

@@ -25,16 +25,10 @@ constexpr size_t kBlock = 10 * (kHeaderBytes + kDataBytes) + kDataWithin;
 // Where the first block after a sync begins, from i on within `within`
 // cells: the first 0 after ten 1s or more; SIZE_MAX when there is none.
 size_t after_sync(const CellRing& t, size_t i, size_t within) {
-  unsigned ones = 0;
-  for (size_t end = i + within; i < end; i++) {
-    if (t.cell(i)) {
-      ones++;
-    } else {
-      if (ones >= kSyncOnes) return i;
-      ones = 0;
-    }
-  }
-  return SIZE_MAX;
+  // The last kSyncOnes + 1 cells: ten 1s, then a 0.
+  constexpr uint32_t kMask = (1u << (kSyncOnes + 1)) - 1, kEnd = kMask - 1;
+  size_t found = t.find(kEnd, kMask, kSyncOnes + 1, i, within);
+  return found == SIZE_MAX ? SIZE_MAX : found - 1;
 }
 
 // n bytes from the ten cells a byte each at i; false when a cell group codes

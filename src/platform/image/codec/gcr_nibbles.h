@@ -39,13 +39,19 @@ inline void disk_bytes(const std::vector<uint8_t>& cells, size_t extra, std::vec
   out.clear();
   if (cells.empty()) return;
   const CellRing t(cells);
-  size_t end = t.size() + extra;
-  out.reserve(end / 8 + 1);
+  const size_t n = cells.size(), end = n + extra;
+  out.resize(end / 8 + 1);
+  size_t got = 0;
   unsigned b = 0;
-  for (size_t i = 0; i < end; i++) {
-    b = b << 1 | t.cell(i);
-    if (b & 0x80) out.push_back(uint8_t(b)), b = 0;
+  for (size_t i = 0; i < n; i++) {
+    b = b << 1 | cells[i];
+    if (b & 0x80) out[got++] = uint8_t(b), b = 0;
   }
+  for (size_t i = n; i < end; i++) {
+    b = b << 1 | t.cell(i);
+    if (b & 0x80) out[got++] = uint8_t(b), b = 0;
+  }
+  out.resize(got);
 }
 
 // The first place from i on where the three bytes m0 m1 m2 are, or

@@ -21,6 +21,8 @@ constexpr unsigned kTriedSides = 8;
 // Readable sectors a codec other than MFM must find on a side to be the
 // disk's: one could be chance on a track of another encoding.
 constexpr unsigned kChosenAt = 2;
+// Per cent of a revolution's flux that a codec is tried on.
+constexpr size_t kTriedPart = 40;
 // Cells of a revolution's end read again before the next: more than the
 // longest sector of any codec (an Amiga sector's 8,704).
 constexpr size_t kJoined = 12000;
@@ -37,6 +39,11 @@ bool holds(const SectorMap& map, unsigned cyl, unsigned head) {
 // 360 rpm (8"): cells of 4 and 2 µs.
 double fm_5inch(unsigned) { return 50000; }
 double fm_8inch(unsigned) { return 83333.3; }
+
+// The Amiga's double and high density, 2 and 1 µs cells at 300 rpm: taken
+// as they are, not fitted as MFM's, since a track of zeros fits both.
+double amiga_dd(unsigned) { return 100000; }
+double amiga_hd(unsigned) { return 200000; }
 
 // The 1541's zones turn at 300 rpm with cells of 3.25, 3.5, 3.75 and 4 µs.
 double cbm_cells(unsigned cyl) {
@@ -80,21 +87,25 @@ Result build_mac(const SectorMap& map, Raw& out) {
 
 }  // namespace
 
-// Amiga MFM's cells are MFM's: the loop picks its rate as for MFM.
+// A codec of two rates has a row for each, tried in turn.
 const Codec kCodecs[] = {
     {"MFM", read_mfm_track, nullptr, nullptr, build_rectangle},
     {"FM", read_fm_track, fm_5inch, nullptr, build_rectangle},
     {"FM", read_fm_track, fm_8inch, nullptr, build_rectangle},
-    {"Amiga MFM", read_amiga_track, nullptr, nullptr, build_rectangle},
+    {"Amiga MFM", read_amiga_track, amiga_dd, nullptr, build_rectangle},
+    {"Amiga MFM", read_amiga_track, amiga_hd, nullptr, build_rectangle},
     {"Commodore GCR", read_cbm_track, cbm_cells, cbm_track_sectors, build_cbm},
     {"Apple II GCR", read_apple_track, apple_cells, apple_sectors, build_rectangle},
     {"Macintosh GCR", read_mac_track, mac_cells, mac_sectors, build_mac},
 };
 const size_t kCodecCount = sizeof kCodecs / sizeof *kCodecs;
 
-const std::vector<uint8_t>& TrackDisk::cells_for(const Codec& c, const Side& side, unsigned cyl) {
+const std::vector<uint8_t>& TrackDisk::cells_for(const Codec& c, const Side& side, unsigned cyl, double turn) {
   if (side.cells) return *side.cells;
-  flux_to_cells(side.flux, side.n, side.ticks, cells_, c.per_revolution ? c.per_revolution(cyl) : 0);
+  // Part of a revolution keeps the whole one's cell.
+  double per = c.per_revolution ? c.per_revolution(cyl) : 0;
+  if (per > 0 && turn > 0 && side.ticks > 0) per *= side.ticks / turn;
+  flux_to_cells(side.flux, side.n, side.ticks, cells_, per);
   if (&c == &kCodecs[0] || cells_.empty()) return cells_;
   // What the revolution lasted past its last transition is cells of 0, so
   // that its end meets its start as on the disk: a track other than a PC's
@@ -133,17 +144,26 @@ bool TrackDisk::read(const Side& side, unsigned cyl, unsigned head) {
   }
   if (tried_ >= kTriedSides) return true;
   tried_++;
+  // Flux is tried on the first part of the revolution, which holds two
+  // sectors or more of every codec: the loop's cost is what a trial is.
+  Side part = side;
+  if (!side.cells) {
+    part.n = side.n * kTriedPart / 100;
+    part.ticks = 0;
+    for (size_t k = 0; k < part.n; k++) part.ticks += side.flux[k];
+  }
   for (size_t i = 1; i < kCodecCount; i++) {
     if (side.cells && kCodecs[i].read == kCodecs[i - 1].read) continue;  // the same cells again
+    const Codec& c = kCodecs[i];
     SectorMap trial;
-    if (!kCodecs[i].read(cells_for(kCodecs[i], side, cyl), cyl, head, trial)) return false;
+    if (!c.read(cells_for(c, part, cyl, side.ticks), cyl, head, trial)) return false;
     trial.count(cyl, head, known, readable);
     if (readable >= kChosenAt) {
       // What MFM made of the sides before (IDs without data at most) is
       // no part of this disk.
-      codec_ = &kCodecs[i];
-      map_ = std::move(trial);
-      return true;
+      codec_ = &c;
+      map_ = SectorMap{};
+      return c.read(cells_for(c, side, cyl), cyl, head, map_);
     }
   }
   return true;

@@ -40,8 +40,9 @@ extern const size_t kCodecCount;
 // The sectors of a disk gathered track side by track side, whatever its
 // encoding. Until a track side gives sectors the disk's codec is not known:
 // each is read as MFM and, where that finds no readable sector, by the other
-// codecs in turn (their loop at each one's own rate, for flux), the first
-// to read at least two sectors becoming the disk's. Only the first few
+// codecs in turn (their loop at each one's own rate on the first part of
+// the revolution, for flux), the first to read at least two sectors
+// becoming the disk's. Only the first few
 // sides are tried so; past them a disk still unknown is read as MFM.
 class TrackDisk {
  public:
@@ -69,7 +70,8 @@ class TrackDisk {
     double ticks;
   };
   bool read(const Side& side, unsigned cyl, unsigned head);
-  const std::vector<uint8_t>& cells_for(const Codec& c, const Side& side, unsigned cyl);
+  // (A part of a revolution says what the whole lasted, turn.)
+  const std::vector<uint8_t>& cells_for(const Codec& c, const Side& side, unsigned cyl, double turn = 0);
 
   const Codec* codec_ = nullptr;  // once chosen
   unsigned tried_ = 0;            // sides read by every codec
