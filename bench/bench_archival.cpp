@@ -3,18 +3,26 @@
 // file to a raw image (dsktrans -otype raw, unzip -p, gzip -dc, xz -dc,
 // 7z x -so), in the same run; and over the floppy as flux (an SCP file and
 // a zip of KryoFlux streams, three revolutions each, as the tests make
-// them), against the pass over its raw image.
+// them), against the pass over its raw image; and over a disk of each of
+// the other encodings as an SCP of three revolutions (FM, Amiga MFM,
+// Commodore, Apple II and Macintosh GCR, written by the tests' track
+// writers), against the MFM pass over the 1.44M SCP, per flux transition.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "support/acorn_disc.h"
+#include "support/adf.h"
+#include "support/apple_disks.h"
 #include "support/flux.h"
+#include "support/track_encoders.h"
 
 namespace {
 
@@ -84,6 +92,26 @@ const Format kFormats[] = {
     {"kf.zip", nullptr, "unzip -p %o > %o.raw", "unzip -p"},
 };
 
+// Flux transitions in the first revolution of every side of each SCP: what
+// a pass over a disk whose first revolutions are good decodes.
+std::map<std::string, double> flux_of;
+
+double first_revolutions(const std::vector<fjtest::FluxSide>& sides) {
+  double n = 0;
+  for (const auto& s : sides)
+    if (!s.revs.empty()) n += double(s.revs[0].size());
+  return n;
+}
+
+void save(const std::string& path, const std::vector<uint8_t>& b) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+std::vector<uint8_t> load(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 void make_flux(const Format& f) {
   std::ifstream in(image, std::ios::binary);
   std::vector<uint8_t> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -91,8 +119,72 @@ void make_flux(const Format& f) {
   std::vector<fjtest::FluxSide> sides =
       fjtest::disk_flux(raw, fjtest::kFlux1440K, scp ? 25 : fjtest::kKryoFluxTickNs, 3, false);
   std::vector<uint8_t> b = scp ? fjtest::scp_file(sides) : fjtest::kryoflux_zip(dir, sides, 2);
-  std::ofstream(dir + "/disk." + f.name, std::ios::binary)
-      .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+  flux_of[f.name] = first_revolutions(sides);
+  save(dir + "/disk." + f.name, b);
+}
+
+// A disk of each other encoding, holding a file system where the program
+// reads one (the 8" disk's CP/M is not read here: its pass ends on the
+// failure path, as the test floppy's does).
+std::deque<Format> encodings;
+
+void make_encoding(const char* name, const std::vector<fjtest::WrittenTrack>& tracks, double rev_ns, int status) {
+  std::mt19937 rng(2024);
+  std::vector<fjtest::FluxSide> sides;
+  for (const auto& t : tracks) sides.push_back(fjtest::track_flux(t, rev_ns, 3, false, rng));
+  save(dir + "/disk." + name, fjtest::scp_file(sides));
+  flux_of[name] = first_revolutions(sides);
+  encodings.push_back({name, nullptr, nullptr, nullptr, status});
+}
+
+void make_encodings() {
+  using namespace fjtest;
+  std::vector<WrittenTrack> t;
+  std::vector<uint8_t> cpm(77 * 26 * 128, 0xE5);
+  for (unsigned c = 0; c < 77; c++) t.push_back(fm_track(cpm, kFm3740, c, 0)), t.emplace_back();
+  make_encoding("scp-fm-3740", t, kFm3740.rev_ns, 1);
+
+  DfsSide side{"BENCH", 400, {}};
+  for (int i = 0; i < 20; i++) side.files.push_back({"FILE" + std::to_string(i), '$', false, 4000});
+  std::string ssd = dfs_side(laid_out(side), 400);
+  FmShape dfs = kFmDfs;
+  t.clear();
+  for (unsigned c = 0; c < 40; c++)
+    t.push_back(fm_track(std::vector<uint8_t>(ssd.begin(), ssd.end()), dfs, c, 0)), t.emplace_back();
+  make_encoding("scp-fm-dfs", t, dfs.rev_ns, 0);
+
+  std::vector<adf::Node> files;
+  for (int i = 0; i < 40; i++) files.push_back(adf::file("file" + std::to_string(i), std::string(18000, char('a' + i % 26))));
+  std::vector<uint8_t> amiga = adf::write(adf::Options{}, files).bytes;
+  t.clear();
+  for (unsigned c = 0; c < 80; c++)
+    for (unsigned h = 0; h < 2; h++) t.push_back(amiga_track(amiga, kAmigaDD, c, h));
+  make_encoding("scp-amiga", t, kAmigaDD.rev_ns, 0);
+
+  std::string d64 = dir + "/c64.d64";
+  sh("cd " + dir + " && head -c 7000 full.img > part && cc1541 -q -n bench -f a -w part -f b -w part -f c -w part " + d64 +
+     " >/dev/null");
+  std::vector<uint8_t> c64 = load(d64);
+  t.clear();
+  for (unsigned k = 1; k <= 35; k++) t.push_back(cbm_track(c64, k)), t.emplace_back();
+  make_encoding("scp-c64", t, 200e6, 0);
+
+  Dos33Disk apple;
+  for (int i = 0; i < 12; i++) apple.add("FILE " + std::to_string(i), 0x04, 8000);
+  t.clear();
+  for (unsigned k = 0; k < 35; k++) t.push_back(apple_track(apple.dos_order(), k)), t.emplace_back();
+  make_encoding("scp-apple2", t, 200e6, 0);
+
+  std::string mac = dir + "/mac.img";
+  sh("cd " + dir + " && dd if=/dev/zero of=mac.img bs=1k count=800 2>/dev/null && HOME=" + dir +
+     " hformat -l Bench mac.img >/dev/null && HOME=" + dir + " hcopy -r full.img :Full && HOME=" + dir +
+     " humount >/dev/null 2>&1; true");
+  std::vector<uint8_t> blocks = load(mac);
+  blocks.resize(819200, 0);
+  t.clear();
+  for (unsigned c = 0; c < 80; c++)
+    for (unsigned h = 0; h < 2; h++) t.push_back(mac_track(blocks, c, h, 2));
+  make_encoding("scp-mac800k", t, 200e6, 0);
 }
 
 std::string with(std::string cmd, const std::string& in, const std::string& out) {
@@ -145,6 +237,11 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->MinTime(1.0);
   }
+  make_encodings();
+  for (const Format& f : encodings)
+    benchmark::RegisterBenchmark((std::string("BM_Pass/") + f.name).c_str(), BM_Pass, &f)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
   benchmark::Initialize(&argc, argv);
   Ratio r;
   benchmark::RunSpecifiedBenchmarks(&r);
@@ -156,6 +253,12 @@ int main(int argc, char** argv) {
     if (!f.make && ours > 0 && raw > 0)
       std::printf("headless pass over %s as %s / the pass over its raw image: %.3fx\n", disk, f.name, ours / raw);
   }
+  double mfm = r.times["BM_Pass/scp"] / flux_of["scp"];
+  for (const Format& f : encodings)
+    if (double ours = r.times[std::string("BM_Pass/") + f.name]; ours > 0 && mfm > 0)
+      std::printf("headless pass over an SCP of %s, per flux transition / the MFM pass over a 1.44M SCP: %.3fx "
+                  "(goal: 1.5x)\n",
+                  f.name + 4, ours / flux_of[f.name] / mfm);
   if (const char* keep = getenv("FJ_BENCH_KEEP")) sh("cp " + dir + "/disk.* " + keep);
   sh("rm -rf " + dir);
   benchmark::Shutdown();

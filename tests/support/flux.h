@@ -127,14 +127,17 @@ inline void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   for (int k = 0; k < 4; k++) b[at + k] = uint8_t(v >> 8 * k);
 }
 
-// An SCP file of the sides (track cylinder * 2 + head), 25 ns ticks.
+// An SCP file of the sides (track cylinder * 2 + head), 25 ns ticks; a
+// side without revolutions is not recorded.
 inline std::vector<uint8_t> scp_file(const std::vector<FluxSide>& sides) {
-  unsigned revs = unsigned(sides.at(0).revs.size());
+  unsigned revs = 0;
+  for (const FluxSide& s : sides) revs = std::max(revs, unsigned(s.revs.size()));
   std::vector<uint8_t> f(0x10 + 168 * 4, 0);
   memcpy(f.data(), "SCP", 3);
   f[3] = 0x19, f[4] = 0x80, f[5] = uint8_t(revs), f[6] = 0, f[7] = uint8_t(sides.size() - 1);
   f[8] = 0x01;  // read from the index
   for (size_t t = 0; t < sides.size(); t++) {
+    if (sides[t].revs.empty()) continue;
     size_t at = f.size();
     put32(f, 0x10 + 4 * t, uint32_t(at));
     f.resize(at + 4 + 12 * revs);

@@ -9,6 +9,7 @@
 #include "platform/image/container/container.h"
 #include "platform/image/sector/copyqm.h"
 #include "platform/image/sector/d88.h"
+#include "platform/image/bitcell/g64.h"
 #include "platform/image/sector/diskcopy.h"
 #include "platform/image/sector/dsk.h"
 #include "platform/image/bitcell/hfe.h"
@@ -23,6 +24,7 @@
 #include "platform/image/sector/teledisk.h"
 #include "platform/image/sector/twomg.h"
 #include "platform/image/bitcell/transcopy.h"
+#include "platform/image/bitcell/woz.h"
 
 namespace dos::image {
 namespace {
@@ -57,14 +59,15 @@ const Format kFormats[] = {
     {"\x96\x02", 2, decode_atr, "an ATR image", "ATR"},
     {"MV - CPC", 8, decode_dsk, "a DSK image", "DSK"},
     {"EXTENDED CPC DSK", 16, decode_dsk, "an extended DSK image", "extended DSK"},
+    {"GCR-1541", 8, decode_g64, "a G64 image", "G64"},
+    {"WOZ1", 4, decode_woz, "a WOZ image", "WOZ"},
+    {"WOZ2", 4, decode_woz, "a WOZ image", "WOZ"},
 };
 
 // Formats recognised by their signature that no decoder reads.
 const Format kUnread[] = {
     {"CAPS", 4, nullptr, "an IPF image", nullptr},
     {"RSY\0", 4, nullptr, "an STX image", nullptr},
-    {"WOZ1", 4, nullptr, "a WOZ image", nullptr},
-    {"WOZ2", 4, nullptr, "a WOZ image", nullptr},
     {"A2R2", 4, nullptr, "an A2R image", nullptr},
     {"A2R3", 4, nullptr, "an A2R image", nullptr},
     {"PFI ", 4, nullptr, "a PFI image", nullptr},

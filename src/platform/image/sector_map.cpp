@@ -1,6 +1,7 @@
 // Sectors gathered from an archival image, laid out as a raw image.
 #include "platform/image/sector_map.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace dos::image {
@@ -102,28 +103,49 @@ Result SectorMap::build(Raw& out) const {
   uint64_t at = 0;
   for (unsigned c = 0; c < cyls; c++)
     for (unsigned h = 0; h < heads; h++)
-      for (unsigned s = head_first[h]; s < head_first[h] + spt; s++, at += size) {
-        auto it = s <= 0xFF ? sectors_.find(key(c, h, s)) : sectors_.end();  // numbers are bytes
-        bool fits = it != sectors_.end() && it->second.size == size;
-        if (fits) {
-          const Sector& k = it->second;
-          uint8_t* to = &out.bytes[size_t(at)];
-          if (k.kind == Sector::pooled) memcpy(to, &pool_[k.at], size_t(size));
-          if (k.kind == Sector::in_place) memcpy(to, k.bytes, size_t(size));
-          if (k.kind == Sector::filled) memset(to, int(k.at), size_t(size));
-          if (k.readable) continue;
-        }
-        const char* why = it == sectors_.end()          ? "sector not found"
-                          : it->second.size != size     ? "sector of another size"
-                                                        : it->second.why;
-        out.missing.push_back({c, h, s, why});
-        if (!out.holes.empty() && out.holes.back().second == at) {
-          out.holes.back().second = at + size;
-        } else {
-          out.holes.emplace_back(at, at + size);
-        }
-      }
+      for (unsigned s = head_first[h]; s < head_first[h] + spt; s++, at += size) place(c, h, s, size, at, out);
   return Result::decoded;
+}
+
+Result SectorMap::build(const std::vector<Track>& tracks, size_t size, Raw& out) const {
+  out = Raw{};
+  uint64_t slots = 0;
+  unsigned cyls = 0, heads = 0, spt = 0;
+  for (const Track& t : tracks) {
+    slots += t.sectors;
+    cyls = std::max(cyls, t.cyl + 1), heads = std::max(heads, t.head + 1), spt = std::max(spt, t.sectors);
+  }
+  if (sectors_.empty() || slots == 0 || size == 0) return Result::damaged;
+  if (slots * size > kMaxDecoded) return Result::too_large;
+  if (sectors_.size() * 8 < slots) return Result::damaged;
+  out.bytes.assign(size_t(slots * size), 0);
+  out.cylinders = cyls, out.heads = heads, out.sectors = spt, out.first = 0, out.sector = unsigned(size);
+  uint64_t at = 0;
+  for (const Track& t : tracks)
+    for (unsigned s = 0; s < t.sectors; s++, at += size) place(t.cyl, t.head, s, size, at, out);
+  return Result::decoded;
+}
+
+void SectorMap::place(unsigned c, unsigned h, unsigned s, uint64_t size, uint64_t at, Raw& out) const {
+  auto it = s <= 0xFF ? sectors_.find(key(c, h, s)) : sectors_.end();  // numbers are bytes
+  bool fits = it != sectors_.end() && it->second.size == size;
+  if (fits) {
+    const Sector& k = it->second;
+    uint8_t* to = &out.bytes[size_t(at)];
+    if (k.kind == Sector::pooled) memcpy(to, &pool_[k.at], size_t(size));
+    if (k.kind == Sector::in_place) memcpy(to, k.bytes, size_t(size));
+    if (k.kind == Sector::filled) memset(to, int(k.at), size_t(size));
+    if (k.readable) return;
+  }
+  const char* why = it == sectors_.end()      ? "sector not found"
+                    : it->second.size != size ? "sector of another size"
+                                              : it->second.why;
+  out.missing.push_back({c, h, s, why});
+  if (!out.holes.empty() && out.holes.back().second == at) {
+    out.holes.back().second = at + size;
+  } else {
+    out.holes.emplace_back(at, at + size);
+  }
 }
 
 }  // namespace dos::image

@@ -38,6 +38,18 @@ class SectorMap {
   // slots. out is emptied first.
   Result build(Raw& out) const;
 
+  // A track of a disk laid out as its platform's own image lays it out:
+  // the track side, and how many sectors it holds, numbered from 0.
+  struct Track {
+    unsigned cyl, head, sectors;
+  };
+  // The disk as those tracks one after another, each sector `size` bytes:
+  // for a disk whose zones hold fewer sectors on the inner tracks, or whose
+  // image takes one side before the other. The shape is the largest track's
+  // (cylinders and heads as the tracks name them, sectors the most any
+  // holds, numbered from 0); holes and damage as for build.
+  Result build(const std::vector<Track>& tracks, size_t size, Raw& out) const;
+
   // How many sector IDs the track at (cyl, head) holds, and how many of
   // them with readable data.
   void count(unsigned cyl, unsigned head, unsigned& known, unsigned& readable) const;
@@ -54,6 +66,9 @@ class SectorMap {
   static uint32_t key(unsigned cyl, unsigned head, unsigned number) {
     return uint32_t(cyl) << 16 | uint32_t(head & 0xFF) << 8 | (number & 0xFF);
   }
+  // Sector s of track (c, h) into out at `at`, or a hole named in
+  // out.missing where it has no readable copy of that size.
+  void place(unsigned c, unsigned h, unsigned s, uint64_t size, uint64_t at, Raw& out) const;
   // The copy's place, or null when the copy kept is worth more.
   Sector* slot(unsigned cyl, unsigned head, unsigned number, size_t size, bool has_data, const char* why);
   std::map<uint32_t, Sector> sectors_;

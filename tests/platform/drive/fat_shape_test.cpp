@@ -84,7 +84,7 @@ TEST(FatShape, FormatsNotReadAreNamed) {
   } cases[] = {
       {"CAPS", "an IPF image, which is not read"},
       {std::string("RSY\0", 4), "an STX image, which is not read"},
-      {"WOZ2\xFF\n\r\n", "a WOZ image, which is not read"},
+      {std::string("WOZ2\xFF\n\r\n\0\0\0\0INFO\x3C\0\0\0\x02\x03", 22), "a WOZ image of a kind which is not read"},
       {"A2R3\xFF\n\r\n", "an A2R image, which is not read"},
       {"PFI ", "a PFI image, which is not read"},
       {"conectix", "a VHD image, which is not read"},

@@ -1,6 +1,7 @@
 // 86Box images: "86BF", a version, the disk's flags, a table of 512 track
 // offsets (a side of a track each, side 0 first), then each track: its
-// flags, the count of its bit cells when the disk gives one, the index's
+// flags (data rate and encoding), the count of its bit cells when the disk
+// gives one, the index's
 // position, the cells (most significant bit first) and, when the disk has
 // them, as many bytes again marking weak cells. A 40-track disk may be
 // stored double-stepped, each track twice.
@@ -11,8 +12,7 @@
 
 #include "base/bytes.h"
 #include "platform/image/codec/bit_cells.h"
-#include "platform/image/codec/mfm.h"
-#include "platform/image/sector_map.h"
+#include "platform/image/codec/track_codec.h"
 
 namespace dos::image {
 namespace {
@@ -58,7 +58,6 @@ Result decode_86f(const uint8_t* data, size_t n, Raw& out) {
     }
     cells = t.sub((count + 7) / 8);
     if (surface) t.skip((count + 7) / 8);
-    if ((tf >> 3 & 3) != 1) count = 0;  // FM or GCR: no MFM sectors
     return t.ok();
   };
   // Double-stepped: the first two tracks of side 0 hold the same cells.
@@ -67,7 +66,7 @@ Result decode_86f(const uint8_t* data, size_t n, Raw& out) {
   size_t ca, cb;
   if (entry(0) && entry(sides) && track(0, a, ca) && track(sides, b, cb) && ca && ca == cb)
     doubled = memcmp(a.take(a.left()), b.take(b.left()), (ca + 7) / 8) == 0;
-  SectorMap map;
+  TrackDisk disk;
   std::vector<uint8_t> cells;
   for (size_t k = 0; k < kEntries; k++) {
     if (!entry(k)) continue;
@@ -77,9 +76,9 @@ Result decode_86f(const uint8_t* data, size_t n, Raw& out) {
     size_t count;
     if (!track(k, bytes, count)) return Result::damaged;
     unpack_cells(bytes, count, false, cells);
-    if (!read_mfm_track(cells, doubled ? physical / 2 : physical, side, map)) return Result::too_large;
+    if (!disk.cells(cells, doubled ? physical / 2 : physical, side)) return Result::too_large;
   }
-  return map.build(out);
+  return disk.build(out);
 }
 
 }  // namespace dos::image

@@ -1,6 +1,6 @@
 // 86Box floppy surface images (".86f", "86BF"), version 2: each side of
-// each track as its MFM bit cells, decoded in memory into the raw disk they
-// record.
+// each track as its bit cells, decoded in memory into the sector image
+// they record, whatever their encoding (track_codec.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,7 @@ namespace dos::image {
 // not_mine unless the bytes open with "86BF"; unread for another major
 // version, a zoned disk or bytes stored in reverse; damaged when a track it
 // reads (a double-stepped disk's second copies are not read) lies outside
-// the file, its cells included. A track that is not MFM gives no sectors.
+// the file, its cells included.
 Result decode_86f(const uint8_t* data, size_t n, Raw& out);
 
 }  // namespace dos::image

@@ -1,6 +1,6 @@
 // HFE images: a 512-byte header, a table of tracks, and each track's bit
 // cells for both sides in alternating 256-byte blocks, least significant
-// bit first. The cells are MFM, read by mfm.cpp.
+// bit first, given to the disk's codec.
 #include "platform/image/bitcell/hfe.h"
 
 #include <algorithm>
@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "base/bytes.h"
-#include "platform/image/codec/mfm.h"
-#include "platform/image/sector_map.h"
+#include "platform/image/codec/track_codec.h"
 
 namespace dos::image {
 namespace {
@@ -55,7 +54,7 @@ Result decode_hfe(const uint8_t* data, size_t n, Raw& out) {
   if (!v3 && revision != 0) return Result::unread;  // version 2: opcodes of its own
   Reader table = file.at(lut).sub(4 * size_t(tracks));  // block and length of each track
   if (sides < 1 || sides > 2 || !table.ok()) return Result::damaged;
-  SectorMap map;
+  TrackDisk disk;
   std::vector<uint8_t> bytes, cells;
   for (unsigned t = 0; t < tracks; t++) {
     size_t at = size_t(table.le16()) * 512, len = size_t(table.le16()) / 2;
@@ -90,10 +89,10 @@ Result decode_hfe(const uint8_t* data, size_t n, Raw& out) {
         }
       }
       cells.resize(got);
-      if (!read_mfm_track(cells, t, s, map)) return Result::too_large;
+      if (!disk.cells(cells, t, s)) return Result::too_large;
     }
   }
-  return map.build(out);
+  return disk.build(out);
 }
 
 }  // namespace dos::image

@@ -8,8 +8,7 @@
 
 #include "base/bytes.h"
 #include "platform/image/codec/bit_cells.h"
-#include "platform/image/codec/mfm.h"
-#include "platform/image/sector_map.h"
+#include "platform/image/codec/track_codec.h"
 
 namespace dos::image {
 
@@ -26,7 +25,7 @@ Result decode_hxc_mfm(const uint8_t* data, size_t n, Raw& out) {
   if (!h.ok()) return Result::damaged;
   Reader table = file.at(table_at).sub(11 * size_t(tracks) * sides);
   if (sides < 1 || sides > 2 || tracks > 255 || !table.ok()) return Result::damaged;
-  SectorMap map;
+  TrackDisk disk;
   std::vector<uint8_t> cells;
   for (size_t k = 0; k < size_t(tracks) * sides; k++) {
     unsigned cyl = table.le16(), side = table.u8();
@@ -34,9 +33,9 @@ Result decode_hxc_mfm(const uint8_t* data, size_t n, Raw& out) {
     Reader bytes = file.at(at).sub(size);
     if (side > 1 || cyl > 255 || !bytes.ok()) return Result::damaged;
     unpack_cells(bytes, size_t(size) * 8, false, cells);
-    if (!read_mfm_track(cells, cyl, side, map)) return Result::too_large;
+    if (!disk.cells(cells, cyl, side)) return Result::too_large;
   }
-  return map.build(out);
+  return disk.build(out);
 }
 
 }  // namespace dos::image

@@ -1,6 +1,6 @@
 // HxC MFM track images ("HXCMFM"): a header, a table of tracks, and each
-// side of each track as its MFM bit cells, decoded in memory into the raw
-// disk they record.
+// side of each track as its bit cells, decoded in memory into the sector
+// image they record, whatever their encoding (track_codec.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>

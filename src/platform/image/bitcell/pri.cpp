@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "platform/image/codec/bit_cells.h"
-#include "platform/image/codec/mfm.h"
+#include "platform/image/codec/track_codec.h"
 #include "platform/image/pce_chunks.h"
-#include "platform/image/sector_map.h"
 
 namespace dos::image {
 
@@ -19,7 +18,7 @@ Result decode_pri(const uint8_t* data, size_t n, Raw& out) {
   PceChunks chunks(data, n);
   if (Result r = pce_open(data, n, "PRI ", 2, chunks); r != Result::decoded) return r;
   PceChunk c;
-  SectorMap map;
+  TrackDisk disk;
   std::vector<uint8_t> cells;
   bool track = false;
   uint32_t cyl = 0, head = 0, count = 0;
@@ -31,11 +30,11 @@ Result decode_pri(const uint8_t* data, size_t n, Raw& out) {
       track = true;
     } else if (strcmp(c.id, "DATA") == 0 && track) {
       unpack_cells(c.data, count, false, cells);
-      if (!read_mfm_track(cells, cyl, head, map)) return Result::too_large;
+      if (!disk.cells(cells, cyl, head)) return Result::too_large;
       track = false;
     }
   }
-  return map.build(out);
+  return disk.build(out);
 }
 
 }  // namespace dos::image

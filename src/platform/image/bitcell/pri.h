@@ -1,5 +1,6 @@
 // PCE bit-level images (".pri", "PRI "): each side of each track as its
-// bit cells, decoded in memory into the raw disk their MFM sectors record.
+// bit cells, decoded in memory into the sector image their tracks record,
+// whatever their encoding (track_codec.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>

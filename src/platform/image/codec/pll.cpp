@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/image/codec/mfm.h"
 
 namespace dos::image {
 namespace {
@@ -20,7 +19,8 @@ constexpr double kPhaseKept = 0.35;  // of an interval's error, carried into the
 constexpr double kFollow = 0.05;     // of the error per cell, added to the period
 constexpr double kRange = 0.15;      // the period stays this close to its nominal length
 // No interval gives more cells without a transition than this: MFM has at
-// most 3, and a longer stretch without flux is unformatted, however long.
+// most 3 (GCR 2, FM 1), and a longer stretch without flux is unformatted,
+// however long.
 constexpr double kMostZeros = 63;
 
 // 1/k for the short intervals, which are nearly all of them: no division
@@ -42,16 +42,17 @@ size_t fit(const uint32_t* flux, size_t n, double cell) {
 
 }  // namespace
 
-void flux_to_cells(const uint32_t* flux, size_t n, double ticks, std::vector<uint8_t>& cells) {
+void flux_to_cells(const uint32_t* flux, size_t n, double ticks, std::vector<uint8_t>& cells, double per_revolution) {
   cells.clear();
   if (n == 0) return;
   if (!(ticks > 0)) {
     ticks = 0;
     for (size_t i = 0; i < n; i++) ticks += flux[i];
   }
-  double nominal = 0;
+  double nominal = per_revolution > 0 ? ticks / per_revolution : 0;
   size_t best = 0, sample = std::min<size_t>(n, 1024);
   for (double per : kCellsPerRevolution) {
+    if (per_revolution > 0) break;
     size_t f = fit(flux, sample, ticks / per);
     if (f > best || nominal == 0) best = f, nominal = ticks / per;
   }
@@ -67,8 +68,8 @@ void flux_to_cells(const uint32_t* flux, size_t n, double ticks, std::vector<uin
   size_t got = 0;
   for (size_t i = 0; i < n && got < room; i++) {
     double t = flux[i] + carry;
-    // Rounded to whole periods: MFM's intervals are 2 to 4, so counting up
-    // is quicker than dividing.
+    // Rounded to whole periods: MFM's intervals are 2 to 4 (GCR's 1 to 3,
+    // FM's 1 or 2), so counting up is quicker than dividing.
     unsigned c = 1;
     double edge = 1.5 * period;
     while (t >= edge && c < kShort) c++, edge += period;
@@ -84,22 +85,22 @@ void flux_to_cells(const uint32_t* flux, size_t n, double ticks, std::vector<uin
 
 void FluxDisk::begin(unsigned cyl, unsigned head) {
   unsigned known, readable;
-  map_.count(cyl_, head_, known, readable);
+  disk_.count(cyl_, head_, known, readable);
   best_ = std::max(best_, readable);
   cyl_ = cyl, head_ = head, revs_ = 0;
 }
 
 bool FluxDisk::revolution(const uint32_t* flux, size_t n, double ticks) {
   revs_++;
-  flux_to_cells(flux, n, ticks, cells_);
-  return read_mfm_track(cells_, cyl_, head_, map_);
+  return disk_.flux(flux, n, ticks, cyl_, head_);
 }
 
 bool FluxDisk::wants_more() const {
-  if (revs_ == 0 || best_ == 0) return true;
+  unsigned want = disk_.sectors_on(cyl_);
+  if (revs_ == 0 || (best_ == 0 && want == 0)) return true;
   unsigned known, readable;
-  map_.count(cyl_, head_, known, readable);
-  return readable < known || readable < best_;
+  disk_.count(cyl_, head_, known, readable);
+  return readable < known || readable < (want ? want : best_);
 }
 
 }  // namespace dos::image

@@ -1,6 +1,6 @@
 // KryoFlux stream files, one a track side ("track00.0.raw", "track00.1.raw",
-// ...), as a container holds them, decoded in memory into the raw disk
-// their MFM tracks record.
+// ...), as a container holds them, decoded in memory into the sector image
+// their tracks record, whatever their encoding (track_codec.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,6 @@
 // MAME floppy images (MFI, and the older MESS ones) decoded in memory into
-// the raw disk their MFM tracks record.
+// the sector image their tracks record, whatever their encoding
+// (track_codec.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>

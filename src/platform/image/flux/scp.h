@@ -1,5 +1,6 @@
 // SuperCard Pro flux images (as Greaseweazle also writes them) decoded in
-// memory into the raw disk their MFM tracks record.
+// memory into the sector image their tracks record, whatever their
+// encoding (track_codec.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
