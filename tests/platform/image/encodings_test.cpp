@@ -110,6 +110,26 @@ TEST(Encodings, EveryEncodingFromFluxGivesItsSectorImage) {
   }
 }
 
+// KryoFlux streams, whose revolutions last as long as their flux: an
+// Apple II disk and a Commodore one.
+TEST(Encodings, KryoFluxStreamsOfOtherEncodings) {
+  Tree t;
+  for (const Disk& d : {apple_disk(), cbm_disk()}) {
+    std::mt19937 rng(5);
+    std::vector<FluxSide> sides;
+    for (size_t i = 0; i < d.tracks.size(); i += 2) {
+      std::vector<FluxSide> one = {track_flux(d.tracks[i], d.rev_ns, 2, true, rng)};
+      for (auto& r : one[0].revs)
+        for (uint32_t& v : r) v = uint32_t(std::lround(v * 25 / kKryoFluxTickNs));
+      sides.push_back(std::move(one[0]));
+    }
+    Raw out;
+    ASSERT_EQ(decode(kryoflux_zip(t.path(), sides, 1), out), Result::decoded) << d.name;
+    EXPECT_TRUE(out.holes.empty()) << d.name;
+    EXPECT_TRUE(out.bytes == d.image) << d.name;
+  }
+}
+
 // The codec a disk is read with is the one its tracks are written in.
 TEST(Encodings, TheDisksCodecIsChosenFromItsTracks) {
   for (const Disk& d : every_disk()) {

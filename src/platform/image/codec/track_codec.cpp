@@ -120,7 +120,8 @@ const std::vector<uint8_t>& TrackDisk::cells_for(const Codec& c, const Side& sid
 }
 
 bool TrackDisk::read(const Side& side, unsigned cyl, unsigned head) {
-  if (codec_ == &kCodecs[0] || (codec_ && side.cells)) return codec_->read(cells_for(*codec_, side, cyl), cyl, head, map_);
+  if (codec_ == &kCodecs[0] || (codec_ && side.cells))
+    return codec_->read(cells_for(*codec_, side, cyl), cyl, head, map_);
   if (codec_) {
     // A sector across the index that the turn's own ends do not give whole
     // (the loop seldom meets its start exactly): each revolution after the
@@ -174,6 +175,12 @@ bool TrackDisk::cells(const std::vector<uint8_t>& cells, unsigned cyl, unsigned 
 }
 
 bool TrackDisk::flux(const uint32_t* flux, size_t n, double ticks, unsigned cyl, unsigned head) {
+  // A revolution of unknown length lasted as long as its flux: a trial on
+  // part of it needs the whole one's.
+  if (!(ticks > 0)) {
+    ticks = 0;
+    for (size_t i = 0; i < n; i++) ticks += flux[i];
+  }
   return read(Side{nullptr, flux, n, ticks}, cyl, head);
 }
 
