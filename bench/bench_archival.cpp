@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "full_disk.h"
 #include "support/acorn_disc.h"
 #include "support/adf.h"
 #include "support/apple_disks.h"
@@ -32,32 +33,13 @@ int sh(const std::string& cmd) {
   return std::system(("MTOOLSRC=/dev/null MTOOLS_SKIP_CHECK=1 " + cmd).c_str());
 }
 
-// 100 files in the root and ten subdirectories of 60 files each, nearly
-// filling the disk.
+// The full disk (full_disk.h), and a folder for what the passes write.
 void make_image() {
   char t[] = "/tmp/fj-bench-archival-XXXXXX";
   dir = mkdtemp(t);
   image = dir + "/full.img";
-  sh("mformat -C -f 1440 -v BENCH -i " + image + " ::");
-  std::string src = dir + "/src", root;
-  sh("mkdir -p " + src + " " + dir + "/out");
-  for (int i = 0; i < 100; i++) {
-    std::string f = src + "/R" + std::to_string(i) + ".TXT";
-    std::ofstream(f) << std::string(900, char('a' + i % 26));
-    root += " " + f;
-  }
-  sh("mcopy -m -i " + image + root + " ::/");
-  for (int d = 0; d < 10; d++) {
-    std::string sub = "::/DIR" + std::to_string(d), files;
-    sh("mmd -i " + image + " " + sub);
-    for (int i = 0; i < 60; i++) {
-      std::string f = src + "/D" + std::to_string(d) + "F" + std::to_string(i) + ".DAT";
-      std::ofstream out(f);
-      for (int k = 0; k < 1800; k++) out << char('0' + (k * 7 + i + d) % 64);
-      files += " " + f;
-    }
-    sh("mcopy -m -i " + image + files + " " + sub + "/");
-  }
+  fjbench::make_full_disk(image, dir + "/src");
+  sh("mkdir -p " + dir + "/out");
 }
 
 struct Format {

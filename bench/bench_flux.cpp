@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "full_disk.h"
 #include "spawn.h"
 #include "support/flux.h"
 
@@ -27,28 +28,10 @@ int sh(const std::string& cmd) {
   return std::system(("MTOOLSRC=/dev/null MTOOLS_SKIP_CHECK=1 " + cmd).c_str());
 }
 
-// 100 files in the root and ten subdirectories of 60 files each, nearly
-// filling the disk (the disk of bench_archival).
+// The full disk of bench_archival (full_disk.h).
 std::vector<uint8_t> make_image() {
-  std::string image = dir + "/full.img", src = dir + "/src", root;
-  sh("mformat -C -f 1440 -v BENCH -i " + image + " :: && mkdir -p " + src);
-  for (int i = 0; i < 100; i++) {
-    std::string f = src + "/R" + std::to_string(i) + ".TXT";
-    std::ofstream(f) << std::string(900, char('a' + i % 26));
-    root += " " + f;
-  }
-  sh("mcopy -m -i " + image + root + " ::/");
-  for (int d = 0; d < 10; d++) {
-    std::string sub = "::/DIR" + std::to_string(d), files;
-    sh("mmd -i " + image + " " + sub);
-    for (int i = 0; i < 60; i++) {
-      std::string f = src + "/D" + std::to_string(d) + "F" + std::to_string(i) + ".DAT";
-      std::ofstream out(f);
-      for (int k = 0; k < 1800; k++) out << char('0' + (k * 7 + i + d) % 64);
-      files += " " + f;
-    }
-    sh("mcopy -m -i " + image + files + " " + sub + "/");
-  }
+  std::string image = dir + "/full.img";
+  fjbench::make_full_disk(image, dir + "/src");
   std::ifstream in(image, std::ios::binary);
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
