@@ -98,7 +98,7 @@ TEST(Working, TheWorkingScreenShowsWhileThePrinterKeepsTheProgramWaiting) {
     EXPECT_EQ(top[59], U'┐');
     EXPECT_NE(working[19].find("─ STATUS ─"), std::string::npos) << working[19];
     EXPECT_EQ(row_cells(working[21]).substr(27, 25), U"WORKING . . . PLEASE WAIT");
-    EXPECT_EQ(row_cells(working[23]).substr(19, 41), U"└" + std::u32string(39, U'─') + U"┘");
+    EXPECT_EQ(row_cells(working[23]).substr(19, 41), U"└───────────────────────────────────────┘");
     EXPECT_FALSE(t.cursor().visible);
     EXPECT_NE(lines(t.capture(true))[21].find("5m"), std::string::npos) << "the notice blinks";
 

@@ -5,6 +5,7 @@
 // each in either order of sectors, and a 2IMG header around one. A test
 // may then damage what it was given a pointer to.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -44,7 +45,8 @@ inline std::vector<uint8_t> to_dos_order(const std::vector<uint8_t>& prodos) {
 // A 2IMG file around a disk: format 0 (DOS 3.3 order) or 1 (ProDOS order),
 // a comment after the data.
 inline std::vector<uint8_t> two_img(const std::vector<uint8_t>& disk, uint32_t format) {
-  std::vector<uint8_t> out(64);
+  const char comment[] = "a test!";
+  std::vector<uint8_t> out(64 + disk.size() + 7);
   auto put32 = [&](size_t at, uint32_t v) {
     for (int i = 0; i < 4; i++) out[at + i] = uint8_t(v >> (8 * i));
   };
@@ -57,9 +59,8 @@ inline std::vector<uint8_t> two_img(const std::vector<uint8_t>& disk, uint32_t f
   put32(28, uint32_t(disk.size()));
   put32(32, uint32_t(64 + disk.size()));
   put32(36, 7);
-  out.insert(out.end(), disk.begin(), disk.end());
-  const char comment[] = "a test!";
-  out.insert(out.end(), comment, comment + 7);
+  std::copy(disk.begin(), disk.end(), out.begin() + 64);
+  std::copy(comment, comment + 7, out.end() - 7);
   return out;
 }
 

@@ -56,7 +56,10 @@ std::optional<Paper> find_paper(std::string_view name) {
 std::string paper_names() {
   init();
   std::string names;
-  for (const struct paper* p = paperfirst(); p; p = papernext(p)) names += (names.empty() ? "" : ", ") + std::string(papername(p));
+  for (const struct paper* p = paperfirst(); p; p = papernext(p)) {
+    if (!names.empty()) names += ", ";
+    names += papername(p);
+  }
   return names;
 }
 

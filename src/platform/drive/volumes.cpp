@@ -57,7 +57,10 @@ bool choose_file_system(const char* name) {
 
 std::string file_system_names() {
   std::string names;
-  for (const FileSystem& fs : kFileSystems) names += (names.empty() ? "" : ", ") + std::string(fs.name);
+  for (const FileSystem& fs : kFileSystems) {
+    if (!names.empty()) names += ", ";
+    names += fs.name;
+  }
   return names;
 }
 
