@@ -127,11 +127,11 @@ void put_bytes(FILE* f, const char* p, size_t n) {
   }
 }
 
-// Copies bytes [at, n) of the file in to out within the kernel:
+// Copies the first n bytes of the file in to out within the kernel:
 // copy_file_range between files, else sendfile (also to a pipe, a
 // terminal or a device). Returns how far it got; where it stopped short,
 // the file ended, neither call can copy between the two, or one failed,
-// and copy_through says which.
+// and copy_through, going on from there, says which.
 uint64_t copy_in_kernel(int in, int out, uint64_t n) {
   constexpr size_t kMost = size_t{1} << 30;  // a call's bytes, whatever the system's own limit
   loff_t at = 0;
