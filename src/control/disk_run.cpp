@@ -167,8 +167,8 @@ bool catalogue_named(const Options& o, const DiskOfRun& d, const WalkHooks& hook
 
 void set_run_title(const char* text) { set_title(to_cp437(text), ""); }
 
-bool read_whole(const char* disk, dos::image::Raw& out, dos::NoDisk* why) {
-  return dos::read_disk(disk, out, why, show_progress);
+bool read_whole(const char* disk, dos::image::Raw& out, dos::NoDisk* why, dos::AsItLies* lies) {
+  return dos::read_disk(disk, out, why, show_progress, lies);
 }
 
 std::string disk_hash(const dos::image::Raw& disk) { return dos::sha256_hex(disk.bytes.data(), disk.bytes.size()); }

@@ -16,8 +16,9 @@ void set_run_title(const char* text);
 
 // Reads a disk whole, as the run does to tell disks apart, a block device
 // with its progress on the terminal; false when it holds none, and then
-// *why says why.
-bool read_whole(const char* disk, dos::image::Raw& out, dos::NoDisk* why);
+// *why says why. Given lies, a raw image is left where it lies, open
+// there (read_disk).
+bool read_whole(const char* disk, dos::image::Raw& out, dos::NoDisk* why, dos::AsItLies* lies = nullptr);
 // The hash of a disk read whole: of the bytes --raw writes.
 std::string disk_hash(const dos::image::Raw& disk);
 

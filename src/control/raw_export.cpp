@@ -3,6 +3,8 @@
 // the drives read it; a raw image or a block device copied as it is.
 #include "control/raw_export.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -15,9 +17,12 @@
 
 namespace {
 
-// The output, made as -o makes it (open_output): the old file, or no file,
-// stays as it was unless every byte was written. 0, or the exit status.
-int write_raw(const Options& o, const char* file, const dos::image::Raw& disk) {
+// The output, made as -o makes it (open_output), and put(f, &unread) on
+// it: the old file, or no file, stays as it was unless every byte was
+// written. A put that could not read its disk sets unread, the line's
+// text after "floppyjacket: ". 0, or the exit status.
+template <class Put>
+int write_raw(const Options& o, const char* file, Put put) {
   std::string why;
   int refused = 1;
   dos::FILE* f = dos::open_output(file, o.disks, &why, &refused);
@@ -26,10 +31,12 @@ int write_raw(const Options& o, const char* file, const dos::image::Raw& disk) {
     return refused;
   }
   std::string name = std::strcmp(file, "-") == 0 ? "standard output" : dos::quoted_name(file);
-  if (!dos::fput_bytes(f, disk.bytes.data(), disk.bytes.size()) || dos::fflush(f) != 0) {
+  std::string unread;
+  if (!put(f, &unread) || dos::fflush(f) != 0) {
     int error = dos::ferror(f);
     dos::fdiscard(f);
-    dos::tell_after_screen("floppyjacket: cannot write to " + name + ": " + std::strerror(error) + "\n");
+    dos::tell_after_screen("floppyjacket: " +
+                           (unread.empty() ? "cannot write to " + name + ": " + std::strerror(error) : unread) + "\n");
     return 1;
   }
   if (dos::fclose(f) != 0) {
@@ -37,6 +44,21 @@ int write_raw(const Options& o, const char* file, const dos::image::Raw& disk) {
     return 1;
   }
   return 0;
+}
+
+// A raw image copied as it lies to the output, its bytes never read into
+// memory of ours: those of its file, up to the size it was found to have
+// (a file cut short meanwhile is told as the read of it would tell it).
+int copy_raw(const Options& o, const char* disk, const dos::AsItLies& lies) {
+  int status = write_raw(o, o.raw, [&](dos::FILE* f, std::string* unread) {
+    int error;
+    if (dos::fput_file(f, lies.fd, lies.size, &error)) return true;
+    if (error)
+      *unread = dos::quoted_name(disk) + ": " + (error > 0 ? std::strerror(error) : "cannot be read in full");
+    return false;
+  });
+  ::close(lies.fd);
+  return status;
 }
 
 }  // namespace
@@ -50,10 +72,12 @@ int raw_export(const Options& o) {
   }
   dos::image::Raw raw;
   dos::NoDisk why;
-  if (!read_whole(disk, raw, &why)) {
+  dos::AsItLies lies;
+  if (!read_whole(disk, raw, &why, &lies)) {
     dos::tell_after_screen(at + why.text + "\n");
     return 1;
   }
+  if (lies.fd >= 0) return copy_raw(o, disk, lies);
   return export_raw(o, o.raw, disk, raw);
 }
 
@@ -68,6 +92,9 @@ int export_raw(const Options& o, const char* file, const std::string& shown, con
     for (auto [from, to] : raw.holes)
       dos::tell_after_screen(at + "bytes " + std::to_string(from) + " to " + std::to_string(to - 1) +
                              ": not recorded\n");
-  if (int status = write_raw(o, file, raw)) return status;
+  int status = write_raw(o, file, [&](dos::FILE* f, std::string*) {
+    return dos::fput_bytes(f, raw.bytes.data(), raw.bytes.size());
+  });
+  if (status) return status;
   return raw.holes.empty() ? 0 : 1;
 }

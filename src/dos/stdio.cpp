@@ -4,6 +4,7 @@
 // file takes the place of the old one only when all of it was written.
 #include "dos/stdio.h"
 
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,6 +127,45 @@ void put_bytes(FILE* f, const char* p, size_t n) {
   }
 }
 
+// Copies the first n bytes of the file in to out within the kernel:
+// copy_file_range between files, else sendfile (also to a pipe, a
+// terminal or a device). Returns how far it got; where it stopped short,
+// the file ended, neither call can copy between the two, or one failed,
+// and copy_through, going on from there, says which.
+uint64_t copy_in_kernel(int in, int out, uint64_t n) {
+  constexpr size_t kMost = size_t{1} << 30;  // a call's bytes, whatever the system's own limit
+  loff_t at = 0;
+  bool range = true;
+  while (uint64_t(at) < n) {
+    size_t want = n - uint64_t(at) < kMost ? size_t(n - uint64_t(at)) : kMost;
+    ssize_t r = range ? ::copy_file_range(in, &at, out, nullptr, want, 0) : ::sendfile(out, in, &at, want);
+    if (r > 0 || (r < 0 && errno == EINTR)) continue;
+    if (!range) break;
+    range = false;
+  }
+  return uint64_t(at);
+}
+
+// The rest of fput_file's copy, from `at`, through a block of memory, so
+// that a failure is told apart: the file's read (*unread) or the stream's
+// write.
+bool copy_through(FILE* f, int in, uint64_t at, uint64_t n, int* unread) {
+  if (at >= n) return !f->failed;
+  constexpr size_t kBlock = size_t{1} << 18;
+  std::unique_ptr<char[]> block(new char[kBlock]);
+  while (at < n && !f->failed) {
+    ssize_t r = ::pread(in, block.get(), n - at < kBlock ? size_t(n - at) : kBlock, off_t(at));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      *unread = r < 0 ? errno : -1;
+      return false;
+    }
+    deliver(f, block.get(), size_t(r));
+    at += uint64_t(r);
+  }
+  return !f->failed;
+}
+
 // Puts text through the translation; returns its length.
 int put_text(FILE* f, const char* text, size_t n) {
   const char* p = text;
@@ -198,6 +238,15 @@ bool fput_bytes(FILE* f, const void* p, size_t n) {
   if (f == nullptr) return false;
   put_bytes(f, static_cast<const char*>(p), n);
   return !f->failed;
+}
+
+bool fput_file(FILE* f, int fd, uint64_t n, int* unread) {
+  *unread = 0;
+  if (f == nullptr) return false;
+  flush(f);
+  if (f->failed) return false;
+  uint64_t at = f->file ? copy_in_kernel(fd, f->file->fd(), n) : 0;
+  return copy_through(f, fd, at, n, unread);
 }
 
 int ferror(FILE* f) { return f == nullptr ? EBADF : f->failed ? f->error : 0; }

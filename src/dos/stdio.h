@@ -33,6 +33,13 @@ int fprintf(FILE* stream, const char* format, ...) __attribute__((format(printf,
 // Writes n bytes as they are, with no text-mode translation (a raw disk
 // image); false once the stream has failed.
 bool fput_bytes(FILE* stream, const void* p, size_t n);
+// Writes the first n bytes of the host file open at fd as they are (a raw
+// disk image as it lies), after what the stream holds: copied by the
+// kernel where it can, never whole in memory. False once the stream has
+// failed, and when the file could not be read that far: then *unread is
+// the host's error number, or -1 when the file ended first (it is 0
+// otherwise).
+bool fput_file(FILE* stream, int fd, uint64_t n, int* unread);
 // Delivers what the stream holds; 0, or EOF after a failure.
 int fflush(FILE* stream);
 // 0 while every write reached the port or file; after a failure, the host's

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dos/dir.h"
@@ -123,6 +124,84 @@ TEST(Stream, FailedWritesAndFailedCommandsMakeCloseFail) {
   for (const auto& row : table) {
     SCOPED_TRACE(row.where);
     EXPECT_NE(write_port(row.where, {row.bytes}), 0);  // and SIGPIPE did not end us
+  }
+}
+
+// A file copied into a stream as it lies arrives whole, after what the
+// stream held, whatever the stream: a host file (copied within the kernel),
+// a pipe read as it fills, a printer port.
+TEST(Stream, AFileCopiedAsItLiesArrivesWholeAfterTheText) {
+  dos::start_streams();
+  Tree dir;
+  std::string image(400000, '\0');  // more than a pipe holds, and than a block of the copy
+  for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 7 + i / 251);
+  write_file(dir / "image", image);
+  int in = open((dir / "image").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(in, 0);
+  for (const char* to : {"file", "pipe", "port"}) {
+    SCOPED_TRACE(to);
+    std::string got, path = dir / (std::string("out-") + to);
+    std::thread reader;
+    dos::FILE* f = nullptr;
+    if (to == std::string("file")) {
+      f = dos::open_stream(open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    } else if (to == std::string("pipe")) {
+      int p[2];
+      ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+      f = dos::open_stream(p[1]);
+      reader = std::thread([&got, fd = p[0]] {
+        char buf[65536];
+        for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+        close(fd);
+      });
+    } else {
+      setenv("FLOPPYJACKET_LPT1", path.c_str(), 1);
+      f = dos::fopen("LPT1", "w");
+      unsetenv("FLOPPYJACKET_LPT1");
+    }
+    ASSERT_NE(f, nullptr);
+    dos::fprintf(f, "head\n");
+    int unread = 1;
+    EXPECT_TRUE(dos::fput_file(f, in, image.size(), &unread));
+    EXPECT_EQ(unread, 0);
+    EXPECT_EQ(dos::fclose(f), 0);
+    if (reader.joinable()) reader.join();
+    else got = read_file(path);
+    EXPECT_TRUE(got == "head\r\n" + image) << got.size();
+  }
+  close(in);
+}
+
+// A copy that fails: the output's failure is the stream's; a file that
+// ends early or cannot be read says so in unread, and the stream has not
+// failed by it.
+TEST(Stream, AFileCopyThatFailsSaysWhichSideFailed) {
+  Tree dir;
+  write_file(dir / "image", std::string(100000, 'i'));
+  struct {
+    const char* what;
+    const char* out;
+    int in_flags;
+    uint64_t n;
+    int unread, stream_error;
+  } table[] = {
+      {"a full device", "/dev/full", O_RDONLY, 100000, 0, ENOSPC},
+      {"a file shorter than asked", "out", O_RDONLY, 100001, -1, 0},
+      {"a file that cannot be read", "out", O_WRONLY, 100000, EBADF, 0},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.what);
+    std::string out = row.out[0] == '/' ? std::string(row.out) : dir / row.out;
+    int in = open((dir / "image").c_str(), row.in_flags | O_CLOEXEC);
+    dos::FILE* f = dos::open_stream(open(out.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    ASSERT_GE(in, 0);
+    ASSERT_NE(f, nullptr);
+    int unread = 1;
+    EXPECT_FALSE(dos::fput_file(f, in, row.n, &unread));
+    EXPECT_EQ(unread, row.unread);
+    EXPECT_EQ(dos::ferror(f), row.stream_error);
+    dos::fdiscard(f);
+    close(in);
   }
 }
 

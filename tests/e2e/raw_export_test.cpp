@@ -150,6 +150,13 @@ TEST(RawExport, RawImagesDirectoriesAndUnreadFormats) {
   r = raw_run({"--raw=-", t / "junk.img"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(Bytes(r.out.begin(), r.out.end()) == junk);
+  // Over a file with another link, written in place: both names see it.
+  write_file(t / "old.img", "old");
+  ASSERT_EQ(link((t / "old.img").c_str(), (t / "linked.img").c_str()), 0);
+  r = raw_run({"--raw=" + (t / "old.img"), t / "junk.img"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("written over in place"), std::string::npos) << r.err;
+  EXPECT_TRUE(load(t / "linked.img") == junk);
   save(t / "junk.bin", Bytes(junk.begin(), junk.begin() + 5000));
   write_file(t / "note.txt", "hello\n");
   save(t / "track00.0.raw", Bytes(junk.begin(), junk.begin() + 70000));  // a KryoFlux stream alone

@@ -91,32 +91,38 @@ Picture decode(const std::string& png) {
 }
 
 // One bit a pixel: black where the former picture was at least half
-// black, white elsewhere, and much smaller than the grey picture was.
+// black, white elsewhere, and much smaller than the grey picture was; also
+// moved by a fraction of a pixel, so that other glyphs straddle the rows
+// where the page's drawing is cut into bands.
 TEST_F(PngOutput, BlackAndWhiteFromTheFormerPixels) {
   const fjpdf::Paper paper = *fjpdf::find_paper("letter");
   fjpdf::Page page = sleeve_page();
-  std::string bits, rgb, error;
-  ASSERT_TRUE(fjpdf::render_png(page, paper, fonts(), 300, bits, error)) << error;
-  ASSERT_TRUE(fjpdf::render_png(page, paper, fonts(), 300, rgb, error, {}, fjpdf::PngEncoding::former_rgb)) << error;
-  // IHDR: 2550 x 3300, bit depth 1, colour type 0 (grey).
-  ASSERT_GT(bits.size(), 33u);
-  EXPECT_EQ(bits.substr(12, 4), "IHDR");
-  EXPECT_EQ(bits.substr(16, 8), std::string("\0\0\x09\xF6\0\0\x0C\xE4", 8));
-  EXPECT_EQ(bits[24], 1);
-  EXPECT_EQ(bits[25], 0);
-  Picture a = decode(bits), b = decode(rgb);
-  ASSERT_EQ(a.width, 2550);
-  ASSERT_EQ(a.height, 3300);
-  ASSERT_EQ(b.grey.size(), a.grey.size());
-  size_t ink = 0, wrong = 0;
-  for (size_t i = 0; i < a.grey.size(); ++i) {
-    ink += a.grey[i] == 0;
-    wrong += a.grey[i] != (b.grey[i] < 128 ? 0 : 255);
+  for (fjpdf::Offset offset : {fjpdf::Offset{0, 0}, fjpdf::Offset{0.37, 5.53}}) {
+    SCOPED_TRACE(offset.y_mm);
+    std::string bits, rgb, error;
+    ASSERT_TRUE(fjpdf::render_png(page, paper, fonts(), 300, bits, error, offset)) << error;
+    ASSERT_TRUE(fjpdf::render_png(page, paper, fonts(), 300, rgb, error, offset, fjpdf::PngEncoding::former_rgb))
+        << error;
+    // IHDR: 2550 x 3300, bit depth 1, colour type 0 (grey).
+    ASSERT_GT(bits.size(), 33u);
+    EXPECT_EQ(bits.substr(12, 4), "IHDR");
+    EXPECT_EQ(bits.substr(16, 8), std::string("\0\0\x09\xF6\0\0\x0C\xE4", 8));
+    EXPECT_EQ(bits[24], 1);
+    EXPECT_EQ(bits[25], 0);
+    Picture a = decode(bits), b = decode(rgb);
+    ASSERT_EQ(a.width, 2550);
+    ASSERT_EQ(a.height, 3300);
+    ASSERT_EQ(b.grey.size(), a.grey.size());
+    size_t ink = 0, wrong = 0;
+    for (size_t i = 0; i < a.grey.size(); ++i) {
+      ink += a.grey[i] == 0;
+      wrong += a.grey[i] != (b.grey[i] < 128 ? 0 : 255);
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_GT(ink, 10000u);
+    // A page of 8.4 million pixels, most of them white.
+    EXPECT_LT(bits.size(), 100u * 1024);
   }
-  EXPECT_EQ(wrong, 0u);
-  EXPECT_GT(ink, 10000u);
-  // A page of 8.4 million pixels, most of them white.
-  EXPECT_LT(bits.size(), 100u * 1024);
 }
 
 // Whole millimetres of 25.4 are whole pixels at 300 dpi: the same picture, moved.

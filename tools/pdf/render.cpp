@@ -1,6 +1,7 @@
 // Drawing interpreted pages with cairo: the monospace faces fontconfig
 // finds, each glyph placed in its cell of the printer's grid, the pages as
-// one PDF or a page as a PNG (black and white written here, or cairo's RGB).
+// one PDF or a page as a PNG (black and white drawn band by band and
+// written as its rows are ready, or cairo's RGB).
 #include "pdf/render.h"
 
 #include <cairo-ft.h>
@@ -8,8 +9,6 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
-#include <sys/mman.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "base/cp437.h"
+#include "pdf/one_bit_png.h"
 
 namespace fjpdf {
 namespace {
@@ -114,7 +114,7 @@ unsigned long glyph_index(Face& f, char32_t ch) {
 }
 
 // Draws a run of glyphs of one face and size in place of cairo_show_text_glyphs
-// (see OneBitInk); null: cairo draws it.
+// (see Recorder); null: cairo draws it.
 class RunPainter {
  public:
   virtual ~RunPainter() = default;
@@ -183,187 +183,119 @@ bool finish(cairo_t* cr, cairo_surface_t* s, std::string& error) {
   return st == CAIRO_STATUS_SUCCESS;
 }
 
-// A PNG chunk: length, type, data, CRC of type and data.
-void put_chunk(std::string& out, const char* type, const unsigned char* data, size_t n) {
-  auto be32 = [&](uint32_t v) {
-    for (int k = 3; k >= 0; --k) out += static_cast<char>(v >> (8 * k));
-  };
-  be32(static_cast<uint32_t>(n));
-  out.append(type, 4);
-  out.append(reinterpret_cast<const char*>(data), n);
-  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
-  if (n) crc = crc32_z(crc, data, n);  // (a null buffer would reset it)
-  be32(static_cast<uint32_t>(crc));
-}
-
-// The ink of an A8 surface as a 1-bit grey PNG at its resolution, black
-// where ink covers at least half a pixel, white elsewhere: each row unfiltered (filters gain
-// nothing on bits), the whole at zlib's default level.
-bool write_one_bit_png(cairo_surface_t* s, int dpi, std::string& out, std::string& error) {
-  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-  const int stride = cairo_image_surface_get_stride(s);
-  const unsigned char* ink = cairo_image_surface_get_data(s);
-  out.append("\x89PNG\r\n\x1a\n", 8);
-  unsigned char ihdr[13] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0};  // 1-bit grey
-  for (int k = 0; k < 4; ++k) {
-    ihdr[k] = static_cast<unsigned char>(w >> (24 - 8 * k));
-    ihdr[4 + k] = static_cast<unsigned char>(h >> (24 - 8 * k));
-  }
-  put_chunk(out, "IHDR", ihdr, sizeof ihdr);
-  // The resolution, in pixels a metre, so that a viewer shows it true to size.
-  const uint32_t per_metre = static_cast<uint32_t>(dpi / 0.0254 + 0.5);
-  unsigned char phys[9] = {0, 0, 0, 0, 0, 0, 0, 0, 1};  // unit: the metre
-  for (int k = 0; k < 4; ++k)
-    phys[k] = phys[4 + k] = static_cast<unsigned char>(per_metre >> (24 - 8 * k));
-  put_chunk(out, "pHYs", phys, sizeof phys);
-
-  z_stream z{};
-  if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) {
-    error = "zlib cannot be initialised";
-    return false;
-  }
-  std::vector<unsigned char> row(static_cast<size_t>(w + 7) / 8 + 1), packed(1 << 18);
-  bool ok = true;
-  auto drain = [&](int flush) {
-    do {
-      z.next_out = packed.data();
-      z.avail_out = static_cast<uInt>(packed.size());
-      if (deflate(&z, flush) == Z_STREAM_ERROR) ok = false;
-      size_t n = packed.size() - z.avail_out;
-      if (n) put_chunk(out, "IDAT", packed.data(), n);
-    } while (ok && z.avail_out == 0);
-  };
-  for (int y = 0; y < h && ok; ++y) {
-    row[0] = 0;  // filter: none
-    const unsigned char* a = ink + static_cast<size_t>(y) * stride;
-    // Eight pixels a byte, the first the highest bit: a pixel's bit is the
-    // top bit of its coverage (at least 128), inverted (black is 0).
-    int x = 0;
-    for (; x + 8 <= w; x += 8) {
-      unsigned b = 0;
-      for (int k = 0; k < 8; ++k) b |= static_cast<unsigned>(a[x + k] >> 7) << (7 - k);
-      row[1 + x / 8] = static_cast<unsigned char>(~b);
-    }
-    if (x < w) {  // the last pixels; the bits past the edge white
-      unsigned b = 0;
-      for (int k = 0; x + k < w; ++k) b |= static_cast<unsigned>(a[x + k] >> 7) << (7 - k);
-      row[1 + x / 8] = static_cast<unsigned char>(~b);
-    }
-    z.next_in = row.data();
-    z.avail_in = static_cast<uInt>(row.size());
-    drain(Z_NO_FLUSH);
-  }
-  if (ok) drain(Z_FINISH);
-  deflateEnd(&z);
-  if (!ok) {
-    error = "zlib failed";
-    return false;
-  }
-  put_chunk(out, "IEND", nullptr, 0);
-  return true;
-}
-
-// The drawing surface of a 1-bit page: its alpha bytes in memory of their
-// own, asked for in huge pages where the system gives them, so that the
-// page (8 MB at 300 dpi) costs a few faults instead of one for each 4 KiB.
-// The memory outlives the surface, which is destroyed first.
-class Pixels {
- public:
-  Pixels() = default;
-  Pixels(const Pixels&) = delete;
-  Pixels& operator=(const Pixels&) = delete;
-  ~Pixels() {
-    if (data_ != MAP_FAILED) ::munmap(data_, size_);
-  }
-  // An A8 surface of w by h pixels, all clear; null when there is no memory.
-  cairo_surface_t* surface(int w, int h) {
-    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
-    if (stride <= 0 || h <= 0) return nullptr;
-    size_ = static_cast<size_t>(stride) * static_cast<size_t>(h);
-    data_ = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (data_ == MAP_FAILED) return nullptr;
-#ifdef MADV_HUGEPAGE
-    ::madvise(data_, size_, MADV_HUGEPAGE);
-#endif
-    cairo_surface_t* s =
-        cairo_image_surface_create_for_data(static_cast<unsigned char*>(data_), CAIRO_FORMAT_A8, w, h, stride);
-    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) return s;
-    cairo_surface_destroy(s);
-    return nullptr;
-  }
-
- private:
-  void* data_ = MAP_FAILED;
-  size_t size_ = 0;
+// A run of glyphs as draw_page gave it: its face and font matrix, its
+// glyphs in user space, and each glyph's baseline on the device.
+struct Run {
+  cairo_font_face_t* face;
+  cairo_matrix_t font;
+  std::vector<cairo_glyph_t> glyphs;
+  std::vector<double> baselines;
+  double em;  // the font's size on the device, in pixels
 };
 
-// The ink of a 1-bit page, drawn as cairo draws a run on an alpha surface
-// but without its temporary mask of the run's extents (as large as the page
-// for a page of text): cairo sums the coverage of a run's glyphs where they
-// overlap (saturating) and lays that sum over the page, and lays each glyph
-// over the page where none overlap. The same sum is made here with the ADD
-// operator, in groups of glyphs two cells and two lines apart, which cairo
-// draws one by one (a group that overlaps still gets cairo's mask, and the
-// same sum): straight onto the page for the first run, which finds it
-// clear, and for the others on a scratch page, laid over the page through
-// it as a mask inside the run's extents, then cleared again there.
-class OneBitInk final : public RunPainter {
+// Keeps a page's runs, to be drawn band by band.
+class Recorder final : public RunPainter {
  public:
-  OneBitInk(int w, int h) : w_(w), h_(h) {}
-  ~OneBitInk() override {
-    if (cr_) cairo_destroy(cr_);
-    if (scratch_) cairo_surface_destroy(scratch_);
+  std::vector<Run> runs;
+  void paint(cairo_t* cr, const std::vector<cairo_glyph_t>& glyphs) override {
+    Run r{cairo_get_font_face(cr), {}, glyphs, {}, 0};
+    cairo_get_font_matrix(cr, &r.font);
+    double x = 0, em = r.font.yy;
+    cairo_user_to_device_distance(cr, &x, &em);
+    r.em = std::fabs(em);
+    for (const cairo_glyph_t& g : glyphs) {
+      double gx = g.x, gy = g.y;
+      cairo_user_to_device(cr, &gx, &gy);
+      r.baselines.push_back(gy);
+    }
+    runs.push_back(std::move(r));
   }
-  void paint(cairo_t* cr, const std::vector<cairo_glyph_t>& run) override {
-    if (first_) {
-      first_ = false;
-      add(cr, run);
+};
+
+// How far a glyph's ink may reach from its origin, in ems: one left, two
+// right, two above, one below; far more than a glyph of a monospace font
+// reaches.
+constexpr double kLeft = 1, kRight = 2, kAbove = 2, kBelow = 1;
+
+// The ink of a band of a 1-bit page, rows [top, top + rows), drawn as cairo
+// draws a run on an alpha surface but without its temporary mask of the
+// run's extents (as large as the page for a page of text): cairo sums the
+// coverage of a run's glyphs where they overlap (saturating) and lays that
+// sum over the page, and lays each glyph over the page where none overlap.
+// The same sum is made here with the ADD operator, in groups of glyphs two
+// cells and two lines apart, which cairo draws one by one (a group that
+// overlaps still gets cairo's mask, and the same sum): straight onto the
+// band for the first run that reaches it, which finds it clear, and for the
+// others on a scratch band, laid over the band through it as a mask inside
+// the run's extents, then cleared again there. Both bands are placed on the
+// page by their device offset, so each glyph lands on the pixels it has on
+// the whole page; only the glyphs whose ink may reach the band are drawn.
+class OneBitInk {
+ public:
+  OneBitInk(cairo_t* cr, cairo_surface_t* scratch, int w, int top, int rows)
+      : cr_(cr), scratch_(scratch), scratch_cr_(cairo_create(scratch)), w_(w), top_(top), rows_(rows) {
+    for (cairo_t* c : {cr_, scratch_cr_}) {
+      cairo_font_options_t* o = font_options();
+      cairo_set_font_options(c, o);
+      cairo_font_options_destroy(o);
+      cairo_set_source_rgb(c, 0, 0, 0);
+    }
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    cairo_set_matrix(scratch_cr_, &m);
+  }
+  ~OneBitInk() { cairo_destroy(scratch_cr_); }
+  OneBitInk(const OneBitInk&) = delete;
+  OneBitInk& operator=(const OneBitInk&) = delete;
+
+  void paint(const Run& run) {
+    run_.clear();
+    for (size_t i = 0; i < run.glyphs.size(); ++i)
+      if (run.baselines[i] - kAbove * run.em < top_ + rows_ + 1 && run.baselines[i] + kBelow * run.em > top_ - 1)
+        run_.push_back(run.glyphs[i]);
+    if (run_.empty()) return;
+    cairo_set_font_face(cr_, run.face);
+    cairo_set_font_matrix(cr_, &run.font);
+    if (clear_) {
+      clear_ = false;
+      add(cr_, run_);
       return;
     }
-    if (!scratch_ && !make_scratch(cr)) {
-      cairo_show_glyphs(cr, run.data(), static_cast<int>(run.size()));
-      return;
-    }
-    // Where the run's ink may be, on the device: from an em left of the
-    // first origin and above the highest baseline to two right of the last
-    // and one below the lowest, far more than a glyph of a monospace font
-    // reaches.
-    cairo_matrix_t font;
-    cairo_get_font_matrix(cr, &font);
-    const double em = font.yy;
-    double x0 = run[0].x, x1 = x0, y0 = run[0].y, y1 = y0;
-    for (const cairo_glyph_t& g : run) {
+    // Where the run's ink may be, on the device.
+    const double em = run.font.yy;
+    double x0 = run_[0].x, x1 = x0, y0 = run_[0].y, y1 = y0;
+    for (const cairo_glyph_t& g : run_) {
       x0 = std::min(x0, g.x);
       x1 = std::max(x1, g.x);
       y0 = std::min(y0, g.y);
       y1 = std::max(y1, g.y);
     }
-    x0 -= em;
-    y0 -= 2 * em;
-    x1 += 2 * em;
-    y1 += em;
-    cairo_user_to_device(cr, &x0, &y0);
-    cairo_user_to_device(cr, &x1, &y1);
+    x0 -= kLeft * em;
+    y0 -= kAbove * em;
+    x1 += kRight * em;
+    y1 += kBelow * em;
+    cairo_user_to_device(cr_, &x0, &y0);
+    cairo_user_to_device(cr_, &x1, &y1);
     int left = std::max(0, static_cast<int>(std::floor(std::min(x0, x1))) - 1);
-    int top = std::max(0, static_cast<int>(std::floor(std::min(y0, y1))) - 1);
+    int top = std::max(top_, static_cast<int>(std::floor(std::min(y0, y1))) - 1);
     int right = std::min(w_, static_cast<int>(std::ceil(std::max(x0, x1))) + 1);
-    int bottom = std::min(h_, static_cast<int>(std::ceil(std::max(y0, y1))) + 1);
+    int bottom = std::min(top_ + rows_, static_cast<int>(std::ceil(std::max(y0, y1))) + 1);
     if (left >= right || top >= bottom) return;
-    cairo_set_font_face(cr_, cairo_get_font_face(cr));
-    cairo_set_font_matrix(cr_, &font);
-    add(cr_, run);
+    cairo_set_font_face(scratch_cr_, run.face);
+    cairo_set_font_matrix(scratch_cr_, &run.font);
+    add(scratch_cr_, run_);
     cairo_surface_flush(scratch_);
-    cairo_save(cr);
-    cairo_identity_matrix(cr);
-    cairo_rectangle(cr, left, top, right - left, bottom - top);
-    cairo_clip(cr);
-    cairo_mask_surface(cr, scratch_, 0, 0);
-    cairo_restore(cr);
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_rectangle(cr_, left, top, right - left, bottom - top);
+    cairo_clip(cr_);
+    cairo_mask_surface(cr_, scratch_, 0, 0);
+    cairo_restore(cr_);
     unsigned char* data = cairo_image_surface_get_data(scratch_);
     const int stride = cairo_image_surface_get_stride(scratch_);
     for (int y = top; y < bottom; ++y)
-      std::memset(data + static_cast<size_t>(y) * stride + left, 0, static_cast<size_t>(right - left));
-    cairo_surface_mark_dirty_rectangle(scratch_, left, top, right - left, bottom - top);
+      std::memset(data + static_cast<size_t>(y - top_) * stride + left, 0, static_cast<size_t>(right - left));
+    cairo_surface_mark_dirty(scratch_);
   }
 
  private:
@@ -386,26 +318,66 @@ class OneBitInk final : public RunPainter {
       if (!g.empty()) cairo_show_glyphs(cr, g.data(), static_cast<int>(g.size()));
     cairo_restore(cr);
   }
-  bool make_scratch(cairo_t* cr) {
-    scratch_ = pixels_.surface(w_, h_);
-    if (!scratch_) return false;
-    cr_ = cairo_create(scratch_);
-    cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
-    cairo_set_matrix(cr_, &m);
-    cairo_font_options_t* o = font_options();
-    cairo_set_font_options(cr_, o);
-    cairo_font_options_destroy(o);
-    cairo_set_source_rgb(cr_, 0, 0, 0);
-    return true;
-  }
 
-  int w_, h_;
-  bool first_ = true;
-  Pixels pixels_;
-  cairo_surface_t* scratch_ = nullptr;
-  cairo_t* cr_ = nullptr;
+  cairo_t* cr_;
+  cairo_surface_t* scratch_;
+  cairo_t* scratch_cr_;
+  int w_, top_, rows_;
+  bool clear_ = true;  // nothing drawn on the band yet
+  std::vector<cairo_glyph_t> run_;  // the glyphs of a run that may reach the band
 };
+
+// Rows of a 1-bit page drawn at a time: the band and its scratch (650 KB at
+// 300 dpi on letter paper) stay in the processor's cache, and no memory of
+// the page's size is taken, faulted in and cleared.
+constexpr int kBandRows = 128;
+
+// The page as a 1-bit PNG, drawn and written band by band.
+bool render_one_bit(const Page& page, const Paper& paper, Fonts& fonts, int dpi, int w, int h,
+                    std::string& out, std::string& error, Offset offset) {
+  const int rows = std::min(kBandRows, h);
+  cairo_surface_t* band = cairo_image_surface_create(CAIRO_FORMAT_A8, w, rows);
+  cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, w, rows);
+  cairo_status_t st = cairo_surface_status(band);
+  if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_status(scratch);
+  auto page_cr = [&] {
+    cairo_t* cr = cairo_create(band);
+    cairo_scale(cr, dpi / 72.0, dpi / 72.0);
+    return cr;
+  };
+  Recorder recorded;
+  if (st == CAIRO_STATUS_SUCCESS) {
+    cairo_t* cr = page_cr();
+    draw_page(cr, page, paper, fonts, offset, &recorded);
+    cairo_destroy(cr);
+  }
+  OneBitPng png(w, h, dpi, out);
+  bool written = true;
+  unsigned char* data = cairo_image_surface_get_data(band);
+  const int stride = cairo_image_surface_get_stride(band);
+  for (int top = 0; top < h && st == CAIRO_STATUS_SUCCESS && written; top += rows) {
+    cairo_surface_set_device_offset(band, 0, -top);
+    cairo_surface_set_device_offset(scratch, 0, -top);
+    cairo_t* cr = page_cr();
+    {
+      OneBitInk ink(cr, scratch, w, top, rows);
+      for (const Run& r : recorded.runs) ink.paint(r);
+    }
+    st = cairo_status(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(band);
+    if (st == CAIRO_STATUS_SUCCESS) written = png.rows(data, stride, std::min(rows, h - top), error);
+    std::memset(data, 0, static_cast<size_t>(stride) * static_cast<size_t>(rows));
+    cairo_surface_mark_dirty(band);
+  }
+  cairo_surface_destroy(scratch);
+  cairo_surface_destroy(band);
+  if (st != CAIRO_STATUS_SUCCESS) {
+    error = cairo_status_to_string(st);
+    return false;
+  }
+  return written && png.finish(error);
+}
 
 }  // namespace
 
@@ -449,33 +421,22 @@ bool render_png(const Page& page, const Paper& paper, Fonts& fonts, int dpi, std
                 std::string& error, Offset offset, PngEncoding encoding) {
   int w = static_cast<int>(paper.width_in * dpi + 0.5);
   int h = static_cast<int>(paper.height_in * dpi + 0.5);
-  // Black and white: only the ink's coverage is drawn, on an alpha-only
-  // surface, then each pixel is one or the other.
-  bool bits = encoding == PngEncoding::one_bit;
-  Pixels pixels;
-  cairo_surface_t* s = bits ? pixels.surface(w, h) : nullptr;
-  if (!s) s = cairo_image_surface_create(bits ? CAIRO_FORMAT_A8 : CAIRO_FORMAT_RGB24, w, h);
+  // Black and white: only the ink's coverage is drawn, on alpha-only
+  // bands, then each pixel is one or the other.
+  if (encoding == PngEncoding::one_bit) return render_one_bit(page, paper, fonts, dpi, w, h, out, error, offset);
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
   cairo_t* cr = cairo_create(s);
-  if (!bits) {
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-  }
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
   cairo_scale(cr, dpi / 72.0, dpi / 72.0);
-  std::unique_ptr<OneBitInk> ink = bits ? std::make_unique<OneBitInk>(w, h) : nullptr;
-  draw_page(cr, page, paper, fonts, offset, ink.get());
-  ink.reset();
+  draw_page(cr, page, paper, fonts, offset);
   cairo_surface_flush(s);
   cairo_status_t st = cairo_status(cr);
-  if (st == CAIRO_STATUS_SUCCESS && !bits) st = cairo_surface_write_to_png_stream(s, append, &out);
+  if (st == CAIRO_STATUS_SUCCESS) st = cairo_surface_write_to_png_stream(s, append, &out);
   if (st != CAIRO_STATUS_SUCCESS) {
     cairo_destroy(cr);
     cairo_surface_destroy(s);
     error = cairo_status_to_string(st);
-    return false;
-  }
-  if (bits && !write_one_bit_png(s, dpi, out, error)) {
-    cairo_destroy(cr);
-    cairo_surface_destroy(s);
     return false;
   }
   return finish(cr, s, error);

@@ -216,10 +216,11 @@ bool is_disk_image(const char* path) {
   return known || open_drive(path) != nullptr;
 }
 
-bool read_disk(const char* path, image::Raw& out, NoDisk* why, ReadProgress progress) {
+bool read_disk(const char* path, image::Raw& out, NoDisk* why, ReadProgress progress, AsItLies* lies) {
   int fd;
   uint64_t size;
   out = image::Raw{};
+  if (lies) *lies = AsItLies{};
   switch (open_image(path, fd, size, out, why)) {
     case Image::raw: {
       // A file that is no known format, of no floppy's size, holding no
@@ -231,9 +232,13 @@ bool read_disk(const char* path, image::Raw& out, NoDisk* why, ReadProgress prog
         if (why) *why = no;
         return false;
       }
+      out.format = "raw";
+      if (lies && size <= image::kMaxDecoded) {
+        *lies = AsItLies{fd, size};
+        return true;
+      }
       bool read = size <= image::kMaxDecoded ? read_whole(fd, size, out.bytes, why) : too_large(why);
       close(fd);
-      out.format = "raw";
       return read;
     }
     case Image::device: {

@@ -35,7 +35,16 @@ using ReadProgress = bool (*)(unsigned cylinder, unsigned cylinders, unsigned fa
 // when given, is told as it goes). Its format names what the path held
 // ("raw", "device", or the decoder's name). False when it holds none, with
 // *why set; a read that progress stopped says "the read was stopped".
-bool read_disk(const char* path, image::Raw& out, NoDisk* why, ReadProgress progress = nullptr);
+// Given lies, a raw image is not read at all: its file is left open in
+// *lies, at the size it was found to have, for a caller that copies it as
+// it lies, and out holds no bytes (every other disk is read as above, and
+// lies->fd stays -1).
+struct AsItLies {
+  int fd = -1;  // the caller's to close
+  uint64_t size = 0;
+};
+bool read_disk(const char* path, image::Raw& out, NoDisk* why, ReadProgress progress = nullptr,
+               AsItLies* lies = nullptr);
 
 // A disk's bytes read whole from src, as read_disk reads a block device: a
 // cylinder at a time, its sectors' places those of the usual floppy of its
