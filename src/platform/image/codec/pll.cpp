@@ -42,13 +42,23 @@ size_t fit(const uint32_t* flux, size_t n, double cell) {
 
 }  // namespace
 
+double sum_of(const uint32_t* flux, size_t n) {
+  // In whole numbers, which the compiler adds many at a time: below 2^53
+  // every partial sum is exact as a double too, so the total is the very
+  // one of adding them as doubles in turn.
+  uint64_t whole = 0;
+  for (size_t i = 0; i < n; i++) whole += flux[i];
+  if (whole < uint64_t(1) << 53) return double(whole);
+  double total = 0;
+  for (size_t i = 0; i < n; i++) total += flux[i];
+  return total;
+}
+
 void flux_to_cells(const uint32_t* flux, size_t n, double ticks, std::vector<uint8_t>& cells, double per_revolution) {
   cells.clear();
   if (n == 0) return;
-  if (!(ticks > 0)) {
-    ticks = 0;
-    for (size_t i = 0; i < n; i++) ticks += flux[i];
-  }
+  const double total = sum_of(flux, n);
+  if (!(ticks > 0)) ticks = total;
   double nominal = per_revolution > 0 ? ticks / per_revolution : 0;
   size_t best = 0, sample = std::min<size_t>(n, 1024);
   for (double per : kCellsPerRevolution) {
@@ -61,8 +71,6 @@ void flux_to_cells(const uint32_t* flux, size_t n, double ticks, std::vector<uin
   double period = nominal, carry = 0;
   // Room for every cell the intervals can give, a period being at least lo;
   // it starts all 0, so only the transitions are written.
-  double total = 0;
-  for (size_t i = 0; i < n; i++) total += flux[i];
   cells.resize(size_t(std::min<double>(double(kMaxTrackCells), total / lo + double(n) + 2)));
   const size_t room = cells.size();
   size_t got = 0;

@@ -22,6 +22,10 @@ namespace dos::image {
 void flux_to_cells(const uint32_t* flux, size_t n, double ticks, std::vector<uint8_t>& cells,
                    double per_revolution = 0);
 
+// The sum of n flux intervals as a double, exactly as adding them one by
+// one to a double from 0 gives it.
+double sum_of(const uint32_t* flux, size_t n);
+
 // The sectors of a disk read from its flux, track side by track side, each
 // side's revolutions in the order the drive read them: each sector comes
 // from the first revolution in which its checksums hold.
