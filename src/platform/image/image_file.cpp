@@ -139,6 +139,14 @@ const char* format_name(const uint8_t* head, size_t n, uint64_t file_size) {
   return looks_d88(head, n, size) ? "a D88 image" : nullptr;
 }
 
+Result decode_in_place(const uint8_t* head, size_t n, uint64_t size, const ReadAt& read, Raw& out) {
+  const Format* f = archival_format(head, n);
+  if (!f || f->decode != decode_scp) return Result::not_mine;
+  Result r = decode_scp_at(size, read, out);
+  if (r == Result::decoded) out.format = brief_name(head, n);
+  return r;
+}
+
 Result decode_image(const uint8_t* data, size_t n, Raw& out, DiskTest holds_disk) {
   if (!is_container(data, n)) return decode_archival(data, n, out);
   // KryoFlux streams: a disk kept as a file a track side.

@@ -333,6 +333,46 @@ TEST(Flux, AnScpTrackWhoseHeaderIsAnothersIsNotRead) {
   EXPECT_STREQ(out.missing[0].why, "sector not found");
 }
 
+// An SCP file read where it lies, a part at a time, gives the disk read in
+// memory, asks for no byte outside the file and reads no revolution after
+// a side's first good one: of five on two cylinders whose sides 1 have a
+// sector good only from the 3rd, 12 of the 20 revolutions are read (all
+// five of the first side, which has no side before it to say how many
+// sectors it should hold). A read that fails makes the file damaged, and
+// leaves no disk.
+TEST(Flux, AnScpFileReadWhereItLiesReadsNoMoreThanItNeeds) {
+  FluxShape s = kFlux360K;
+  s.cylinders = 2;
+  Bytes raw = raw_disk(s);
+  Bytes scp = scp_file(sides_spoilt(raw, s, 25, 5, 2, false));
+  Raw in_memory;
+  ASSERT_EQ(dos::image::decode_scp(scp.data(), scp.size(), in_memory), Result::decoded);
+  uint64_t read = 0;
+  size_t reads = 0, fail_at = SIZE_MAX;
+  Bytes part;
+  const dos::image::ReadAt at = [&](uint64_t off, size_t n) -> const uint8_t* {
+    EXPECT_TRUE(off <= scp.size() && n <= scp.size() - off) << off << " " << n;
+    if (reads++ == fail_at || off > scp.size() || n > scp.size() - off) return nullptr;
+    read += n;
+    part.assign(scp.begin() + ptrdiff_t(off), scp.begin() + ptrdiff_t(off + n));
+    return part.data();
+  };
+  Raw out;
+  ASSERT_EQ(dos::image::decode_scp_at(scp.size(), at, out), Result::decoded);
+  EXPECT_TRUE(out.bytes == in_memory.bytes);
+  EXPECT_EQ(out.holes, in_memory.holes);
+  EXPECT_TRUE(out.holes.empty());
+  // 5 + 3 + 1 + 3 revolutions, of twenty alike.
+  uint64_t revolution = (scp.size() - 0x10 - 4 * 168) / 20;
+  EXPECT_LT(read, 25 * revolution / 2);
+  EXPECT_GT(read, 23 * revolution / 2);
+  for (size_t fail : {size_t(0), size_t(1), size_t(2), reads - 1}) {
+    reads = 0, fail_at = fail;
+    EXPECT_EQ(dos::image::decode_scp_at(scp.size(), at, out), Result::damaged) << fail;
+    EXPECT_TRUE(out.bytes.empty());
+  }
+}
+
 // MFI as MAME writes it and as MESS did (cells of magnetisation, not
 // transitions), of whole tracks and of half and quarter tracks: the whole
 // tracks alone are read, the steps between (here each whole and well read)
