@@ -105,22 +105,41 @@ class Walk {
 // by one walk, and their flux by another that only moves on: a pulse
 // before the last one found is passed over, so the second walk's flux
 // come in order. Without two of them, the stream's start and end: all of
-// it as one revolution.
-std::vector<Walk> revolutions(const std::vector<uint8_t>& s, size_t most) {
-  std::vector<Walk> index;
-  const Walk start(s.data(), s.size());
-  Walk pulses = start, flux = start;
-  uint32_t last = 0;
-  auto pulse = [&](uint32_t q) {
-    if (index.size() >= most || (!index.empty() && q <= last)) return;
-    last = q;
-    while (flux.to_flux() && flux.position() < q) flux.take();
-    if (index.empty() || flux.count() > index.back().count()) index.push_back(flux);
-  };
-  while (index.size() < most && pulses.to_flux(pulse)) pulses.take();
-  if (index.size() < 2) index = {start, pulses};
-  return index;
-}
+// it as one revolution. The walks go no further than the starts asked for
+// so far: a side done at its first good revolution is walked no further
+// than its end.
+class Revolutions {
+ public:
+  Revolutions(const std::vector<uint8_t>& s, size_t most)
+      : start_(s.data(), s.size()), pulses_(start_), flux_(start_), most_(most) {}
+  // The start of revolution i (its end is the start of i + 1), or null
+  // when the stream has no more.
+  const Walk* start(size_t i) {
+    auto pulse = [this](uint32_t q) {
+      if (index_.size() >= most_ || (!index_.empty() && q <= last_)) return;
+      last_ = q;
+      while (flux_.to_flux() && flux_.position() < q) flux_.take();
+      if (index_.empty() || flux_.count() > index_.back().count()) index_.push_back(flux_);
+    };
+    while (!done_ && index_.size() <= i) {
+      if (index_.size() < most_ && pulses_.to_flux(pulse)) {
+        pulses_.take();
+        continue;
+      }
+      done_ = true;
+      if (index_.size() < 2) index_ = {start_, pulses_};
+    }
+    return i < index_.size() ? &index_[i] : nullptr;
+  }
+
+ private:
+  const Walk start_;
+  Walk pulses_, flux_;
+  std::vector<Walk> index_;
+  size_t most_;
+  uint32_t last_ = 0;
+  bool done_ = false;
+};
 
 }  // namespace
 
@@ -156,15 +175,16 @@ Result decode_kryoflux_members(const std::vector<Member>& members, Raw& out) {
     // order is the side's.
     if (read[track][head]) continue;
     read[track][head] = true;
-    std::vector<Walk> index = revolutions(m.bytes, kRevolutions + 1);
+    Revolutions index(m.bytes, kRevolutions + 1);
     disk.begin(odd ? track : track / 2, head);
-    for (size_t r = 0; r + 1 < index.size() && r < kRevolutions && disk.wants_more(); r++) {
+    for (size_t r = 0; r < kRevolutions && disk.wants_more() && index.start(r + 1); r++) {
       // Its flux as far as the loop takes them; its length, all of them.
+      const Walk from = *index.start(r), to = *index.start(r + 1);
       rev.clear();
-      Walk w = index[r];
-      for (size_t k = index[r + 1].count() - index[r].count(); k > 0 && !rev.full() && w.to_flux(); k--)
+      Walk w = from;
+      for (size_t k = to.count() - from.count(); k > 0 && !rev.full() && w.to_flux(); k--)
         rev.flux.push_back(w.take());
-      rev.sum = index[r + 1].sum() - index[r].sum();
+      rev.sum = to.sum() - from.sum();
       if (!disk.revolution(rev.flux.data(), rev.flux.size(), rev.length(0))) return Result::too_large;
     }
   }
