@@ -133,6 +133,49 @@ TEST(Flux, ThePhaseLockedLoopFollowsTheDrive) {
   }
 }
 
+// A long revolution read in parts at once gives the very cells of reading
+// it interval after interval: a turn of MFM at each drift, noise of 1 to
+// 10 periods (past the ones counted flat, and past 8), intervals of any
+// length up to 2^32 ticks (a loop that may never settle), and long gaps
+// whose cells come near the most a revolution gives.
+TEST(Flux, TheLoopReadInPartsGivesTheCellsOfReadingInTurn) {
+  FluxShape s = kFlux1440K;
+  s.cylinders = 1, s.heads = 1;
+  Bytes raw = raw_disk(s);
+  std::vector<uint8_t> cells = format_track(raw, s, 0, 0);
+  std::mt19937 rng(5);
+  struct Case {
+    std::string what;
+    std::vector<uint32_t> flux;
+    double ticks;
+  };
+  std::vector<Case> cases;
+  for (double drift : {0.0, 0.12, -0.12}) {
+    double ticks;
+    std::vector<uint32_t> flux = to_flux(cells, s.cell_ns, 25, drift, rng, &ticks);
+    cases.push_back({"MFM drifting " + std::to_string(drift), flux, ticks});
+  }
+  std::vector<uint32_t> noise(100000), any(100000), gaps(100000);
+  for (uint32_t& v : noise) v = 40 + uint32_t(rng() % 361);
+  for (uint32_t& v : any) v = uint32_t(rng()) >> (rng() % 32);
+  for (size_t i = 0; i < gaps.size(); i++) gaps[i] = i % 5 == 0 ? 80 * 40 : 80 + uint32_t(rng() % 9);
+  cases.push_back({"noise", noise, 0});
+  cases.push_back({"any length", any, 0});
+  cases.push_back({"long gaps", gaps, 0});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> parts, in_turn;
+    dos::image::flux_to_cells(c.flux.data(), c.flux.size(), c.ticks, parts);
+    dos::image::flux_to_cells_in_turn(c.flux.data(), c.flux.size(), c.ticks, in_turn);
+    ASSERT_FALSE(in_turn.empty());
+    EXPECT_TRUE(parts == in_turn) << parts.size() << " " << in_turn.size();
+    // At a rate of the caller's, too.
+    dos::image::flux_to_cells(c.flux.data(), c.flux.size(), c.ticks, parts, 150000);
+    dos::image::flux_to_cells_in_turn(c.flux.data(), c.flux.size(), c.ticks, in_turn, 150000);
+    EXPECT_TRUE(parts == in_turn);
+  }
+}
+
 // A KryoFlux set read in an 80-track drive stepping twice a cylinder names
 // its tracks 00, 02, ...: track 2n is cylinder n. Members named otherwise
 // are no streams.
