@@ -61,6 +61,7 @@ struct Loop {
     double edge = 1.5 * p;
     if (Flat) {
       double e2 = edge + p, e3 = e2 + p, e4 = e3 + p;
+      // (t + 1, t being far below 2^53, is past t: nothing more to count.)
       if (t < e4) c += unsigned(t >= edge) + unsigned(t >= e2) + unsigned(t >= e3), edge = t + 1;
       else c = 5, edge = e4 + p;
     }
