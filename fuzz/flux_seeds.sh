@@ -3,6 +3,8 @@
 # KryoFlux and MFI floppy (FJ_SHARED_FIXTURES, by default ../shared/fixtures
 # beside the source tree), each cut down to part of a track:
 # - kryoflux_fuzz: the start of two streams, as two members;
+# - kryoflux_zip_fuzz: the same two, cut as far, in a zip (one deflated,
+#   one stored);
 # - scp_fuzz, pll_fuzz: the first 12,000 flux of track 0 side 0, rescaled
 #   to 25 ns ticks, as an SCP file of one track and as the loop's input;
 # - mfi_fuzz: the first 10,000 values of the MFI's first track, as an MFI
@@ -15,8 +17,11 @@ trap 'rm -rf "$t"' EXIT
 cd "$t"
 unzip -q "$fx/sector_test_kryoflux_360k.zip" track00.0.raw track00.1.raw
 xz -dc "$fx/sector_test_360k.mfi.xz" > disk.mfi
-for n in kryoflux scp pll mfi; do mkdir -p "$here/corpus/${n}_fuzz"; done
+for n in kryoflux kryoflux_zip scp pll mfi; do mkdir -p "$here/corpus/${n}_fuzz"; done
 { head -c 30000 track00.0.raw; printf '\n--\n'; head -c 30000 track00.1.raw; } > "$here/corpus/kryoflux_fuzz/two_streams"
+mkdir z && head -c 30000 track00.0.raw > z/track00.0.raw && head -c 30000 track00.1.raw > z/track00.1.raw
+(cd z && zip -q -X ../two.zip track00.0.raw && zip -q -X -0 ../two.zip track00.1.raw)
+cp two.zip "$here/corpus/kryoflux_zip_fuzz/two_streams"
 python3 - "$here/corpus" <<'PY'
 import struct, sys, zlib
 out = sys.argv[1]

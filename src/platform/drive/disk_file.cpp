@@ -1,6 +1,6 @@
 // What lies at a drive's host path: a directory, a raw image or a device
 // read where it lies, or an archival image or a container read whole and
-// decoded in memory.
+// decoded in memory (an SCP file a revolution at a time).
 #include "platform/drive/disk_file.h"
 
 #include <fcntl.h>
@@ -31,13 +31,12 @@ bool too_large(NoDisk* why) {
                 "the disk would be larger than " + std::to_string(image::kMaxDecoded >> 20) + " MiB");
 }
 
-// Reads a whole file of the given size into memory; false, with the reason
-// in *why, when it cannot be read in full.
-bool read_whole(int fd, uint64_t size, std::vector<uint8_t>& out, NoDisk* why) {
-  out.resize(size_t(size));
+// Reads n bytes of a file at off; false, with the reason in *why, when they
+// cannot be read in full.
+bool read_at(int fd, uint64_t off, uint8_t* out, size_t n, NoDisk* why) {
   size_t done = 0;
-  while (done < out.size()) {
-    ssize_t r = pread(fd, out.data() + done, out.size() - done, off_t(done));
+  while (done < n) {
+    ssize_t r = pread(fd, out + done, n - done, off_t(off + done));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0)  // an error, or cut short while it was read
       return refuse(why, NoDisk::host, r < 0 ? strerror(errno) : "cannot be read in full");
@@ -46,12 +45,19 @@ bool read_whole(int fd, uint64_t size, std::vector<uint8_t>& out, NoDisk* why) {
   return true;
 }
 
+// Reads a whole file of the given size into memory, as read_at.
+bool read_whole(int fd, uint64_t size, std::vector<uint8_t>& out, NoDisk* why) {
+  out.resize(size_t(size));
+  return read_at(fd, 0, out.data(), out.size(), why);
+}
+
 enum class Image { none, raw, device, decoded };
 
 // Opens an image file or block device. A raw image or a device is left
 // open at fd (of the given size), to be read where it lies; an archival
-// image or a container is read whole and decoded into disk. none when the
-// path holds no disk, with *why set to the reason.
+// image or a container is read (whole, or as decode_in_place reads it) and
+// decoded into disk. none when the path holds no disk, with *why set to the
+// reason.
 Image open_image(const char* path, int& fd, uint64_t& size, image::Raw& disk, NoDisk* why) {
   // O_NONBLOCK: a FIFO put in the image's place must not stall the open.
   fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -84,13 +90,25 @@ Image open_image(const char* path, int& fd, uint64_t& size, image::Raw& disk, No
     close(fd);
     return too_large(why), Image::none;
   }
+  // An image the decoders read where it lies (SCP), a part at a time; any
+  // other whole.
   std::vector<uint8_t> file;
-  if (!read_whole(fd, size, file, why)) {
+  bool failed = false;
+  image::Result r = image::decode_in_place(head, got, size, [&](uint64_t off, size_t n) -> const uint8_t* {
+    file.resize(n);
+    failed = !read_at(fd, off, file.data(), n, why);
+    return failed ? nullptr : file.data();
+  }, disk);
+  if (r == image::Result::not_mine && !failed) {
+    if (!read_whole(fd, size, file, why)) failed = true;
+    else r = image::decode_image(file.data(), file.size(), disk, holds_volume);
+  }
+  file = {};
+  if (failed) {
+    disk = image::Raw{};
     close(fd);
     return Image::none;
   }
-  image::Result r = image::decode_image(file.data(), file.size(), disk, holds_volume);
-  file = {};
   // A signature without the format behind it: a raw image after all.
   if (r == image::Result::not_mine) return Image::raw;
   close(fd);

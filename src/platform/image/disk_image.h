@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,5 +71,10 @@ enum class Result {
   needs_libarchive,  // a container, which libarchive cannot be loaded to unpack
   needs_zlib,        // this format, whose tracks zlib cannot be loaded to inflate
 };
+
+// A file's bytes as a decoder reads them where they lie, a part at a time:
+// the n bytes at off, which lie within the file, good until the next read;
+// null when they cannot be read.
+using ReadAt = std::function<const uint8_t*(uint64_t off, size_t n)>;
 
 }  // namespace dos::image

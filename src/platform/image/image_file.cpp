@@ -139,13 +139,27 @@ const char* format_name(const uint8_t* head, size_t n, uint64_t file_size) {
   return looks_d88(head, n, size) ? "a D88 image" : nullptr;
 }
 
+Result decode_in_place(const uint8_t* head, size_t n, uint64_t size, const ReadAt& read, Raw& out) {
+  const Format* f = archival_format(head, n);
+  if (!f || f->decode != decode_scp) return Result::not_mine;
+  Result r = decode_scp_at(size, read, out);
+  if (r == Result::decoded) out.format = brief_name(head, n);
+  return r;
+}
+
 Result decode_image(const uint8_t* data, size_t n, Raw& out, DiskTest holds_disk) {
   if (!is_container(data, n)) return decode_archival(data, n, out);
-  // KryoFlux streams: a disk kept as a file a track side.
-  std::vector<Member> streams;
-  Result r = unpack_members(data, n, is_kryoflux_name, streams);
-  if (r != Result::decoded) return r;
+  // KryoFlux streams: a disk kept as a file a track side; of a plain zip,
+  // each inflated only as far as it is read.
   std::string in = std::string(" in ") + container_kind(data, n);
+  Result r = decode_kryoflux_zip(data, n, out);
+  if (r != Result::not_mine) {
+    if (r == Result::decoded) out.format = "KryoFlux streams" + in;
+    return r;
+  }
+  std::vector<Member> streams;
+  r = unpack_members(data, n, is_kryoflux_name, streams);
+  if (r != Result::decoded) return r;
   if ((r = decode_kryoflux_members(streams, out)) != Result::not_mine) {
     if (r == Result::decoded) out.format = "KryoFlux streams" + in;
     return r;

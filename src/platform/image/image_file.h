@@ -36,4 +36,11 @@ const char* format_name(const uint8_t* head, size_t n, uint64_t file_size = 0);
 using DiskTest = bool (*)(const Raw& disk);
 Result decode_image(const uint8_t* data, size_t n, Raw& out, DiskTest holds_disk = nullptr);
 
+// Decodes an image that is read a part at a time where it lies, rather
+// than whole in memory, as decode_image would decode it: an SCP file (of
+// `size` bytes, beginning with head), whose revolutions after a track's
+// first good one are not read. not_mine for any other, to be read whole for
+// decode_image.
+Result decode_in_place(const uint8_t* head, size_t n, uint64_t size, const ReadAt& read, Raw& out);
+
 }  // namespace dos::image

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "base/bytes.h"
+#include "platform/image/container/container.h"
 #include "platform/image/image_file.h"
 #include "platform/image/flux/kryoflux.h"
 #include "platform/image/flux/mfi.h"
@@ -129,6 +130,49 @@ TEST(Flux, ThePhaseLockedLoopFollowsTheDrive) {
     ASSERT_EQ(disk.build(out), Result::decoded) << drift;
     EXPECT_TRUE(out.holes.empty()) << drift;
     EXPECT_TRUE(out.bytes == raw) << drift;
+  }
+}
+
+// A long revolution read in parts at once gives the very cells of reading
+// it interval after interval: a turn of MFM at each drift, noise of 1 to
+// 10 periods (past the ones counted flat, and past 8), intervals of any
+// length up to 2^32 ticks (a loop that may never settle), and long gaps
+// whose cells come near the most a revolution gives.
+TEST(Flux, TheLoopReadInPartsGivesTheCellsOfReadingInTurn) {
+  FluxShape s = kFlux1440K;
+  s.cylinders = 1, s.heads = 1;
+  Bytes raw = raw_disk(s);
+  std::vector<uint8_t> cells = format_track(raw, s, 0, 0);
+  std::mt19937 rng(5);
+  struct Case {
+    std::string what;
+    std::vector<uint32_t> flux;
+    double ticks;
+  };
+  std::vector<Case> cases;
+  for (double drift : {0.0, 0.12, -0.12}) {
+    double ticks;
+    std::vector<uint32_t> flux = to_flux(cells, s.cell_ns, 25, drift, rng, &ticks);
+    cases.push_back({"MFM drifting " + std::to_string(drift), flux, ticks});
+  }
+  std::vector<uint32_t> noise(100000), any(100000), gaps(100000);
+  for (uint32_t& v : noise) v = 40 + uint32_t(rng() % 361);
+  for (uint32_t& v : any) v = uint32_t(rng()) >> (rng() % 32);
+  for (size_t i = 0; i < gaps.size(); i++) gaps[i] = i % 5 == 0 ? 80 * 40 : 80 + uint32_t(rng() % 9);
+  cases.push_back({"noise", noise, 0});
+  cases.push_back({"any length", any, 0});
+  cases.push_back({"long gaps", gaps, 0});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> parts, in_turn;
+    dos::image::flux_to_cells(c.flux.data(), c.flux.size(), c.ticks, parts);
+    dos::image::flux_to_cells_in_turn(c.flux.data(), c.flux.size(), c.ticks, in_turn);
+    ASSERT_FALSE(in_turn.empty());
+    EXPECT_TRUE(parts == in_turn) << parts.size() << " " << in_turn.size();
+    // At a rate of the caller's, too.
+    dos::image::flux_to_cells(c.flux.data(), c.flux.size(), c.ticks, parts, 150000);
+    dos::image::flux_to_cells_in_turn(c.flux.data(), c.flux.size(), c.ticks, in_turn, 150000);
+    EXPECT_TRUE(parts == in_turn);
   }
 }
 
@@ -331,6 +375,143 @@ TEST(Flux, AnScpTrackWhoseHeaderIsAnothersIsNotRead) {
   EXPECT_EQ(out.holes, (std::vector<std::pair<uint64_t, uint64_t>>{{18 * 512, 27 * 512}}));
   ASSERT_EQ(out.missing.size(), 9u);
   EXPECT_STREQ(out.missing[0].why, "sector not found");
+}
+
+// An SCP file read where it lies, a part at a time, gives the disk read in
+// memory, asks for no byte outside the file and reads no revolution after
+// a side's first good one: of five on two cylinders whose sides 1 have a
+// sector good only from the 3rd, 12 of the 20 revolutions are read (all
+// five of the first side, which has no side before it to say how many
+// sectors it should hold). A read that fails makes the file damaged, and
+// leaves no disk.
+TEST(Flux, AnScpFileReadWhereItLiesReadsNoMoreThanItNeeds) {
+  FluxShape s = kFlux360K;
+  s.cylinders = 2;
+  Bytes raw = raw_disk(s);
+  Bytes scp = scp_file(sides_spoilt(raw, s, 25, 5, 2, false));
+  Raw in_memory;
+  ASSERT_EQ(dos::image::decode_scp(scp.data(), scp.size(), in_memory), Result::decoded);
+  uint64_t read = 0;
+  size_t reads = 0, fail_at = SIZE_MAX;
+  Bytes part;
+  const dos::image::ReadAt at = [&](uint64_t off, size_t n) -> const uint8_t* {
+    EXPECT_TRUE(off <= scp.size() && n <= scp.size() - off) << off << " " << n;
+    if (reads++ == fail_at || off > scp.size() || n > scp.size() - off) return nullptr;
+    read += n;
+    part.assign(scp.begin() + ptrdiff_t(off), scp.begin() + ptrdiff_t(off + n));
+    return part.data();
+  };
+  Raw out;
+  ASSERT_EQ(dos::image::decode_scp_at(scp.size(), at, out), Result::decoded);
+  EXPECT_TRUE(out.bytes == in_memory.bytes);
+  EXPECT_EQ(out.holes, in_memory.holes);
+  EXPECT_TRUE(out.holes.empty());
+  // 5 + 3 + 1 + 3 revolutions, of twenty alike.
+  uint64_t revolution = (scp.size() - 0x10 - 4 * 168) / 20;
+  EXPECT_LT(read, 25 * revolution / 2);
+  EXPECT_GT(read, 23 * revolution / 2);
+  for (size_t fail : {size_t(0), size_t(1), size_t(2), reads - 1}) {
+    reads = 0, fail_at = fail;
+    EXPECT_EQ(dos::image::decode_scp_at(scp.size(), at, out), Result::damaged) << fail;
+    EXPECT_TRUE(out.bytes.empty());
+  }
+}
+
+// A zip of KryoFlux streams as decode_image reads it, each stream inflated
+// only as far as it is read, gives what libarchive's unpacking of every
+// member gives: the same disk, holes and missing sectors, whether the
+// members are deflated or stored, zipped out of name order, in two folders
+// (the first in name order being the side's) beside a note, or double
+// stepped. A zip that is not plain (encrypted, zip64, a name outside ASCII)
+// is left to libarchive. A member whose CRC is wrong, or whose data is
+// damaged near its end, still gives the disk from the revolutions before
+// the damage, where libarchive, unpacking all of it, finds it damaged.
+TEST(Flux, AKryoFluxZipInflatedAsFarAsItIsReadGivesWhatLibarchiveGives) {
+  FluxShape s = kFlux360K;
+  s.cylinders = 2;
+  Bytes raw = raw_disk(s);
+  // Side 1 of each cylinder read well from its second revolution on, and
+  // the same sides with sector 3 of side 1 spoilt in every revolution.
+  std::vector<FluxSide> sides = sides_spoilt(raw, s, kKryoFluxTickNs, 3, 1, false);
+  std::vector<FluxSide> bad = sides_spoilt(raw, s, kKryoFluxTickNs, 3, 3, false);
+  Tree t;
+  auto put = [&](const std::string& folder, const std::vector<FluxSide>& from, unsigned step) {
+    t.dir(folder);
+    for (size_t i = 0; i < from.size(); i++) {
+      char name[32];
+      snprintf(name, sizeof name, "/track%02u.%u.raw", unsigned(i / 2) * step, unsigned(i % 2));
+      save(t / (folder + name), kryoflux_stream(from[i]));
+    }
+  };
+  put("one", sides, 1);
+  put("two/a", bad, 1);
+  put("two/b", sides, 1);
+  write_file(t / "two/notes.txt", "imaged\n");
+  put("steps", sides, 2);
+  put("\xc3\xa9", sides, 1);
+  const std::string in_order = "track00.0.raw track00.1.raw track01.0.raw track01.1.raw";
+  struct Case {
+    const char* what;
+    std::string make;  // run in the tree
+    bool plain;
+  } cases[] = {
+      {"deflated", "cd one && zip -q -X ../z.zip " + in_order, true},
+      {"stored", "cd one && zip -q -X -0 ../z.zip " + in_order, true},
+      {"out of name order", "cd one && zip -q -X ../z.zip track01.1.raw track00.1.raw track01.0.raw track00.0.raw",
+       true},
+      {"in two folders, with a note", "cd two && zip -q -X -r ../z.zip b notes.txt a", true},
+      {"double stepped", "cd steps && zip -q -X ../z.zip *.raw", true},
+      {"encrypted", "cd one && zip -q -X -P secret ../z.zip " + in_order, false},
+      {"zip64", "cd one && zip -q -X -fz ../z.zip " + in_order, false},
+      {"a name outside ASCII", "zip -q -X -r z.zip \xc3\xa9", false},
+  };
+  auto same = [](const Raw& a, const Raw& b) {
+    EXPECT_TRUE(a.bytes == b.bytes);
+    EXPECT_EQ(a.holes, b.holes);
+    ASSERT_EQ(a.missing.size(), b.missing.size());
+    for (size_t i = 0; i < a.missing.size(); i++) {
+      EXPECT_EQ(a.missing[i].cylinder, b.missing[i].cylinder);
+      EXPECT_EQ(a.missing[i].number, b.missing[i].number);
+      EXPECT_STREQ(a.missing[i].why, b.missing[i].why);
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    run("rm -f " + q(t / "z.zip") + " && cd " + q(t.root()) + " && " + c.make);
+    Bytes zip = load(t / "z.zip");
+    std::vector<dos::image::Member> members;
+    Raw unpacked, lazy, image;
+    Result want = dos::image::unpack_members(zip.data(), zip.size(), dos::image::is_kryoflux_name, members);
+    if (want == Result::decoded) want = dos::image::decode_kryoflux_members(members, unpacked);
+    Result got = dos::image::decode_kryoflux_zip(zip.data(), zip.size(), lazy);
+    EXPECT_EQ(got != Result::not_mine, c.plain);
+    EXPECT_EQ(decode(zip, image), want);
+    same(image, unpacked);
+    if (c.plain) {
+      EXPECT_EQ(got, want);
+      same(lazy, unpacked);
+    }
+  }
+  // The plain zip of the first case, spoilt: its first member's CRC, and
+  // then the last bytes of its data.
+  run("rm -f " + q(t / "z.zip") + " && cd " + q(t / "one") + " && zip -q -X ../z.zip " + in_order);
+  const Bytes zip = load(t / "z.zip");
+  ASSERT_EQ(std::string(zip.begin() + 30, zip.begin() + 43), "track00.0.raw");
+  size_t data_end = 30 + dos::le16(&zip[26]) + dos::le16(&zip[28]) + dos::le32(&zip[18]);
+  Bytes crc = zip, tail = zip;
+  crc[14] ^= 0xFF;
+  for (size_t i = 0; i + 59 <= zip.size(); i++)  // and its directory record's
+    if (memcmp(&zip[i], "PK\x01\x02", 4) == 0 && memcmp(&zip[i + 46], "track00.0.raw", 13) == 0) crc[i + 16] ^= 0xFF;
+  for (size_t i = data_end - 8; i < data_end; i++) tail[i] ^= 0x5A;
+  for (const Bytes* spoilt : {&crc, &tail}) {
+    std::vector<dos::image::Member> members;
+    EXPECT_EQ(dos::image::unpack_members(spoilt->data(), spoilt->size(), dos::image::is_kryoflux_name, members),
+              Result::damaged);
+    Raw out;
+    ASSERT_EQ(decode(*spoilt, out), Result::decoded);
+    EXPECT_TRUE(out.holes.empty());
+    EXPECT_TRUE(out.bytes == raw);
+  }
 }
 
 // MFI as MAME writes it and as MESS did (cells of magnetisation, not

@@ -19,8 +19,18 @@ namespace dos::image {
 // cells it held as written; without one (0), the one of MFM's usual rates
 // that fits the intervals best: 250 or 500 kbit/s at 300 or 360 rpm. The
 // loop then follows the drive's speed within 15 per cent of it.
+// A long revolution is read in parts at once (see pll.cpp), giving the
+// very cells of reading it interval after interval.
 void flux_to_cells(const uint32_t* flux, size_t n, double ticks, std::vector<uint8_t>& cells,
                    double per_revolution = 0);
+// The same read interval after interval, as flux_to_cells reads a short
+// revolution, for a check of the parts.
+void flux_to_cells_in_turn(const uint32_t* flux, size_t n, double ticks, std::vector<uint8_t>& cells,
+                           double per_revolution = 0);
+
+// The sum of n flux intervals as a double, exactly as adding them one by
+// one to a double from 0 gives it.
+double sum_of(const uint32_t* flux, size_t n);
 
 // The sectors of a disk read from its flux, track side by track side, each
 // side's revolutions in the order the drive read them: each sector comes

@@ -110,8 +110,7 @@ const std::vector<uint8_t>& TrackDisk::cells_for(const Codec& c, const Side& sid
   // What the revolution lasted past its last transition is cells of 0, so
   // that its end meets its start as on the disk: a track other than a PC's
   // may be written from anywhere, a sector across the index.
-  double sum = 0;
-  for (size_t i = 0; i < side.n; i++) sum += side.flux[i];
+  double sum = sum_of(side.flux, side.n);
   if (side.ticks > sum && sum > 0) {
     double pad = std::min((side.ticks - sum) * double(cells_.size()) / sum + 0.5, double(kJoined));
     cells_.resize(std::min(kMaxTrackCells, cells_.size() + size_t(pad)), 0);
@@ -150,8 +149,7 @@ bool TrackDisk::read(const Side& side, unsigned cyl, unsigned head) {
   Side part = side;
   if (!side.cells) {
     part.n = side.n * kTriedPart / 100;
-    part.ticks = 0;
-    for (size_t k = 0; k < part.n; k++) part.ticks += side.flux[k];
+    part.ticks = sum_of(side.flux, part.n);
   }
   for (size_t i = 1; i < kCodecCount; i++) {
     if (side.cells && kCodecs[i].read == kCodecs[i - 1].read) continue;  // the same cells again
@@ -177,10 +175,7 @@ bool TrackDisk::cells(const std::vector<uint8_t>& cells, unsigned cyl, unsigned 
 bool TrackDisk::flux(const uint32_t* flux, size_t n, double ticks, unsigned cyl, unsigned head) {
   // A revolution of unknown length lasted as long as its flux: a trial on
   // part of it needs the whole one's.
-  if (!(ticks > 0)) {
-    ticks = 0;
-    for (size_t i = 0; i < n; i++) ticks += flux[i];
-  }
+  if (!(ticks > 0)) ticks = sum_of(flux, n);
   return read(Side{nullptr, flux, n, ticks}, cyl, head);
 }
 

@@ -1,7 +1,7 @@
-// zlib, loaded only when an MFI image is met: zlib_loader.cpp defines the
-// one zlib call mfi.cpp makes, passing it on to the shared library opened
-// by its soname on first use, so a start that meets no MFI image does not
-// load it.
+// zlib, loaded only when an MFI image or a zip of KryoFlux streams is met:
+// zlib_loader.cpp defines the zlib calls mfi.cpp and kryoflux_zip.cpp make,
+// passing them on to the shared library opened by its soname on first use,
+// so a start that meets neither does not load it.
 #pragma once
 
 namespace dos::image {

@@ -1,6 +1,6 @@
-// SuperCard Pro flux images (as Greaseweazle also writes them) decoded in
-// memory into the sector image their tracks record, whatever their
-// encoding (track_codec.h).
+// SuperCard Pro flux images (as Greaseweazle also writes them) decoded into
+// the sector image their tracks record, whatever their encoding
+// (track_codec.h), from memory or where the file lies.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -16,5 +16,10 @@ namespace dos::image {
 // revolution's flux that it reads lies outside the file. A track side whose
 // header is not its own is a hole.
 Result decode_scp(const uint8_t* data, size_t n, Raw& out);
+
+// The same of a file of `size` bytes read where it lies, its header and each
+// revolution as the loop takes it: a revolution after a track's first good
+// one is never read. damaged, too, when a read fails.
+Result decode_scp_at(uint64_t size, const ReadAt& read, Raw& out);
 
 }  // namespace dos::image
