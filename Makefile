@@ -28,7 +28,7 @@ DEPS_CHECK += chromium-headless-shell
 # The fuzzers' compiler and its runtime.
 DEPS_FUZZ  := clang $(CLANG_RT)
 # The benchmarks' library and the peers they are measured against.
-DEPS_BENCH := libbenchmark-dev mtools libdsk-utils zip unzip xz-utils poppler-utils ncurses-bin cc1541 hfsutils
+DEPS_BENCH := libbenchmark-dev mtools libdsk-utils zip unzip xz-utils p7zip-full poppler-utils ncurses-bin cc1541 hfsutils
 # What makes and checks the Debian package (its build dependencies come
 # from debian/control).
 DEPS_DEB   := dpkg-dev debhelper lintian
