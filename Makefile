@@ -16,7 +16,7 @@ CLANG_RT    := $(if $(CLANG_MAJOR),libclang-rt-$(CLANG_MAJOR)-dev,libclang-rt-de
 
 # Debian packages, by what needs them. The program (both programs, built
 # and run): every target needs these.
-DEPS       := cmake ninja-build g++ pkgconf libncurses-dev libarchive-dev \
+DEPS       := cmake ninja-build g++ pkgconf libncurses-dev libarchive-dev liblzma-dev \
               libcairo2-dev libfontconfig-dev zlib1g-dev libpaper-dev fonts-dejavu-core
 # The tests' own: GoogleTest, and the real tools they make disks and check
 # pages with.

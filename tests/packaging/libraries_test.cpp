@@ -1,5 +1,6 @@
-// libarchive is opened only when a container is met, zlib only when an MFI
-// image is, ncurses only when a terminal is drawn on: with a libarchive.so.13,
+// libarchive is opened only when a container is met (liblzma, for an xz
+// stream, below), zlib only when an MFI image is, ncurses only when a
+// terminal is drawn on: with a libarchive.so.13,
 // a libz.so.1 and a libncursesw.so.6 that cannot be loaded first on the
 // library path, a raw image still gives its sleeve (so nothing loaded them
 // at the start), and a gzip image and an MFI image are refused with the
@@ -75,6 +76,48 @@ TEST(Libraries, ALibraryThatCannotBeLoadedIsBlamedOnlyOnTheDiskThatNeedsIt) {
   EXPECT_NE(r.err.find("bad.imd: an ImageDisk image too damaged to give a disk\n"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("bad.imd: unpacking"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("d.img: "), std::string::npos) << r.err;  // the raw image gives its sleeve
+}
+
+// An xz image is read through liblzma alone: with libarchive unloadable it
+// still gives the raw image's sleeve, and only a stream that liblzma's
+// reader passes on (here one of two streams) needs libarchive. With
+// liblzma unloadable the xz image is refused, naming liblzma, and the raw
+// image after it in the same run is not blamed.
+TEST(Libraries, AnXzImageNeedsLiblzmaAlone) {
+  Tree t;
+  std::string img = t / "disk.img";
+  run("mformat -C -f 1440 -v LOADER -i " + q(img) + " ::");
+  run("mcopy -i " + q(img) + " " + q(host_file(t, "README.TXT", 452, "1991-04-09 12:34:56")) + " ::/");
+  run("xz -k " + q(img));
+  run("head -c 700000 " + q(img) + " | xz -c > " + q(t / "two.img.xz") + " && tail -c +700001 " + q(img) +
+      " | xz -c >> " + q(t / "two.img.xz"));
+  t.dir("no_archive");
+  write_file(t / "no_archive/libarchive.so.13", "not a shared library\n");
+  t.dir("no_lzma");
+  write_file(t / "no_lzma/liblzma.so.5", "not a shared library\n");
+
+  Result raw = sleeve_of(img);
+  ASSERT_EQ(raw.status, 0) << raw.err;
+  Result xz = sleeve_of(img + ".xz", {{"LD_LIBRARY_PATH", t / "no_archive"}});
+  EXPECT_EQ(xz.status, 0) << xz.err;
+  EXPECT_EQ(xz.out, raw.out);
+  Result two = sleeve_of(t / "two.img.xz", {{"LD_LIBRARY_PATH", t / "no_archive"}});
+  EXPECT_EQ(two.status, 1);
+  EXPECT_NE(two.err.find("two.img.xz: unpacking it needs libarchive, which cannot be loaded ("), std::string::npos)
+      << two.err;
+  EXPECT_EQ(sleeve_of(t / "two.img.xz").out, raw.out);
+
+  Command c;
+  c.argv = {FJ_BINARY, "-t", "LOADER", "-o", "-", img + ".xz", img};
+  c.env = {{"LD_LIBRARY_PATH", t / "no_lzma"}};
+  c.unset_prefixes = {"FLOPPYJACKET_"};
+  Result r = run(c);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, raw.out);  // the raw image's sleeve alone
+  EXPECT_NE(r.err.find("disk.img.xz: unpacking it needs liblzma, which cannot be loaded ("), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("liblzma.so.5"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("disk.img: "), std::string::npos) << r.err;
 }
 
 // The program links the C library alone: each library more costs every

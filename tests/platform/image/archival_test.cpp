@@ -333,6 +333,49 @@ TEST(Archival, ContainerBoundsAndDamage) {
   EXPECT_EQ(dos::image::decode_image(plain.data(), plain.size(), got), Result::not_mine);
 }
 
+// Each xz file made of a 360K raw image by the real xz: read by liblzma
+// (one stream, any check, a BCJ filter before LZMA2) or passed on (several
+// streams, padding, a gzip inside, damage), each gives the raw image or is
+// damaged.
+TEST(Archival, XzStreamsGiveWhatTheToolsUnpack) {
+  Tree t;
+  std::string raw = sample_image(t, "mformat -C -f 360 -i %s ::", "raw.img");
+  std::vector<uint8_t> want = load(raw);
+  run("cd " + q(t.path()) + " && head -c 100000 raw.img > a && tail -c +100001 raw.img > b");
+  struct Case {
+    const char* what;
+    const char* command;  // run in the folder, makes d.xz from raw.img
+    bool decoded;
+  } cases[] = {
+      {"one stream", "xz -c raw.img > d.xz", true},
+      {"no check", "xz -c -9e --check=none raw.img > d.xz", true},
+      {"SHA-256", "xz -c --check=sha256 raw.img > d.xz", true},
+      {"x86 BCJ and LZMA2", "xz -c --x86 --lzma2=preset=6 raw.img > d.xz", true},
+      {"delta and LZMA2", "xz -c --delta=dist=2 --lzma2 raw.img > d.xz", true},
+      {"two streams", "xz -c a > d.xz && xz -c b >> d.xz", true},
+      {"stream padding", "xz -c raw.img > d.xz && head -c 8 /dev/zero >> d.xz", true},
+      {"a gzip inside", "gzip -c raw.img | xz -c > d.xz", true},
+      {"an xz inside", "xz -c raw.img | xz -c > d.xz", true},
+      {"cut short", "xz -c raw.img > x && head -c $(( $(stat -c %s x) / 2 )) x > d.xz", false},
+      {"without its index", "xz -c raw.img > x && head -c $(( $(stat -c %s x) - 40 )) x > d.xz", false},
+      {"a byte spoilt", "xz -c raw.img > d.xz && printf '\\377' | dd of=d.xz bs=1 seek=$(( $(stat -c %s d.xz) / 2 )) conv=notrunc 2>/dev/null",
+       false},
+      {"garbage after it", "xz -c raw.img > d.xz && echo garbage >> d.xz", false},
+      {"an empty stream", "xz -c < /dev/null > d.xz", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    run("cd " + q(t.path()) + " && rm -f d.xz && " + c.command);
+    Raw got;
+    Result r = decode_file(t / "d.xz", got);
+    expect_sane(r, got);
+    EXPECT_EQ(r, c.decoded ? Result::decoded : Result::damaged);
+    if (c.decoded) {
+      EXPECT_TRUE(got.bytes == want) << got.bytes.size();
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
