@@ -17,6 +17,7 @@
 #include "base/bytes.h"
 #include "platform/image/container/archive_loader.h"
 #include "platform/image/container/members.h"
+#include "platform/image/container/seven_zip.h"
 #include "platform/image/container/xz_stream.h"
 
 namespace dos::image {
@@ -28,6 +29,7 @@ bool starts(const uint8_t* data, size_t n, const char* sig, size_t k) {
 
 bool is_gzip(const uint8_t* data, size_t n) { return starts(data, n, "\x1f\x8b", 2); }
 bool is_xz(const uint8_t* data, size_t n) { return starts(data, n, "\xfd" "7zXZ\0", 6); }
+bool is_7z(const uint8_t* data, size_t n) { return starts(data, n, "7z\xbc\xaf\x27\x1c", 6); }
 
 // What a compressed stream says it unpacks to: xz's index, or gzip's
 // trailer (the last member's size, modulo 4 GiB: never more than the whole).
@@ -133,6 +135,8 @@ class ArchiveMembers : public Members {
 // damaged).
 std::unique_ptr<Members> open_members(const uint8_t* data, size_t n, bool own, Result& r) {
   if (own && is_xz(data, n)) return xz_members(data, n, r);
+  if (own && is_7z(data, n))
+    if (std::unique_ptr<Members> m = seven_zip_members(data, n, r); m || r != Result::not_mine) return m;
   Archive a = open_archive(data, n, r);
   if (!a) return nullptr;
   return std::make_unique<ArchiveMembers>(std::move(a), data, n);
