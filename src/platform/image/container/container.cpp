@@ -129,11 +129,14 @@ class ArchiveMembers : public Members {
   archive_entry* e_ = nullptr;
 };
 
+bool own_readers = true;
+
 // The container's members: through its own reader when it has one and
 // own is set, else through libarchive; null when they cannot be opened,
 // and then r says why (a library could not be loaded, or the bytes are
 // damaged).
 std::unique_ptr<Members> open_members(const uint8_t* data, size_t n, bool own, Result& r) {
+  own = own && own_readers;
   if (own && is_xz(data, n)) return xz_members(data, n, r);
   if (own && is_7z(data, n))
     if (std::unique_ptr<Members> m = seven_zip_members(data, n, r); m || r != Result::not_mine) return m;
@@ -265,7 +268,7 @@ bool is_stream(const uint8_t* data, size_t n) {
 
 bool is_container(const uint8_t* data, size_t n) {
   return is_stream(data, n) || starts(data, n, "PK\x03\x04", 4) || starts(data, n, "PK\x05\x06", 4) ||
-         starts(data, n, "7z\xbc\xaf\x27\x1c", 6);
+         is_7z(data, n);
 }
 
 const char* container_kind(const uint8_t* data, size_t n) {
@@ -273,9 +276,11 @@ const char* container_kind(const uint8_t* data, size_t n) {
   if (is_xz(data, n)) return "xz";
   if (starts(data, n, "BZh", 3)) return "bzip2";
   if (starts(data, n, "PK\x03\x04", 4) || starts(data, n, "PK\x05\x06", 4)) return "zip";
-  if (starts(data, n, "7z\xbc\xaf\x27\x1c", 6)) return "7z";
+  if (is_7z(data, n)) return "7z";
   return nullptr;
 }
+
+void use_own_readers(bool on) { own_readers = on; }
 
 Result unpack_container(const uint8_t* data, size_t n, Raw& out, const MemberDisk& as_disk) {
   out = Raw{};

@@ -62,9 +62,11 @@ std::vector<bool> bools(Reader& r, size_t n) {
   return v;
 }
 
+// Which of n things are there; each that is takes 4 bytes after this.
 std::vector<bool> defined(Reader& r, size_t n) {
-  if (r.u8()) return std::vector<bool>(r.ok() ? n : 0, true);
-  return bools(r, n);
+  if (!r.u8()) return bools(r, n);
+  if (n > r.left() / 4) fail(r);
+  return std::vector<bool>(r.ok() ? n : 0, true);
 }
 
 // n digests, of which set says which are there.
