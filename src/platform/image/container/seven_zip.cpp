@@ -86,8 +86,8 @@ namespace {
 
 class SevenZipMembers : public Members {
  public:
-  SevenZipMembers(const uint8_t* data, size_t n, SevenZipArchive archive)
-      : archive_(std::move(archive)), decoder_(data, n) {}
+  SevenZipMembers(const uint8_t* data, SevenZipArchive archive)
+      : archive_(std::move(archive)), decoder_(data) {}
 
   bool next(std::string& name, uint64_t& claim) override {
     while (++at_ < archive_.files.size() && !archive_.files[at_].regular) {
@@ -125,7 +125,7 @@ std::unique_ptr<Members> seven_zip_members(const uint8_t* data, size_t n, Result
   if (!lzma_load()) return r = Result::needs_liblzma, nullptr;
   SevenZipArchive archive;
   if (!read_seven_zip(data, n, archive)) return r = Result::not_mine, nullptr;
-  return std::make_unique<SevenZipMembers>(data, n, std::move(archive));
+  return std::make_unique<SevenZipMembers>(data, std::move(archive));
 }
 
 }  // namespace dos::image

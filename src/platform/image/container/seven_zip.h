@@ -48,12 +48,13 @@ struct SevenZipArchive {
 // not of the kind read here (or damaged), for libarchive.
 bool read_seven_zip(const uint8_t* data, size_t n, SevenZipArchive& out);
 
-// The bytes of a folder from `from` on, into out (all of it): false when
-// they cannot be decoded. A decoder of the folder, kept between calls for
-// the folder's bytes in order.
+// A folder's decoder, kept between reads of its bytes in order: read gives
+// size bytes of the folder from `from` on (starting the folder again when
+// it is another, or `from` lies behind), false when they cannot be
+// decoded.
 class SevenZipDecoder {
  public:
-  SevenZipDecoder(const uint8_t* data, size_t n) : data_(data), n_(n) {}
+  explicit SevenZipDecoder(const uint8_t* data) : data_(data) {}
   ~SevenZipDecoder();
   SevenZipDecoder(const SevenZipDecoder&) = delete;
   SevenZipDecoder& operator=(const SevenZipDecoder&) = delete;
@@ -63,8 +64,7 @@ class SevenZipDecoder {
   bool start(const SevenZipFolder& f);
   bool decode(uint8_t* out, size_t size);
 
-  const uint8_t* data_;
-  size_t n_;
+  const uint8_t* data_;  // the archive, whose folders' packed streams lie in it
   void* stream_ = nullptr;  // the lzma_stream
   size_t folder_ = SIZE_MAX;
   uint64_t at_ = 0;

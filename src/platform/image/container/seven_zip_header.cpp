@@ -352,7 +352,7 @@ bool read_seven_zip(const uint8_t* data, size_t n, SevenZipArchive& out) {
   streams(r, s, n);
   if (!r.ok() || s.folders.size() != 1 || s.folders[0].size > kMaxHeader || !s.folders[0].crc_set) return false;
   std::vector<uint8_t> plain(size_t(s.folders[0].size));
-  SevenZipDecoder d(data, n);
+  SevenZipDecoder d(data);
   if (!d.read(s.folders[0], 0, 0, plain.data(), plain.size()) ||
       lzma_crc32(plain.data(), plain.size(), 0) != s.folders[0].crc)
     return false;
