@@ -1,7 +1,7 @@
 // Every block is given 16 bytes after a header that says where it came
 // from. A block of 1 MiB or more is mapped on its own, its length rounded
 // up to 2 MiB and 2 MiB more, and given from the first 2 MiB boundary past
-// the mapping's start, which is asked to be backed by huge pages
+// the mapping's start, from which on it is asked to be backed by huge pages
 // (MADV_HUGEPAGE: advice, which a system without them ignores); a smaller
 // one comes from malloc.
 #include "platform/image/container/lzma_window.h"
@@ -37,7 +37,10 @@ void* allocate(void*, size_t count, size_t size) {
   void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (base == MAP_FAILED) return nullptr;
   uintptr_t at = (uintptr_t(base) + kHuge) & ~uintptr_t(kHuge - 1);
-  madvise(reinterpret_cast<void*>(at), length - kHuge, MADV_HUGEPAGE);
+  // Past 2 MiB, not the last 2 MiB, of which a decoder writes the last
+  // byte at its start: a whole huge page would be zeroed for that byte.
+  size_t rounded = length - kHuge;
+  madvise(reinterpret_cast<void*>(at), rounded > kHuge ? rounded - kHuge : rounded, MADV_HUGEPAGE);
   auto* h = reinterpret_cast<Header*>(at) - 1;
   *h = Header{base, length};
   return h + 1;
