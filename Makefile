@@ -16,7 +16,7 @@ CLANG_RT    := $(if $(CLANG_MAJOR),libclang-rt-$(CLANG_MAJOR)-dev,libclang-rt-de
 
 # Debian packages, by what needs them. The program (both programs, built
 # and run): every target needs these.
-DEPS       := cmake ninja-build g++ pkgconf libncurses-dev libarchive-dev \
+DEPS       := cmake ninja-build g++ pkgconf libncurses-dev libarchive-dev liblzma-dev \
               libcairo2-dev libfontconfig-dev zlib1g-dev libpaper-dev fonts-dejavu-core
 # The tests' own: GoogleTest, and the real tools they make disks and check
 # pages with.
@@ -28,7 +28,7 @@ DEPS_CHECK += chromium-headless-shell
 # The fuzzers' compiler and its runtime.
 DEPS_FUZZ  := clang $(CLANG_RT)
 # The benchmarks' library and the peers they are measured against.
-DEPS_BENCH := libbenchmark-dev mtools libdsk-utils zip unzip xz-utils poppler-utils ncurses-bin cc1541 hfsutils
+DEPS_BENCH := libbenchmark-dev mtools libdsk-utils zip unzip xz-utils p7zip-full poppler-utils ncurses-bin cc1541 hfsutils
 # What makes and checks the Debian package (its build dependencies come
 # from debian/control).
 DEPS_DEB   := dpkg-dev debhelper lintian

@@ -8,14 +8,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "spawn.h"
+#include "paired.h"
 
 namespace {
 
@@ -48,39 +46,16 @@ struct Case {
 
 std::vector<Case> cases;
 
-double seconds_of(const std::vector<std::string>& args, bool* ok) {
-  auto t0 = std::chrono::steady_clock::now();
-  *ok = run(args) == 0 && *ok;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 // Each iteration starts /bin/true and the program one after the other, so
 // both meet the same load of the machine, first the one and then the other
 // in turn; the time reported is the program's.
 void BM_Start(benchmark::State& state, Case* c) {
   bool ok = true;
   for (auto _ : state) {
-    bool peer_first = c->ours.size() % 2 == 0;
-    if (peer_first) c->peer.push_back(seconds_of(c->peer_args, &ok));
-    c->ours.push_back(seconds_of(c->args, &ok));
-    if (!peer_first) c->peer.push_back(seconds_of(c->peer_args, &ok));
+    time_pair({c->args}, {c->peer_args}, c->ours, c->peer, &ok);
     state.SetIterationTime(c->ours.back());
   }
   if (!ok) state.SkipWithError("a start failed");
-}
-
-// The value a fraction q of the starts took no longer than.
-double quantile(std::vector<double> v, double q) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[size_t(double(v.size() - 1) * q)];
-}
-
-// Each start of the program over the start of its peer beside it.
-std::vector<double> paired_ratios(const Case& c) {
-  std::vector<double> r;
-  for (size_t i = 0; i < c.ours.size() && i < c.peer.size(); i++)
-    if (c.peer[i] > 0) r.push_back(c.ours[i] / c.peer[i]);
-  return r;
 }
 
 }  // namespace
@@ -113,7 +88,7 @@ int main(int argc, char** argv) {
   // and the ratio of the fastest tenths: what a start costs on a machine
   // that does nothing else.
   for (const Case& c : cases) {
-    double ratio = quantile(paired_ratios(c), 0.5);
+    double ratio = quantile(paired_ratios(c.ours, c.peer), 0.5);
     double ours = quantile(c.ours, 0.5), peer = quantile(c.peer, 0.5);
     double ours10 = quantile(c.ours, 0.1), peer10 = quantile(c.peer, 0.1);
     if (ratio > 0 && peer10 > 0)

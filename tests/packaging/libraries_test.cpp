@@ -1,5 +1,6 @@
-// libarchive is opened only when a container is met, zlib only when an MFI
-// image is, ncurses only when a terminal is drawn on: with a libarchive.so.13,
+// libarchive is opened only when a container is met (liblzma, for an xz
+// stream or a 7z archive, below), zlib only when an MFI image is, ncurses
+// only when a terminal is drawn on: with a libarchive.so.13,
 // a libz.so.1 and a libncursesw.so.6 that cannot be loaded first on the
 // library path, a raw image still gives its sleeve (so nothing loaded them
 // at the start), and a gzip image and an MFI image are refused with the
@@ -75,6 +76,65 @@ TEST(Libraries, ALibraryThatCannotBeLoadedIsBlamedOnlyOnTheDiskThatNeedsIt) {
   EXPECT_NE(r.err.find("bad.imd: an ImageDisk image too damaged to give a disk\n"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("bad.imd: unpacking"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("d.img: "), std::string::npos) << r.err;  // the raw image gives its sleeve
+}
+
+// An xz image and a 7z archive of the common kind are read through
+// liblzma alone: with libarchive unloadable each still gives the raw
+// image's sleeve, and only what liblzma's readers pass on (here one of two
+// xz streams, a 7z of PPMd) needs libarchive. With liblzma unloadable both
+// are refused, naming liblzma, and the raw image after them in the same
+// run is not blamed.
+TEST(Libraries, XzAnd7zImagesNeedLiblzmaAlone) {
+  Tree t;
+  std::string img = t / "disk.img";
+  run("mformat -C -f 1440 -v LOADER -i " + q(img) + " ::");
+  run("mcopy -i " + q(img) + " " + q(host_file(t, "README.TXT", 452, "1991-04-09 12:34:56")) + " ::/");
+  t.dir("no_archive");
+  write_file(t / "no_archive/libarchive.so.13", "not a shared library\n");
+  t.dir("no_lzma");
+  write_file(t / "no_lzma/liblzma.so.5", "not a shared library\n");
+  struct Case {
+    const char* file;
+    const char* command;  // run in the folder, makes the file of disk.img
+    bool own;             // read without libarchive
+  } cases[] = {
+      {"disk.img.xz", "xz -k disk.img", true},
+      {"two.img.xz", "head -c 700000 disk.img | xz -c > two.img.xz && tail -c +700001 disk.img | xz -c >> two.img.xz",
+       false},
+      {"disk.7z", "7z a -bd -bso0 disk.7z disk.img", true},
+      {"bcj.7z", "7z a -bd -bso0 -m0=BCJ -m1=LZMA bcj.7z disk.img", true},
+      {"ppmd.7z", "7z a -bd -bso0 -m0=PPMd ppmd.7z disk.img", false},
+  };
+  Result raw = sleeve_of(img);
+  ASSERT_EQ(raw.status, 0) << raw.err;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    run("cd " + q(t.path()) + " && " + c.command);
+    Result r = sleeve_of(t / c.file, {{"LD_LIBRARY_PATH", t / "no_archive"}});
+    if (c.own) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.out, raw.out);
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_NE(r.err.find(std::string(c.file) + ": unpacking it needs libarchive, which cannot be loaded ("),
+                std::string::npos)
+          << r.err;
+    }
+    EXPECT_EQ(sleeve_of(t / c.file).out, raw.out);
+  }
+
+  Command c;
+  c.argv = {FJ_BINARY, "-t", "LOADER", "-o", "-", t / "disk.img.xz", t / "disk.7z", img};
+  c.env = {{"LD_LIBRARY_PATH", t / "no_lzma"}};
+  c.unset_prefixes = {"FLOPPYJACKET_"};
+  Result r = run(c);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, raw.out);  // the raw image's sleeve alone
+  for (const char* file : {"disk.img.xz", "disk.7z"})
+    EXPECT_NE(r.err.find(std::string(file) + ": unpacking it needs liblzma, which cannot be loaded ("), std::string::npos)
+        << r.err;
+  EXPECT_NE(r.err.find("liblzma.so.5"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("disk.img: "), std::string::npos) << r.err;
 }
 
 // The program links the C library alone: each library more costs every

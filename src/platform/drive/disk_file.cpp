@@ -15,6 +15,7 @@
 
 #include "platform/drive/fat_volume.h"
 #include "platform/image/container/archive_loader.h"
+#include "platform/image/container/lzma_loader.h"
 #include "platform/image/container/zlib_loader.h"
 #include "platform/image/image_file.h"
 
@@ -121,6 +122,11 @@ Image open_image(const char* path, int& fd, uint64_t& size, image::Raw& disk, No
       return refuse(why, NoDisk::needs_library,
                     std::string("unpacking it needs libarchive, which cannot be loaded (") +
                         image::archive_load_error() + ")"),
+             Image::none;
+    case image::Result::needs_liblzma:
+      return refuse(why, NoDisk::needs_library,
+                    std::string("unpacking it needs liblzma, which cannot be loaded (") + image::lzma_load_error() +
+                        ")"),
              Image::none;
     case image::Result::needs_zlib:
       return refuse(why, NoDisk::needs_library,

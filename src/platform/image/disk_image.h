@@ -70,6 +70,7 @@ enum class Result {
   unread,     // this format, but in a variant that is not read
   needs_libarchive,  // a container, which libarchive cannot be loaded to unpack
   needs_zlib,        // this format, whose tracks zlib cannot be loaded to inflate
+  needs_liblzma,     // an xz stream or a 7z archive, which liblzma cannot be loaded to unpack
 };
 
 // A file's bytes as a decoder reads them where they lie, a part at a time:

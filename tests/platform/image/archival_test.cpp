@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/image/container/container.h"
 #include "platform/image/sector/copyqm.h"
 #include "platform/drive/fat.h"
 #include "platform/image/image_file.h"
@@ -331,6 +332,114 @@ TEST(Archival, ContainerBoundsAndDamage) {
   EXPECT_EQ(dos::image::decode_image(gz.data(), gz.size(), got), Result::damaged);
   std::vector<uint8_t> plain = load(raw);
   EXPECT_EQ(dos::image::decode_image(plain.data(), plain.size(), got), Result::not_mine);
+}
+
+// Each xz file made of a 360K raw image by the real xz: read by liblzma
+// (one stream, any check, a BCJ filter before LZMA2) or passed on (several
+// streams, padding, a gzip inside, damage), each gives the raw image or is
+// damaged.
+TEST(Archival, XzStreamsGiveWhatTheToolsUnpack) {
+  Tree t;
+  std::string raw = sample_image(t, "mformat -C -f 360 -i %s ::", "raw.img");
+  std::vector<uint8_t> want = load(raw);
+  run("cd " + q(t.path()) + " && head -c 100000 raw.img > a && tail -c +100001 raw.img > b");
+  struct Case {
+    const char* what;
+    const char* command;  // run in the folder, makes d.xz from raw.img
+    bool decoded;
+  } cases[] = {
+      {"one stream", "xz -c raw.img > d.xz", true},
+      {"no check", "xz -c -9e --check=none raw.img > d.xz", true},
+      {"SHA-256", "xz -c --check=sha256 raw.img > d.xz", true},
+      {"x86 BCJ and LZMA2", "xz -c --x86 --lzma2=preset=6 raw.img > d.xz", true},
+      {"delta and LZMA2", "xz -c --delta=dist=2 --lzma2 raw.img > d.xz", true},
+      {"two streams", "xz -c a > d.xz && xz -c b >> d.xz", true},
+      {"stream padding", "xz -c raw.img > d.xz && head -c 8 /dev/zero >> d.xz", true},
+      {"a gzip inside", "gzip -c raw.img | xz -c > d.xz", true},
+      {"an xz inside", "xz -c raw.img | xz -c > d.xz", true},
+      {"cut short", "xz -c raw.img > x && head -c $(( $(stat -c %s x) / 2 )) x > d.xz", false},
+      {"without its index", "xz -c raw.img > x && head -c $(( $(stat -c %s x) - 40 )) x > d.xz", false},
+      {"a byte spoilt", "xz -c raw.img > d.xz && printf '\\377' | dd of=d.xz bs=1 seek=$(( $(stat -c %s d.xz) / 2 )) conv=notrunc 2>/dev/null",
+       false},
+      {"garbage after it", "xz -c raw.img > d.xz && echo garbage >> d.xz", false},
+      {"an empty stream", "xz -c < /dev/null > d.xz", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    run("cd " + q(t.path()) + " && rm -f d.xz && " + c.command);
+    Raw got;
+    Result r = decode_file(t / "d.xz", got);
+    expect_sane(r, got);
+    EXPECT_EQ(r, c.decoded ? Result::decoded : Result::damaged);
+    if (c.decoded) {
+      EXPECT_TRUE(got.bytes == want) << got.bytes.size();
+    }
+  }
+}
+
+// Every archive, whole or damaged, gives through the containers' own
+// readers exactly what libarchive alone gives: the same result, the same
+// disk. The 7z archives are 7-Zip's own, of each method and filter, of one
+// file and of several (solid or not, with a directory and an empty file),
+// and each spoilt where a reader could go wrong.
+TEST(Archival, OwnReadersGiveWhatLibarchiveGives) {
+  Tree t;
+  std::string raw = sample_image(t, "mformat -C -f 360 -i %s ::", "R.IMA");
+  run("cd " + q(t.path()) + " && cp R.IMA B.IMA && echo notes > N.TXT && mkdir D && touch E.TXT");
+  // Spoils byte AT (a shell expression of the file's size S) of f.
+  auto spoil = [](const std::string& at) {
+    return " && S=$(stat -c %s f) && printf '\\125' | dd of=f bs=1 seek=$((" + at + ")) conv=notrunc 2>/dev/null";
+  };
+  // 7-Zip with these options, over these files, into f.
+  auto seven = [](const std::string& options, const std::string& files = "R.IMA") {
+    return "7z a -bd -bso0 " + options + " f.7z " + files + " && mv f.7z f";
+  };
+  const std::string one = seven(""), several = seven("", "N.TXT B.IMA R.IMA D E.TXT");
+  struct Case {
+    const char* what;
+    std::string command;  // run in the folder, makes f
+  } cases[] = {
+      {"LZMA2", one},
+      {"LZMA", seven("-m0=LZMA")},
+      {"LZMA2 and BCJ", seven("-mf=BCJ")},
+      {"LZMA and BCJ", seven("-m0=BCJ -m1=LZMA")},
+      {"BCJ after LZMA", seven("-m0=LZMA -m1=BCJ")},
+      {"delta of 1", seven("-m0=Delta:1 -m1=LZMA2")},
+      {"delta of 4", seven("-m0=Delta:4 -m1=LZMA2")},
+      {"ARM64", seven("-m0=ARM64 -m1=LZMA2")},
+      {"a plain header", seven("-mhc=off")},
+      {"stored", seven("-mx0")},
+      {"PPMd", seven("-m0=PPMd")},
+      {"encrypted", seven("-pSECRET")},
+      {"several, solid", several},
+      {"several, not solid", seven("-ms=off", "N.TXT B.IMA R.IMA D E.TXT")},
+      {"cut in half", one + " && head -c $(( $(stat -c %s f) / 2 )) f > g && mv g f"},
+      {"its header cut short", one + " && head -c $(( $(stat -c %s f) - 10 )) f > g && mv g f"},
+      {"a packed byte spoilt", one + spoil("S / 3")},
+      {"a byte of the packed header spoilt", one + spoil("S - 20")},
+      {"a byte of a plain header spoilt", seven("-mhc=off") + spoil("S - 30")},
+      {"the start header spoilt", one + spoil("14")},
+      {"a member's bytes spoilt", several + spoil("S / 2")},
+      {"garbage after it", one + " && echo garbage >> f"},
+      {"an xz stream", "xz -c R.IMA > f"},
+      {"an xz stream spoilt", "xz -c R.IMA > f" + spoil("S / 2")},
+      {"two xz streams", "head -c 1000 R.IMA | xz -c > f && tail -c +1001 R.IMA | xz -c >> f"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    run("cd " + q(t.path()) + " && rm -f f && " + c.command);
+    ASSERT_TRUE(exists(t / "f"));
+    std::vector<uint8_t> b = load(t / "f");
+    Raw own, alone;
+    Result r = dos::image::decode_image(b.data(), b.size(), own, dos::holds_volume);
+    dos::image::use_own_readers(false);
+    Result want = dos::image::decode_image(b.data(), b.size(), alone, dos::holds_volume);
+    dos::image::use_own_readers(true);
+    expect_sane(r, own);
+    EXPECT_EQ(r, want);
+    EXPECT_TRUE(own.bytes == alone.bytes) << own.bytes.size() << " " << alone.bytes.size();
+    EXPECT_EQ(own.format, alone.format);
+  }
 }
 
 }  // namespace

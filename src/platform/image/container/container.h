@@ -26,6 +26,11 @@ const char* container_kind(const uint8_t* data, size_t n);
 // disk is one to choose among several members.
 using MemberDisk = std::function<Result(std::vector<uint8_t>& bytes, Raw& disk, bool* wanted)>;
 
+// Whether an xz stream and a 7z archive are read by the containers' own
+// readers (the default), which pass on to libarchive what they do not
+// read, or by libarchive alone, as the tests read them to compare the two.
+void use_own_readers(bool on);
+
 // The most members of an archive looked at; the rest are passed over.
 constexpr size_t kMaxMembers = 4096;
 
