@@ -1,11 +1,13 @@
-// The DOS disk calls over the drive table. A directory search keeps its
-// entries in a search slot; the record's reserved bytes name the slot, so a
-// search goes on from where it stood whatever other searches ran meanwhile.
+// The DOS disk calls over the drive table. A directory search holds its
+// directory's entries as the drive keeps them, read in place, in a search
+// slot; the record's reserved bytes name the slot, so a search goes on from
+// where it stood whatever other searches ran meanwhile.
 #include <unistd.h>
 
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,8 +28,13 @@ constexpr uint32_t kMagic = 0x53464a46;  // "FJFS"
 struct Search {
   bool live = false;
   uint32_t serial = 0;
-  std::vector<DirEntry> entries;  // what is left to return, in order
-  size_t next = 0;
+  std::shared_ptr<const Entries> entries;
+  size_t next = 0;  // the next entry the search returns, or the end
+  char pattern[11];  // the name and extension template
+  bool every = false;  // the template matches every name
+  uint8_t hide = 0;    // attribute bits of the entries left out
+  bool with_label = false;  // the label comes first
+  DirEntry label;
 };
 
 struct Handle {
@@ -75,7 +82,9 @@ Search* running(const ffblk* ff, uint32_t& slot) {
 }
 
 void give_back(uint32_t slot) {
-  searches().slots[slot].live = false;
+  Search& s = searches().slots[slot];
+  s.live = false;
+  s.entries.reset();  // the drive may read its next directory into them
   searches().spare.push_back(slot);
 }
 
@@ -136,9 +145,14 @@ void make_template(std::string_view pattern, char t[11]) {
   }
 }
 
-bool matches(const char t[11], const char* name) {
+// Whether a template matches every name.
+bool every_name(const char t[11]) {
   bool all = true;
   for (int i = 0; i < 11; ++i) all = all && t[i] == '?';
+  return all;
+}
+
+bool matches(const char t[11], bool all, const char* name) {
   if (all || name[0] == '.') return all;
   char n[11];
   std::memset(n, ' ', 11);
@@ -159,7 +173,7 @@ bool matches(const char t[11], const char* name) {
 std::string found_long;
 bool found_with_date = true;
 
-void fill(ffblk* ff, const DirEntry& e) {
+void fill(ffblk* ff, const EntryRef& e) {
   ff->ff_attrib = e.attrib;
   ff->ff_ftime = e.ftime;
   ff->ff_fdate = e.fdate;
@@ -167,6 +181,16 @@ void fill(ffblk* ff, const DirEntry& e) {
   std::memcpy(ff->ff_name, e.name, sizeof ff->ff_name);
   found_long = e.long_name;
   found_with_date = e.dated;
+}
+
+// The search's next entry from at on that it returns, or the end.
+void skip_to_match(Search& s, size_t at) {
+  size_t n = s.entries->size();
+  for (; at < n; ++at) {
+    EntryRef e = s.entries->at(at);
+    if (!(e.attrib & (s.hide | FA_LABEL)) && matches(s.pattern, s.every, e.name)) break;
+  }
+  s.next = at;
 }
 
 // Drive number as getcurdir and getdfree count them: 0 current, 1 = A.
@@ -286,11 +310,15 @@ int findfirst(const char* pattern, ffblk* ff, int attrib) {
     DirPath dir;
     if (where.empty()) {
       d = slot ? slot_drive(*slot) : nullptr;
-      listed = d && d->list_near(slot->cwd, &s.entries, cwd_hint[drive]);
+      s.entries = d ? d->entries_near(slot->cwd, cwd_hint[drive]) : nullptr;
       if (d) hint_from[drive] = d;
+      listed = s.entries != nullptr;
       root = listed && slot->cwd.empty();
-    } else {
-      listed = resolve_dir(where, drive, dir) && (d = drive_at(drive))->list(dir, s.entries);
+    } else if (resolve_dir(where, drive, dir)) {
+      d = drive_at(drive);
+      uint64_t none = 0;  // from the root, as list() goes
+      s.entries = d->entries_near(dir, none);
+      listed = s.entries != nullptr;
       root = listed && dir.empty();
     }
   }
@@ -298,21 +326,15 @@ int findfirst(const char* pattern, ffblk* ff, int attrib) {
     give_back(i);
     return -1;
   }
-  char t[11];
-  make_template(wild, t);
+  make_template(wild, s.pattern);
+  s.every = every_name(s.pattern);
   // Hidden, system and directory entries only when asked for; the label,
   // first in the root, too.
-  uint8_t hide = static_cast<uint8_t>((FA_HIDDEN | FA_SYSTEM | FA_DIREC) & ~attrib);
-  DirEntry label;
-  bool with_label = (attrib & FA_LABEL) && root && d->label_entry(label) && matches(t, label.name);
-  size_t kept = 0;
-  for (const DirEntry& e : s.entries)
-    if (!(e.attrib & (hide | FA_LABEL)) && matches(t, e.name)) s.entries[kept++] = e;
-  s.entries.resize(kept);
-  if (with_label) s.entries.insert(s.entries.begin(), std::move(label));
+  s.hide = static_cast<uint8_t>((FA_HIDDEN | FA_SYSTEM | FA_DIREC) & ~attrib);
+  s.with_label = (attrib & FA_LABEL) && root && d->label_entry(s.label) && matches(s.pattern, s.every, s.label.name);
+  skip_to_match(s, 0);
   s.live = true;
   s.serial = ++all.serial;
-  s.next = 0;
   Handle h{kMagic, i, s.serial};
   std::memcpy(ff->ff_reserved, &h, sizeof h);
   return findnext(ff);
@@ -322,12 +344,18 @@ int findnext(ffblk* ff) {
   uint32_t i;
   Search* s = running(ff, i);
   if (!s) return -1;
-  if (s->next >= s->entries.size()) {
+  if (s->with_label) {
+    const DirEntry& l = s->label;
+    fill(ff, {l.name, l.attrib, l.ftime, l.fdate, l.fsize, l.long_name, l.dated});
+    s->with_label = false;
+  } else if (s->next < s->entries->size()) {
+    fill(ff, s->entries->at(s->next));
+    skip_to_match(*s, s->next + 1);
+  } else {
     give_back(i);
     return -1;
   }
-  fill(ff, s->entries[s->next++]);
-  if (s->next == s->entries.size()) give_back(i);  // nothing left: free the slot
+  if (s->next == s->entries->size()) give_back(i);  // nothing left: free the slot
   return 0;
 }
 

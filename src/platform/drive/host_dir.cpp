@@ -68,6 +68,7 @@ class HostVolume : public Volume {
     return list_near(dir, &out, hint);
   }
   bool list_near(const DirPath& dir, std::vector<DirEntry>* out, uint64_t& hint) override;
+  std::shared_ptr<const Entries> entries_near(const DirPath& dir, uint64_t& hint) override;
   int error() const override { return error_; }
   bool free_space(dfree& out) override;
   std::unique_ptr<NewFile> create_file(const DirPath& dir, const char* name) override;
@@ -89,12 +90,25 @@ class HostVolume : public Volume {
     ino_t ino;
   };
   // One directory as read: its entries, and its host path below the root
-  // ("" for the root, else "/a/b"), which only get() fills in.
-  struct Listing {
+  // ("" for the root, else "/a/b"), which only get() fills in. A search
+  // that holds it reads it in place; the level then reads its next
+  // directory into another.
+  struct Listing final : Entries {
     std::string host;
     DirEntry self{};
+    bool dots = false;  // a subdirectory's: "." and ".." come first
+    char dot_names[2][13];  // their names, written over self's
     std::vector<Item> items;
     std::string names;  // host names, each NUL-terminated
+    size_t size() const override { return items.size() + (dots ? 2 : 0); }
+    EntryRef at(size_t i) const override {
+      if (dots) {
+        if (i < 2) return {dot_names[i], self.attrib, self.ftime, self.fdate, self.fsize, {}, true};
+        i -= 2;
+      }
+      const Item& it = items[i];
+      return {it.name, it.attrib, it.ftime, it.fdate, it.fsize, {names.data() + it.host, it.host_size}, true};
+    }
   };
   struct Level {
     uint64_t token = 0;
@@ -104,7 +118,7 @@ class HostVolume : public Volume {
     std::string name;       // the short name ("" for the root)
     std::string host_name;  // the name in the parent directory
     bool listed = false;    // listing holds the directory's entries
-    Listing listing;
+    std::shared_ptr<Listing> listing;
   };
   static constexpr size_t kNone = static_cast<size_t>(-1);
   static DirEntry entry_of(const Item& it) {
@@ -117,6 +131,7 @@ class HostVolume : public Volume {
     return e;
   }
 
+  static Listing& own_listing(Level& l);
   Listing* get(const DirPath& dir, size_t depth);
   int open_dir(const std::string& host) const;
   size_t reach(const DirPath& dir, uint64_t hint);
@@ -171,8 +186,15 @@ int HostVolume::open_dir(const std::string& host) const {
   return fd;
 }
 
+// The level's listing, to be read anew: a new one while a search still
+// holds the old, which keeps its entries.
+HostVolume::Listing& HostVolume::own_listing(Level& l) {
+  if (!l.listing || l.listing.use_count() > 1) l.listing = std::make_shared<Listing>();
+  return *l.listing;
+}
+
 bool HostVolume::read(Level& l) {
-  Listing& li = l.listing;
+  Listing& li = own_listing(l);
   li.items.clear();
   li.names.clear();
   struct stat st;
@@ -367,8 +389,10 @@ bool HostVolume::open_root() {
   // The root lists no "." of its own, so its time is not needed (and the
   // zone is not read for a drive whose entries no pass lists).
   struct stat st;
-  l.listing.self = DirEntry{};
-  l.listing.self.attrib = FA_DIREC;
+  Listing& li = own_listing(l);
+  li.self = DirEntry{};
+  li.self.attrib = FA_DIREC;
+  li.dots = false;
   if (::fstat(l.fd, &st) == 0) {
     l.dev = st.st_dev;
     l.ino = st.st_ino;
@@ -400,7 +424,7 @@ bool HostVolume::list_root() {
 bool HostVolume::enter(size_t parent, const std::string& name) {
   if (parent == 0 && !list_root()) return false;
   if (chain_.size() < parent + 2) chain_.resize(parent + 2);
-  const std::vector<Item>& items = chain_[parent].listing.items;
+  const std::vector<Item>& items = chain_[parent].listing->items;
   auto it = std::lower_bound(items.begin(), items.end(), name,
                              [](const Item& i, const std::string& n) { return std::strcmp(i.name, n.c_str()) < 0; });
   if (it == items.end() || name != it->name || !(it->attrib & FA_DIREC)) return false;
@@ -408,10 +432,16 @@ bool HostVolume::enter(size_t parent, const std::string& name) {
   cut(parent + 1);
   Level& l = chain_[parent + 1];
   l.name = name;
-  l.host_name = chain_[parent].listing.names.c_str() + it->host;
+  l.host_name = chain_[parent].listing->names.c_str() + it->host;
   l.dev = it->dev;
   l.ino = it->ino;
-  l.listing.self = entry_of(*it);
+  Listing& li = own_listing(l);
+  li.self = entry_of(*it);
+  li.dots = true;
+  for (int k = 0; k < 2; ++k) {
+    std::memcpy(li.dot_names[k], li.self.name, 13);
+    std::strcpy(li.dot_names[k], k ? ".." : ".");
+  }
   make_room(parent, parent + 1);
   l.fd = ::openat(chain_[parent].fd, l.host_name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (l.fd < 0) {
@@ -459,7 +489,7 @@ HostVolume::Listing* HostVolume::get(const DirPath& dir, size_t depth) {
   DirPath part(dir.begin(), dir.begin() + static_cast<std::ptrdiff_t>(depth));
   size_t at = reach(part, 0);
   if (at == kNone || (at == 0 && !list_root())) return nullptr;
-  Listing& l = chain_[at].listing;
+  Listing& l = *chain_[at].listing;
   l.host.clear();
   for (size_t k = 1; k <= at; ++k) {
     l.host += '/';
@@ -476,7 +506,7 @@ bool HostVolume::list_near(const DirPath& dir, std::vector<DirEntry>* out, uint6
   }
   hint = chain_[at].token;
   if (!out) return true;
-  const Listing& l = chain_[at].listing;
+  const Listing& l = *chain_[at].listing;
   out->clear();
   if (!dir.empty()) {
     DirEntry dot = l.self;
@@ -491,6 +521,14 @@ bool HostVolume::list_near(const DirPath& dir, std::vector<DirEntry>* out, uint6
     e.long_name.assign(l.names.data() + it.host, it.host_size);
   }
   return true;
+}
+
+std::shared_ptr<const Entries> HostVolume::entries_near(const DirPath& dir, uint64_t& hint) {
+  if (!list_near(dir, nullptr, hint) || (dir.empty() && !list_root())) {
+    hint = 0;
+    return nullptr;
+  }
+  return chain_[dir.size()].listing;
 }
 
 bool HostVolume::free_space(dfree& out) {

@@ -32,6 +32,27 @@ class NewFile {
   virtual const char* in_place() const { return nullptr; }
 };
 
+// The entries of one directory as a volume keeps them, in list()'s order,
+// which a search reads in place for as long as it holds them: nothing of
+// them changes meanwhile.
+class Entries {
+ public:
+  virtual ~Entries() = default;
+  virtual size_t size() const = 0;
+  virtual EntryRef at(size_t i) const = 0;
+};
+
+// Entries that list() gave.
+class ListedEntries final : public Entries {
+ public:
+  std::vector<DirEntry> list;
+  size_t size() const override { return list.size(); }
+  EntryRef at(size_t i) const override {
+    const DirEntry& e = list[i];
+    return {e.name, e.attrib, e.ftime, e.fdate, e.fsize, e.long_name, e.dated};
+  }
+};
+
 class Volume {
  public:
   virtual ~Volume() = default;
@@ -52,6 +73,13 @@ class Volume {
     hint = 0;
     std::vector<DirEntry> scratch;
     return list(dir, out ? *out : scratch);
+  }
+  // As list_near(), the entries as the volume keeps them, or null; a
+  // volume that keeps none gives list()'s.
+  virtual std::shared_ptr<const Entries> entries_near(const DirPath& dir, uint64_t& hint) {
+    auto e = std::make_shared<ListedEntries>();
+    if (!list_near(dir, &e->list, hint)) return nullptr;
+    return e;
   }
   // The host's error number for the last list that failed because the host
   // refused it (a directory that cannot be read in full), else 0.
