@@ -22,7 +22,28 @@ namespace {
 ListFormat format;
 std::string disk_text, title_text;  // UTF-8
 std::vector<std::string> path;      // the directories down to the current one, UTF-8
-std::string text;                   // the disk's rows, or its entries' objects
+// The disk's rows, or its entries' objects: the block being written, and
+// the full ones before it, so that a long list is never copied as it grows.
+std::string text;
+std::vector<std::string> full;
+constexpr size_t kBlock = 1 << 20;
+
+// Starts the next block once this one holds kBlock bytes.
+void next_block() {
+  if (text.size() < kBlock) return;
+  full.push_back(std::move(text));
+  text = std::string();
+  text.reserve(kBlock + 4096);  // an entry more
+}
+
+// The blocks, all of them, for the caller to write out in order.
+std::vector<std::string> take_blocks() {
+  std::vector<std::string> out = std::move(full);
+  full.clear();
+  if (!text.empty()) out.push_back(std::move(text));
+  text.clear();
+  return out;
+}
 
 // Host bytes as UTF-8: a byte that begins no well-formed character (a
 // stray continuation, an overlong form, a surrogate, past U+10FFFF)
@@ -143,6 +164,7 @@ void list_begin(ListFormat f, const char* disk, const char* title) {
   title_text = valid_utf8(dos::cp437_to_utf8(title));
   path.clear();
   text.clear();
+  full.clear();
 }
 
 void list_entry(int depth, const dos::ffblk* ff) {
@@ -193,9 +215,10 @@ void list_entry(int depth, const dos::ffblk* ff) {
       csv_field(text, *f);
     }
     text += "\r\n";
+    next_block();
     return;
   }
-  if (!text.empty()) text += ',';
+  if (!text.empty() || !full.empty()) text += ',';
   text += "{\"path\":";
   json_string(text, where);
   text += ",\"type\":\"";
@@ -212,16 +235,17 @@ void list_entry(int depth, const dos::ffblk* ff) {
   text += ",\"long_name\":";
   json_string(text, long_name);
   text += ",\"attributes\":\"" + attributes + "\"}";
+  next_block();
 }
 
-std::string list_end(const DiskFacts& f) {
-  if (format == ListFormat::csv) return std::move(text);
+std::vector<std::string> list_end(const DiskFacts& f) {
+  if (format == ListFormat::csv) return take_blocks();
   const std::string label = valid_utf8(dos::cp437_to_utf8(f.label)), same_as = valid_utf8(f.same_as);
   const std::string &disk = disk_text, &title = title_text;
   if (format == ListFormat::html) {
-    std::string out = shelf_page_disk(disk_text, title_text, label, f, same_as, text);
-    text.clear();
-    return out;
+    std::string entries;
+    for (const std::string& b : take_blocks()) entries += b;
+    return {shelf_page_disk(disk_text, title_text, label, f, same_as, entries)};
   }
   if (format == ListFormat::disks) {
     std::string out;
@@ -232,7 +256,7 @@ std::string list_end(const DiskFacts& f) {
     out += std::to_string(f.capacity) + ',' + std::to_string(f.free) + ',' + std::to_string(f.count) + ',' +
            std::to_string(f.missing) + ',' + f.sha256 + ',';
     csv_field(out, same_as);
-    return out + "\r\n";
+    return {out + "\r\n"};
   }
   std::string out = "{\"disk\":";
   json_string(out, disk_text);
@@ -249,8 +273,8 @@ std::string list_end(const DiskFacts& f) {
          ",\"sha256\":\"" + f.sha256 + "\",\"same_as\":";
   json_string(out, same_as);
   out += ",\"entries\":[";
-  out += text;
-  out += "]}\n";
-  text.clear();
-  return out;
+  std::vector<std::string> pieces = take_blocks();
+  pieces.insert(pieces.begin(), std::move(out));
+  pieces.emplace_back("]}\n");
+  return pieces;
 }

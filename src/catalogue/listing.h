@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dos/dir.h"
 
@@ -47,5 +48,6 @@ void list_begin(ListFormat format, const char* disk, const char* title);
 // into it, at its depth; with its attributes as letters (RHSVDA).
 void list_entry(int depth, const dos::ffblk* ff);
 // The disk's text, once its walk is over: its CSV rows, its JSON line, its
-// row of the disks, or its section of the page.
-std::string list_end(const DiskFacts& facts);
+// row of the disks, or its section of the page, as pieces to be written
+// out one after the other.
+std::vector<std::string> list_end(const DiskFacts& facts);

@@ -198,8 +198,8 @@ bool list_for(const Options& o, const DiskOfRun& d, const WalkHooks& hooks) {
   f.capacity = uint64_t{dfinfo.df_total} * dfinfo.df_sclus * dfinfo.df_bsec;
   // A disk listed is the one the later copies of it are the same as.
   if (!f.sha256.empty() && f.same_as.empty()) hashed().emplace_back(f.sha256, d.shown);
-  std::string text = list_end(f);
-  dos::fput_bytes(prn_choice, text.data(), text.size());  // CSV's CR LF are its own
+  for (const std::string& piece : list_end(f))
+    dos::fput_bytes(prn_choice, piece.data(), piece.size());  // CSV's CR LF are its own
   restore_drive();
   return true;
 }
