@@ -24,6 +24,10 @@ struct Zone {
   bool arithmetic = true;  // false where local time is not UTC plus an offset
   std::array<Stretch, 8> stretches;
   size_t count = 0, next = 0;
+  // The time packed last, in this zone: files made together share it.
+  bool packed = false;
+  time_t last = 0;
+  uint16_t last_ftime = 0, last_fdate = 0;
 };
 
 constinit Zone zone;
@@ -117,9 +121,7 @@ bool local(time_t t, struct tm& tm) {
   return true;
 }
 
-}  // namespace
-
-void pack_host_time(time_t t, uint16_t& ftime, uint16_t& fdate) {
+void pack(time_t t, uint16_t& ftime, uint16_t& fdate) {
   struct tm tm;
   bool known = local(t, tm);
   if (known ? tm.tm_year < 80 : t < 0) {
@@ -134,6 +136,22 @@ void pack_host_time(time_t t, uint16_t& ftime, uint16_t& fdate) {
   }
   ftime = static_cast<uint16_t>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
   fdate = static_cast<uint16_t>((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+}
+
+}  // namespace
+
+void pack_host_time(time_t t, uint16_t& ftime, uint16_t& fdate) {
+  check_zone();
+  if (zone.packed && t == zone.last) {
+    ftime = zone.last_ftime;
+    fdate = zone.last_fdate;
+    return;
+  }
+  pack(t, ftime, fdate);
+  zone.packed = true;
+  zone.last = t;
+  zone.last_ftime = ftime;
+  zone.last_fdate = fdate;
 }
 
 void forget_host_zone() { zone = Zone{}; }
