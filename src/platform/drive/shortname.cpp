@@ -149,11 +149,25 @@ ShortName tailed(const Form& f, unsigned n) {
   return out;
 }
 
+// Whether every byte of a name is ASCII, eight at a time.
+bool all_ascii(std::string_view host) {
+  uint64_t high = 0;
+  size_t i = 0;
+  for (; i + 8 <= host.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, host.data() + i, 8);
+    high |= w;
+  }
+  for (; i < host.size(); ++i) high |= static_cast<unsigned char>(host[i]);
+  return (high & 0x8080808080808080ull) == 0;
+}
+
 // Whether a name all in ASCII is an 8.3 name once upper-cased, as analyse()
 // would find, and that name; -1 when the name is not all ASCII.
 int ascii_direct(std::string_view host, ShortName& name) {
   size_t len = host.size(), dot = std::string_view::npos;
-  bool ok = len >= 1 && len <= 12;
+  if (len > 12) return all_ascii(host) ? 0 : -1;  // too long for 8.3
+  bool ok = len >= 1;
   for (size_t i = 0; i < len; ++i) {
     unsigned char c = static_cast<unsigned char>(host[i]);
     if (c >= 0x80) return -1;
@@ -241,6 +255,32 @@ class TakenNames {
   std::vector<uint32_t> slots_;
 };
 
+// Indices of host names put in byte order of their names: by the 8 bytes
+// past the prefix they all share, as a big-endian number (NULs past a
+// name's end), and by the whole names where those are equal.
+void sort_by_name(const std::vector<std::string_view>& host, std::vector<size_t>& order) {
+  std::string_view first = host[order[0]];
+  size_t shared = first.size();
+  for (size_t i : order) {
+    std::string_view h = host[i];
+    size_t n = std::min(shared, h.size()), k = 0;
+    while (k < n && h[k] == first[k]) ++k;
+    shared = k;
+  }
+  static std::vector<std::pair<uint64_t, size_t>> keys;
+  keys.resize(order.size());
+  for (size_t j = 0; j < order.size(); ++j) {
+    std::string_view h = host[order[j]];
+    uint64_t w = 0;
+    std::memcpy(&w, h.data() + shared, std::min<size_t>(8, h.size() - shared));
+    keys[j] = {__builtin_bswap64(w), order[j]};
+  }
+  std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : host[a.second] < host[b.second];
+  });
+  for (size_t j = 0; j < order.size(); ++j) order[j] = keys[j].second;
+}
+
 }  // namespace
 
 unsigned char dos_upper(unsigned char c) {
@@ -296,7 +336,7 @@ void assign_short_names(const std::vector<std::string_view>& host, std::vector<S
     }
   }
   if (pending.empty()) return;
-  std::sort(pending.begin(), pending.end(), [&](size_t a, size_t b) { return host[a] < host[b]; });
+  sort_by_name(host, pending);
   next.reset(pending.size());
   for (size_t i : pending) {
     if (ascii[i])
