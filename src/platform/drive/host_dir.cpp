@@ -23,6 +23,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include "base/cp437.h"
 #include "platform/drive/drive.h"
@@ -55,6 +56,38 @@ bool name_before(const char* a, const char* b) {
   std::memcpy(&a1, a + 8, 5);
   std::memcpy(&b1, b + 8, 5);
   return __builtin_bswap64(a1) < __builtin_bswap64(b1);
+}
+
+using Key = std::pair<uint64_t, uint64_t>;
+
+// Sorts keys whose bits above the low 24 of the second word (an index) are
+// distinct: a large directory's by a stable counting pass over each byte
+// of those bits that is not the same in all of them, from the lowest; a
+// small one's with std::sort. scratch is as large as keys after it.
+void sort_keys(std::vector<Key>& keys, std::vector<Key>& scratch) {
+  size_t n = keys.size();
+  if (n < 1024) {
+    std::sort(keys.begin(), keys.end());
+    return;
+  }
+  uint64_t differ[2] = {0, 0};
+  for (const Key& k : keys) {
+    differ[0] |= k.first ^ keys[0].first;
+    differ[1] |= k.second ^ keys[0].second;
+  }
+  differ[1] &= ~uint64_t{0xFFFFFF};
+  scratch.resize(n);
+  for (int word = 1; word >= 0; --word)
+    for (int shift = 0; shift < 64; shift += 8) {
+      if ((differ[word] >> shift & 255) == 0) continue;
+      auto byte = [&](const Key& k) { return ((word ? k.second : k.first) >> shift) & 255; };
+      std::array<size_t, 256> at{};
+      for (const Key& k : keys) ++at[byte(k)];
+      size_t sum = 0;
+      for (size_t& a : at) sum += std::exchange(a, sum);
+      for (const Key& k : keys) scratch[at[byte(k)]++] = k;
+      keys.swap(scratch);
+    }
 }
 
 class HostVolume : public Volume {
@@ -159,7 +192,7 @@ class HostVolume : public Volume {
   // Scratch reused by read().
   std::vector<std::string_view> views_;
   std::vector<ShortName> shorts_;
-  std::vector<std::pair<uint64_t, uint64_t>> keys_;
+  std::vector<Key> keys_, sorted_;
 };
 
 // Opens a directory below the root, one component at a time, refusing
@@ -270,7 +303,7 @@ bool HostVolume::read(Level& l) {
     std::memcpy(&a1, li.items[i].name + 8, 5);
     keys_[i] = {__builtin_bswap64(a0), __builtin_bswap64(a1) | i};
   }
-  std::sort(keys_.begin(), keys_.end());
+  sort_keys(keys_, sorted_);
   // Item i goes where its key went, along each cycle of the order; a key's
   // first word, no longer needed, marks the places filled.
   for (auto& k : keys_) k.first = 0;
