@@ -186,6 +186,36 @@ TEST_F(DiskTest, SearchesInterleave) {
   EXPECT_NE(dos::findnext(&garbage), 0);
 }
 
+// A search left midway goes on with the entries its directory had when it
+// began, long names and all, though the drive has since read a sibling of
+// that directory at the same depth, been refreshed and seen the directory
+// change.
+TEST_F(DiskTest, SearchKeepsItsEntriesWhileTheDriveReadsOthers) {
+  fjtest::Tree t;
+  t.dir("one");
+  for (const char* name : {"Alpha file.txt", "Beta file.txt", "Gamma file.txt"}) t.file(std::string("one/") + name, 3);
+  t.dir("two");
+  t.file("two/Delta file.txt", 4);
+  dos::mount(0, dos::open_host_directory(t.root().c_str()));
+  dos::setdisk(0);
+  ASSERT_EQ(dos::chdir("ONE"), 0);
+  dos::ffblk kept;
+  ASSERT_EQ(dos::findfirst("*.*", &kept, 0), 0);
+  EXPECT_STREQ(kept.ff_name, "ALPHAF~1.TXT");
+  ASSERT_EQ(dos::chdir(".."), 0);
+  ASSERT_EQ(dos::chdir("TWO"), 0);
+  std::vector<Found> two = search("*.*", 0);
+  ASSERT_EQ(two.size(), 1u);
+  EXPECT_EQ(two[0].long_name, "Delta file.txt");
+  dos::setdisk(0);  // the drive forgets what it read
+  ASSERT_EQ(::unlink(t.path("one/Gamma file.txt").c_str()), 0);
+  t.file("one/Epsilon file.txt", 5);
+  EXPECT_EQ(names(search("A:\\ONE\\*.*", 0)), (std::vector<std::string>{"ALPHAF~1.TXT", "BETAFI~1.TXT", "EPSILO~1.TXT"}));
+  std::vector<std::string> rest;
+  while (dos::findnext(&kept) == 0) rest.push_back(std::string(kept.ff_name) + " " + dos::found_long_name());
+  EXPECT_EQ(rest, (std::vector<std::string>{"BETAFI~1.TXT Beta file.txt", "GAMMAF~1.TXT Gamma file.txt"}));
+}
+
 TEST_F(DiskTest, EachDriveKeepsItsCurrentDirectory) {
   EXPECT_EQ(dos::getdisk(), 2);
   dos::setdisk(0);
