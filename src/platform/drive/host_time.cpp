@@ -24,10 +24,14 @@ struct Zone {
   bool arithmetic = true;  // false where local time is not UTC plus an offset
   std::array<Stretch, 8> stretches;
   size_t count = 0, next = 0;
-  // The time packed last, in this zone: files made together share it.
-  bool packed = false;
-  time_t last = 0;
-  uint16_t last_ftime = 0, last_fdate = 0;
+  // Times packed lately in this zone, each in the place of its second's
+  // low bits: files made together share a few seconds.
+  struct Packed {
+    bool known = false;
+    time_t t = 0;
+    uint16_t ftime = 0, fdate = 0;
+  };
+  std::array<Packed, 16> packed;
 };
 
 constinit Zone zone;
@@ -142,16 +146,15 @@ void pack(time_t t, uint16_t& ftime, uint16_t& fdate) {
 
 void pack_host_time(time_t t, uint16_t& ftime, uint16_t& fdate) {
   check_zone();
-  if (zone.packed && t == zone.last) {
-    ftime = zone.last_ftime;
-    fdate = zone.last_fdate;
+  Zone::Packed& p = zone.packed[static_cast<size_t>(t) % zone.packed.size()];
+  if (p.known && p.t == t) {
+    ftime = p.ftime;
+    fdate = p.fdate;
     return;
   }
   pack(t, ftime, fdate);
-  zone.packed = true;
-  zone.last = t;
-  zone.last_ftime = ftime;
-  zone.last_fdate = fdate;
+  // pack may find the zone changed: the place is taken afresh.
+  zone.packed[static_cast<size_t>(t) % zone.packed.size()] = {true, t, ftime, fdate};
 }
 
 void forget_host_zone() { zone = Zone{}; }
