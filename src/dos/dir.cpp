@@ -169,17 +169,28 @@ bool matches(const char t[11], bool all, const char* name) {
   return true;
 }
 
-// The long name of the entry found last, and whether it has a date.
-std::string found_long;
+// The long name of the entry found last, where it lies: in the entries
+// found_in holds, or in found_label for a label (its search keeps no
+// copy); and whether the entry has a date.
+std::string_view found_long = "";
+std::shared_ptr<const Entries> found_in;
+std::string found_label;
 bool found_with_date = true;
 
-void fill(ffblk* ff, const EntryRef& e) {
+// The record of an entry of entries; of the label when entries is null.
+void fill(ffblk* ff, const EntryRef& e, const std::shared_ptr<const Entries>* entries) {
   ff->ff_attrib = e.attrib;
   ff->ff_ftime = e.ftime;
   ff->ff_fdate = e.fdate;
   ff->ff_fsize = static_cast<int32_t>(e.fsize);  // the disk's 32 bits, signed as DOS has them
   std::memcpy(ff->ff_name, e.name, sizeof ff->ff_name);
-  found_long = e.long_name;
+  if (!entries) {
+    found_label = e.long_name;
+    found_long = found_label;
+  } else {
+    if (found_in != *entries) found_in = *entries;
+    found_long = e.long_name.empty() ? "" : e.long_name;
+  }
   found_with_date = e.dated;
 }
 
@@ -271,7 +282,9 @@ int chdir(const char* path) {
 
 const ChdirFailure& chdir_failure() { return failure; }
 
-const char* found_long_name() { return found_long.c_str(); }
+const char* found_long_name() { return found_long.data(); }
+
+std::string_view found_long_view() { return found_long; }
 
 bool found_dated() { return found_with_date; }
 
@@ -346,10 +359,10 @@ int findnext(ffblk* ff) {
   if (!s) return -1;
   if (s->with_label) {
     const DirEntry& l = s->label;
-    fill(ff, {l.name, l.attrib, l.ftime, l.fdate, l.fsize, l.long_name, l.dated});
+    fill(ff, {l.name, l.attrib, l.ftime, l.fdate, l.fsize, l.long_name, l.dated}, nullptr);
     s->with_label = false;
   } else if (s->next < s->entries->size()) {
-    fill(ff, s->entries->at(s->next));
+    fill(ff, s->entries->at(s->next), &s->entries);
     skip_to_match(*s, s->next + 1);
   } else {
     give_back(i);

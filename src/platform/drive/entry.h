@@ -49,7 +49,7 @@ struct EntryRef {
   uint16_t ftime;
   uint16_t fdate;
   uint32_t fsize;
-  std::string_view long_name;
+  std::string_view long_name;  // NUL-terminated where it lies
   bool dated;
 };
 
