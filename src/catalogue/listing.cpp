@@ -21,6 +21,7 @@ namespace {
 
 ListFormat format;
 std::string disk_text, title_text;  // UTF-8
+std::string row_head;               // a CSV row's first two fields, and their commas
 std::vector<std::string> path;      // the directories down to the current one, UTF-8
 // The disk's rows, or its entries' objects: the block being written, and
 // the full ones before it, so that a long list is never copied as it grows.
@@ -45,28 +46,67 @@ std::vector<std::string> take_blocks() {
   return out;
 }
 
+// Whether 8 bytes hold one of value (a byte repeated 8 times), or one
+// below limit's byte (at most 0x80).
+constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+bool holds(uint64_t w, uint64_t value) {
+  uint64_t x = w ^ value;
+  return ((x - kOnes) & ~x & kHighs) != 0;
+}
+bool holds_below(uint64_t w, uint64_t limit) { return ((w - limit) & ~w & kHighs) != 0; }
+
+// How many bytes of s from the start skip no test: the length of whole
+// words of 8 in which test finds nothing.
+template <typename Test>
+size_t words_without(std::string_view s, Test test) {
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    if (test(w)) break;
+  }
+  return i;
+}
+
+// The length of the ASCII bytes s begins with.
+size_t ascii_prefix(std::string_view s) {
+  size_t ascii = words_without(s, [](uint64_t w) { return (w & kHighs) != 0; });
+  while (ascii < s.size() && static_cast<unsigned char>(s[ascii]) < 0x80) ++ascii;
+  return ascii;
+}
+
 // Host bytes as UTF-8: a byte that begins no well-formed character (a
 // stray continuation, an overlong form, a surrogate, past U+10FFFF)
-// becomes U+FFFD.
+// becomes U+FFFD. Text that is UTF-8 already is s itself; else the text
+// made in fixed.
+std::string_view valid_utf8(std::string_view s, std::string& fixed) {
+  size_t ascii = ascii_prefix(s);
+  if (ascii == s.size()) return s;
+  for (size_t i = ascii; i < s.size();)
+    if (dos::next_utf8(s, i) == dos::kNotUtf8) {
+      std::string& out = fixed;
+      out.clear();
+      out.reserve(s.size());
+      out.append(s.substr(0, ascii));
+      for (size_t j = ascii; j < s.size();) {
+        size_t from = j;
+        if (dos::next_utf8(s, j) == dos::kNotUtf8)
+          out += "\xEF\xBF\xBD";
+        else
+          out.append(s.substr(from, j - from));
+      }
+      return out;
+    }
+  return s;
+}
+
 std::string valid_utf8(std::string_view s) {
-  size_t ascii = 0;
-  while (ascii < s.size() && static_cast<unsigned char>(s[ascii]) < 0x80) ++ascii;
-  if (ascii == s.size()) return std::string(s);
-  std::string out;
-  out.reserve(s.size());
-  out.append(s.substr(0, ascii));
-  for (size_t i = ascii; i < s.size();) {
-    size_t from = i;
-    if (dos::next_utf8(s, i) == dos::kNotUtf8)
-      out += "\xEF\xBF\xBD";
-    else
-      out.append(s.substr(from, i - from));
-  }
-  return out;
+  std::string fixed;
+  return std::string(valid_utf8(s, fixed));
 }
 
 // A control character of valid UTF-8 text at i (C0, DEL, C1); its length.
-size_t control_at(const std::string& s, size_t i) {
+size_t control_at(std::string_view s, size_t i) {
   unsigned char c = static_cast<unsigned char>(s[i]);
   if (c < 0x20 || c == 0x7F) return 1;
   if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) < 0xA0) return 2;
@@ -76,9 +116,12 @@ size_t control_at(const std::string& s, size_t i) {
 // A CSV field: quoted when it holds a comma or a quote, its quotes doubled.
 // A control character shows as "_", so that every entry is one line and
 // none reaches a terminal.
-void csv_field(std::string& out, const std::string& s) {
+void csv_field(std::string& out, std::string_view s) {
   // Most fields hold none of these: they go as they are.
-  size_t plain = 0;
+  size_t plain = words_without(s, [](uint64_t w) {
+    return holds_below(w, 0x20 * kOnes) || holds(w, 0x7F * kOnes) || holds(w, 0xC2 * kOnes) ||
+           holds(w, ',' * kOnes) || holds(w, '"' * kOnes);
+  });
   for (; plain < s.size(); ++plain) {
     unsigned char c = static_cast<unsigned char>(s[plain]);
     if (c < 0x20 || c == 0x7F || c == 0xC2 || c == ',' || c == '"') break;
@@ -87,9 +130,9 @@ void csv_field(std::string& out, const std::string& s) {
     out += s;
     return;
   }
-  bool quote = s.find_first_of(",\"", plain) != std::string::npos;
+  bool quote = s.find_first_of(",\"", plain) != std::string_view::npos;
   if (quote) out += '"';
-  out.append(s, 0, plain);
+  out.append(s.substr(0, plain));
   for (size_t i = plain; i < s.size();) {
     if (size_t n = control_at(s, i)) {
       out += '_';
@@ -109,7 +152,7 @@ void put_digits(char* p, int width, unsigned v) {
 }
 
 // A JSON string, every control character escaped.
-void json_string(std::string& out, const std::string& s) {
+void json_string(std::string& out, std::string_view s) {
   out += '"';
   for (size_t i = 0; i < s.size();) {
     if (size_t n = control_at(s, i)) {
@@ -162,6 +205,11 @@ void list_begin(ListFormat f, const char* disk, const char* title) {
   format = f;
   disk_text = valid_utf8(disk);
   title_text = valid_utf8(dos::cp437_to_utf8(title));
+  row_head.clear();
+  for (const std::string* f : {&disk_text, &title_text}) {
+    csv_field(row_head, *f);
+    row_head += ',';
+  }
   path.clear();
   text.clear();
   full.clear();
@@ -171,14 +219,17 @@ void list_entry(int depth, const dos::ffblk* ff) {
   if (format == ListFormat::disks) return;
   bool label = ff && (ff->ff_attrib & dos::FA_LABEL);
   bool dir = !ff || (!label && (ff->ff_attrib & dos::FA_DIREC));
-  std::string where, size, date, time, long_name, attributes = attribute_letters(ff ? ff->ff_attrib : dos::FA_DIREC);
+  std::string size, date, time, attributes = attribute_letters(ff ? ff->ff_attrib : dos::FA_DIREC);
+  static std::string where, fixed;  // the path; a long name made valid UTF-8
+  where.clear();
+  std::string_view long_name;
   if (ff) {
     std::string name = valid_utf8(dos::cp437_to_utf8(std::string_view(ff->ff_name, strnlen(ff->ff_name, 13))));
     size_t keep = static_cast<size_t>(depth > 0 ? depth : 0);
     if (dir) keep = keep > 0 ? keep - 1 : 0;
     if (path.size() > keep) path.resize(keep);
-    for (const std::string& p : path) where += "\\" + p;
-    where += "\\" + name;
+    for (const std::string& p : path) where.append("\\").append(p);
+    where.append("\\").append(name);
     if (dir) path.push_back(std::move(name));
     // Stored values as they are, dates or not; none where the file system
     // keeps no dates.
@@ -194,25 +245,25 @@ void list_entry(int depth, const dos::ffblk* ff) {
       put_digits(&time[6], 2, (t & 31) * 2);
     }
     if (!dir && !label) size = std::to_string(static_cast<uint32_t>(ff->ff_fsize));
-    long_name = valid_utf8(dos::found_long_name());
+    long_name = valid_utf8(dos::found_long_view(), fixed);
   } else {
     path.clear();
     where = '\\';
   }
   const char* type = label ? "label" : dir ? "dir" : "file";
   if (format == ListFormat::html) {
-    if (ff) shelf_page_entry(text, where, type, size, date, time, long_name, attributes);
+    if (ff) shelf_page_entry(text, where, type, size, date, time, std::string(long_name), attributes);
     return;
   }
   if (format == ListFormat::csv) {
-    for (const std::string* f : {&disk_text, &title_text, &where}) {
-      csv_field(text, *f);
-      text += ',';
-    }
+    text += row_head;
+    csv_field(text, where);
+    text += ',';
     text += type;
-    for (const std::string* f : {&size, &date, &time, &long_name, &attributes}) {
+    for (std::string_view f : {std::string_view(size), std::string_view(date), std::string_view(time), long_name,
+                               std::string_view(attributes)}) {
       text += ',';
-      csv_field(text, *f);
+      csv_field(text, f);
     }
     text += "\r\n";
     next_block();
