@@ -58,36 +58,82 @@ bool name_before(const char* a, const char* b) {
   return __builtin_bswap64(a1) < __builtin_bswap64(b1);
 }
 
-using Key = std::pair<uint64_t, uint64_t>;
+// Stable counting passes over the bytes of keys at the given shifts, from
+// the first; scratch is as large as keys after it.
+template <typename Key, typename Byte>
+void radix_passes(std::vector<Key>& keys, std::vector<Key>& scratch, const std::vector<int>& shifts, Byte byte) {
+  scratch.resize(keys.size());
+  for (int shift : shifts) {
+    std::array<size_t, 256> at{};
+    for (const Key& k : keys) ++at[byte(k, shift)];
+    size_t sum = 0;
+    for (size_t& a : at) sum += std::exchange(a, sum);
+    for (const Key& k : keys) scratch[at[byte(k, shift)]++] = k;
+    keys.swap(scratch);
+  }
+}
 
-// Sorts keys whose bits above the low 24 of the second word (an index) are
-// distinct: a large directory's by a stable counting pass over each byte
-// of those bits that is not the same in all of them, from the lowest; a
-// small one's with std::sort. scratch is as large as keys after it.
-void sort_keys(std::vector<Key>& keys, std::vector<Key>& scratch) {
-  size_t n = keys.size();
-  if (n < 1024) {
-    std::sort(keys.begin(), keys.end());
+// The order of n distinct names of 13 bytes, each given by name(i) as two
+// big-endian words (the second's low 24 bits clear): order[j], below its
+// bit index_bits, is the index of the j-th name in byte order. Only the
+// bytes that are not the same in every name are looked at: where they fit
+// beside the index in one number, the numbers are sorted; else pairs of
+// the words, the index in the second's low bits. A large directory's by a
+// counting pass over each of those bytes, a small one's with std::sort.
+template <typename Name>
+void name_order(size_t n, Name name, std::vector<uint64_t>& order, int& index_bits,
+                std::vector<uint64_t>& scratch, std::vector<std::pair<uint64_t, uint64_t>>& pairs) {
+  order.resize(n);
+  if (n == 0) return;
+  uint64_t first[2], differ[2] = {0, 0};
+  name(0, first);
+  for (size_t i = 1; i < n; ++i) {
+    uint64_t w[2];
+    name(i, w);
+    differ[0] |= w[0] ^ first[0];
+    differ[1] |= w[1] ^ first[1];
+  }
+  std::vector<std::pair<int, int>> bytes;  // word and shift, most significant first
+  for (int word = 0; word < 2; ++word)
+    for (int shift = 56; shift >= 0; shift -= 8)
+      if (differ[word] >> shift & 255) bytes.emplace_back(word, shift);
+  index_bits = 1;
+  while (index_bits < 24 && (size_t{1} << index_bits) < n) ++index_bits;
+  bool large = n >= 1024;
+  if (bytes.size() * 8 + static_cast<size_t>(index_bits) <= 64) {
+    for (size_t i = 0; i < n; ++i) {
+      uint64_t w[2], key = 0;
+      name(i, w);
+      for (auto [word, shift] : bytes) key = key << 8 | (w[word] >> shift & 255);
+      order[i] = key << index_bits | i;
+    }
+    if (!large) {
+      std::sort(order.begin(), order.end());
+      return;
+    }
+    std::vector<int> shifts;
+    for (size_t k = 0; k < bytes.size(); ++k) shifts.push_back(index_bits + 8 * static_cast<int>(k));
+    radix_passes(order, scratch, shifts, [](uint64_t k, int shift) { return k >> shift & 255; });
     return;
   }
-  uint64_t differ[2] = {0, 0};
-  for (const Key& k : keys) {
-    differ[0] |= k.first ^ keys[0].first;
-    differ[1] |= k.second ^ keys[0].second;
+  pairs.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    uint64_t w[2];
+    name(i, w);
+    pairs[i] = {w[0], w[1] | i};
   }
-  differ[1] &= ~uint64_t{0xFFFFFF};
-  scratch.resize(n);
-  for (int word = 1; word >= 0; --word)
-    for (int shift = 0; shift < 64; shift += 8) {
-      if ((differ[word] >> shift & 255) == 0) continue;
-      auto byte = [&](const Key& k) { return ((word ? k.second : k.first) >> shift) & 255; };
-      std::array<size_t, 256> at{};
-      for (const Key& k : keys) ++at[byte(k)];
-      size_t sum = 0;
-      for (size_t& a : at) sum += std::exchange(a, sum);
-      for (const Key& k : keys) scratch[at[byte(k)]++] = k;
-      keys.swap(scratch);
-    }
+  if (!large) {
+    std::sort(pairs.begin(), pairs.end());
+  } else {
+    std::vector<int> shifts;
+    for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) shifts.push_back(it->first * 64 + it->second);
+    std::vector<std::pair<uint64_t, uint64_t>> spare;
+    radix_passes(pairs, spare, shifts, [](const std::pair<uint64_t, uint64_t>& k, int at) {
+      return ((at >= 64 ? k.second : k.first) >> (at & 63)) & 255;
+    });
+  }
+  index_bits = 24;
+  for (size_t j = 0; j < n; ++j) order[j] = pairs[j].second & 0xFFFFFF;
 }
 
 class HostVolume : public Volume {
@@ -110,15 +156,20 @@ class HostVolume : public Volume {
  private:
   // An entry as read: what DirEntry takes of it, without the long name
   // (the host name, at host in Listing::names), so that a large directory
-  // is a small array to sort.
+  // is a small array to sort, 32 bytes an entry.
   struct Item {
     char name[13];
     uint8_t attrib;
     uint16_t ftime;
     uint16_t fdate;
+    uint16_t host_size;  // a host name has at most 255 bytes
     uint32_t fsize;
     uint32_t host;  // offset of the host name in Listing::names
-    uint32_t host_size;
+    uint32_t node;  // a directory's, in Listing::nodes
+  };
+  static_assert(sizeof(Item) == 32);
+  // A subdirectory's device and inode, as it was listed.
+  struct Node {
     dev_t dev;
     ino_t ino;
   };
@@ -132,6 +183,7 @@ class HostVolume : public Volume {
     bool dots = false;  // a subdirectory's: "." and ".." come first
     char dot_names[2][13];  // their names, written over self's
     std::vector<Item> items;
+    std::vector<Node> nodes;
     std::string names;  // host names, each NUL-terminated
     size_t size() const override { return items.size() + (dots ? 2 : 0); }
     EntryRef at(size_t i) const override {
@@ -192,7 +244,8 @@ class HostVolume : public Volume {
   // Scratch reused by read().
   std::vector<std::string_view> views_;
   std::vector<ShortName> shorts_;
-  std::vector<Key> keys_, sorted_;
+  std::vector<uint64_t> order_, spare_;
+  std::vector<std::pair<uint64_t, uint64_t>> pairs_;
 };
 
 // Opens a directory below the root, one component at a time, refusing
@@ -229,6 +282,7 @@ HostVolume::Listing& HostVolume::own_listing(Level& l) {
 bool HostVolume::read(Level& l) {
   Listing& li = own_listing(l);
   li.items.clear();
+  li.nodes.clear();
   li.names.clear();
   struct stat st;
   if (dents_.empty()) dents_.resize(64 * 1024);  // only a drive that is read needs it
@@ -262,8 +316,8 @@ bool HostVolume::read(Level& l) {
       Item it{};
       if (S_ISDIR(st.st_mode)) {
         it.attrib = FA_DIREC;
-        it.dev = st.st_dev;
-        it.ino = st.st_ino;
+        it.node = static_cast<uint32_t>(li.nodes.size());
+        li.nodes.push_back({st.st_dev, st.st_ino});
       } else if (S_ISREG(st.st_mode)) {
         mode_t w = uid_ == 0 ? 0222 : st.st_uid == uid_ ? S_IWUSR : st.st_gid == gid_ ? S_IWGRP : S_IWOTH;
         it.attrib = FA_ARCH | ((st.st_mode & w) ? 0 : FA_RDONLY);
@@ -274,7 +328,7 @@ bool HostVolume::read(Level& l) {
       pack_host_time(st.st_mtime, it.ftime, it.fdate);
       size_t size = std::strlen(e->d_name);
       it.host = static_cast<uint32_t>(li.names.size());
-      it.host_size = static_cast<uint32_t>(size);
+      it.host_size = static_cast<uint16_t>(size);
       li.names.append(e->d_name, size + 1);
       li.items.push_back(it);
     }
@@ -286,34 +340,34 @@ bool HostVolume::read(Level& l) {
   for (const Item& it : li.items) views_.emplace_back(li.names.data() + it.host, it.host_size);
   assign_short_names(views_, shorts_);
   for (size_t i = 0; i < count; ++i) std::memcpy(li.items[i].name, shorts_[i].data(), 13);
-  // In byte order of the short names: each name as two big-endian words,
-  // the second's low 24 bits (past the name's last 5 bytes) holding the
-  // item's index, sorted as pairs of numbers and the items put in their
-  // order in place. A directory too large for the index sorts the items
-  // themselves.
+  // In byte order of the short names, the items put in their order in
+  // place. A directory too large for the index sorts the items themselves.
   if (count >= (size_t{1} << 24)) {
     std::sort(li.items.begin(), li.items.end(),
               [](const Item& a, const Item& b) { return name_before(a.name, b.name); });
     return true;
   }
-  keys_.resize(count);
+  int bits;
+  name_order(
+      count,
+      [&](size_t i, uint64_t w[2]) {
+        uint64_t a0, a1 = 0;
+        std::memcpy(&a0, li.items[i].name, 8);
+        std::memcpy(&a1, li.items[i].name + 8, 5);
+        w[0] = __builtin_bswap64(a0);
+        w[1] = __builtin_bswap64(a1);
+      },
+      order_, bits, spare_, pairs_);
+  // Item i goes where its index went, along each cycle of the order; an
+  // index taken is marked with all ones.
+  const uint64_t index = (uint64_t{1} << bits) - 1, taken = ~uint64_t{0};
   for (size_t i = 0; i < count; ++i) {
-    uint64_t a0, a1 = 0;
-    std::memcpy(&a0, li.items[i].name, 8);
-    std::memcpy(&a1, li.items[i].name + 8, 5);
-    keys_[i] = {__builtin_bswap64(a0), __builtin_bswap64(a1) | i};
-  }
-  sort_keys(keys_, sorted_);
-  // Item i goes where its key went, along each cycle of the order; a key's
-  // first word, no longer needed, marks the places filled.
-  for (auto& k : keys_) k.first = 0;
-  for (size_t i = 0; i < count; ++i) {
-    if (keys_[i].first) continue;
+    if (order_[i] == taken) continue;
     Item held = li.items[i];
     size_t j = i;
     for (;;) {
-      keys_[j].first = 1;
-      size_t from = keys_[j].second & 0xFFFFFF;
+      size_t from = order_[j] & index;
+      order_[j] = taken;
       if (from == i) break;
       li.items[j] = li.items[from];
       j = from;
@@ -466,8 +520,9 @@ bool HostVolume::enter(size_t parent, const std::string& name) {
   Level& l = chain_[parent + 1];
   l.name = name;
   l.host_name = chain_[parent].listing->names.c_str() + it->host;
-  l.dev = it->dev;
-  l.ino = it->ino;
+  const Node& node = chain_[parent].listing->nodes[it->node];
+  l.dev = node.dev;
+  l.ino = node.ino;
   Listing& li = own_listing(l);
   li.self = entry_of(*it);
   li.dots = true;

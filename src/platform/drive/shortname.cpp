@@ -258,7 +258,7 @@ class TakenNames {
 // Indices of host names put in byte order of their names: by the 8 bytes
 // past the prefix they all share, as a big-endian number (NULs past a
 // name's end), and by the whole names where those are equal.
-void sort_by_name(const std::vector<std::string_view>& host, std::vector<size_t>& order) {
+void sort_by_name(const std::vector<std::string_view>& host, std::vector<uint32_t>& order) {
   std::string_view first = host[order[0]];
   size_t shared = first.size();
   for (size_t i : order) {
@@ -267,7 +267,7 @@ void sort_by_name(const std::vector<std::string_view>& host, std::vector<size_t>
     while (k < n && h[k] == first[k]) ++k;
     shared = k;
   }
-  static std::vector<std::pair<uint64_t, size_t>> keys;
+  static std::vector<std::pair<uint64_t, uint32_t>> keys;
   keys.resize(order.size());
   for (size_t j = 0; j < order.size(); ++j) {
     std::string_view h = host[order[j]];
@@ -302,7 +302,7 @@ void assign_short_names(const std::vector<std::string_view>& host, std::vector<S
   out.assign(n, ShortName{});
   // The scratch below is static, its capacity kept from one directory to
   // the next of a walk; nothing of a call's names survives into the next.
-  static std::vector<size_t> pending, direct;
+  static std::vector<uint32_t> pending, direct;  // indices
 
   // Upper-cased 8.3 names first; of two that are equal, the first in byte
   // order keeps it.
@@ -319,7 +319,7 @@ void assign_short_names(const std::vector<std::string_view>& host, std::vector<S
       quick = f.direct;
       if (f.direct) out[i] = f.name;
     }
-    (quick ? direct : pending).push_back(i);
+    (quick ? direct : pending).push_back(static_cast<uint32_t>(i));
   }
   static TakenNames taken;  // names held (at most n)
   static NameSet next;      // tails given per basis and extension
@@ -330,9 +330,9 @@ void assign_short_names(const std::vector<std::string_view>& host, std::vector<S
       holder = static_cast<uint32_t>(i + 1);
     } else if (size_t j = holder - 1; host[i] < host[j]) {
       holder = static_cast<uint32_t>(i + 1);
-      pending.push_back(j);
+      pending.push_back(static_cast<uint32_t>(j));
     } else {
-      pending.push_back(i);
+      pending.push_back(static_cast<uint32_t>(i));
     }
   }
   if (pending.empty()) return;
