@@ -4,6 +4,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -114,6 +115,28 @@ TEST_F(DiskTest, LargeDirectoryOfClashingNamesListsEachOnceInOrder) {
     }
   }
   EXPECT_EQ(hosts, made);
+}
+
+// Large directories whose short names differ in a few bytes only: 8.3
+// names with a number, and long names that all need tails (QUARTE~1.TEX
+// to QUA~1500.TEX). Each entry comes once, in byte order of the short
+// names, whatever order the host lists them in.
+TEST_F(DiskTest, LargeDirectoriesOfNamesAlikeListInOrder) {
+  for (const char* pattern : {"F%05d.DAT", "Quarterly Report Number %05d, Kept for Review.Text"}) {
+    fjtest::Tree big;
+    for (int i = 0; i < 1500; ++i) {
+      char name[96];
+      std::snprintf(name, sizeof name, pattern, (i * 7919) % 1500);  // made out of order
+      big.file(name, 1);
+    }
+    dos::mount(0, dos::open_host_directory(big.root().c_str()));
+    dos::setdisk(0);
+    std::vector<Found> f = search("*.*", 0x16);
+    ASSERT_EQ(f.size(), 1500u) << pattern;
+    for (size_t i = 1; i < f.size(); ++i) ASSERT_LT(f[i - 1].name, f[i].name) << pattern << " " << i;
+    EXPECT_EQ(f.front().name, pattern[0] == 'F' ? "F00000.DAT" : "QUARTE~1.TEX");
+    EXPECT_EQ(f.back().name, pattern[0] == 'F' ? "F01499.DAT" : "QUA~1500.TEX");
+  }
 }
 
 TEST_F(DiskTest, SubdirectoryGivesDotEntriesFirst) {
