@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -29,6 +30,7 @@
 #include "platform/drive/drive.h"
 #include "platform/drive/host_file.h"
 #include "platform/drive/host_time.h"
+#include "platform/drive/radix.h"
 #include "platform/drive/shortname.h"
 
 namespace dos {
@@ -56,21 +58,6 @@ bool name_before(const char* a, const char* b) {
   std::memcpy(&a1, a + 8, 5);
   std::memcpy(&b1, b + 8, 5);
   return __builtin_bswap64(a1) < __builtin_bswap64(b1);
-}
-
-// Stable counting passes over the bytes of keys at the given shifts, from
-// the first; scratch is as large as keys after it.
-template <typename Key, typename Byte>
-void radix_passes(std::vector<Key>& keys, std::vector<Key>& scratch, const std::vector<int>& shifts, Byte byte) {
-  scratch.resize(keys.size());
-  for (int shift : shifts) {
-    std::array<size_t, 256> at{};
-    for (const Key& k : keys) ++at[byte(k, shift)];
-    size_t sum = 0;
-    for (size_t& a : at) sum += std::exchange(a, sum);
-    for (const Key& k : keys) scratch[at[byte(k, shift)]++] = k;
-    keys.swap(scratch);
-  }
 }
 
 // The order of n distinct names of 13 bytes, each given by name(i) as two
@@ -326,7 +313,10 @@ bool HostVolume::read(Level& l) {
         continue;  // fifos, sockets, devices
       }
       pack_host_time(st.st_mtime, it.ftime, it.fdate);
-      size_t size = std::strlen(e->d_name);
+      // The record is the name and its NUL padded to 8 bytes: the name ends
+      // in its last 8.
+      size_t head = offsetof(dirent64, d_name), tail = e->d_reclen > head + 8 ? e->d_reclen - head - 8 : 0;
+      size_t size = tail + std::strlen(e->d_name + tail);
       it.host = static_cast<uint32_t>(li.names.size());
       it.host_size = static_cast<uint16_t>(size);
       li.names.append(e->d_name, size + 1);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/cp437.h"
+#include "platform/drive/radix.h"
 
 namespace dos {
 
@@ -255,29 +256,60 @@ class TakenNames {
   std::vector<uint32_t> slots_;
 };
 
+// How many bytes a and b share at their start, at most limit; eight at a
+// time.
+size_t shared_prefix(std::string_view a, std::string_view b, size_t limit) {
+  size_t k = 0;
+  for (; k + 8 <= limit; k += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a.data() + k, 8);
+    std::memcpy(&y, b.data() + k, 8);
+    if (x != y) return k + static_cast<size_t>(__builtin_ctzll(x ^ y) / 8);
+  }
+  while (k < limit && a[k] == b[k]) ++k;
+  return k;
+}
+
 // Indices of host names put in byte order of their names: by the 8 bytes
 // past the prefix they all share, as a big-endian number (NULs past a
-// name's end), and by the whole names where those are equal.
+// name's end), and by the whole names where those are equal. A large
+// directory's numbers go in order by a counting pass over each byte that
+// differs between them.
 void sort_by_name(const std::vector<std::string_view>& host, std::vector<uint32_t>& order) {
   std::string_view first = host[order[0]];
   size_t shared = first.size();
-  for (size_t i : order) {
-    std::string_view h = host[i];
-    size_t n = std::min(shared, h.size()), k = 0;
-    while (k < n && h[k] == first[k]) ++k;
-    shared = k;
-  }
-  static std::vector<std::pair<uint64_t, uint32_t>> keys;
+  for (size_t i : order) shared = shared_prefix(host[i], first, std::min(shared, host[i].size()));
+  using Key = std::pair<uint64_t, uint32_t>;
+  static std::vector<Key> keys, scratch;
   keys.resize(order.size());
+  uint64_t differ = 0;
   for (size_t j = 0; j < order.size(); ++j) {
     std::string_view h = host[order[j]];
     uint64_t w = 0;
     std::memcpy(&w, h.data() + shared, std::min<size_t>(8, h.size() - shared));
     keys[j] = {__builtin_bswap64(w), order[j]};
+    differ |= keys[j].first ^ keys[0].first;
   }
-  std::sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+  auto by_name = [&](const Key& a, const Key& b) {
     return a.first != b.first ? a.first < b.first : host[a.second] < host[b.second];
-  });
+  };
+  if (keys.size() < 1024) {
+    std::sort(keys.begin(), keys.end(), by_name);
+  } else {
+    std::vector<int> places;
+    for (int shift = 0; shift < 64; shift += 8)
+      if (differ >> shift & 255) places.push_back(shift);
+    radix_passes(keys, scratch, places, [](const Key& k, int shift) { return k.first >> shift & 255; });
+    // Runs of equal numbers by their whole names.
+    for (size_t j = 0; j < keys.size();) {
+      size_t end = j + 1;
+      while (end < keys.size() && keys[end].first == keys[j].first) ++end;
+      if (end - j > 1)
+        std::sort(keys.begin() + static_cast<std::ptrdiff_t>(j), keys.begin() + static_cast<std::ptrdiff_t>(end),
+                  by_name);
+      j = end;
+    }
+  }
   for (size_t j = 0; j < order.size(); ++j) order[j] = keys[j].second;
 }
 
