@@ -4,6 +4,7 @@
 // on leaves nothing behind.
 #include "catalogue/listing.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -173,14 +174,14 @@ void json_string(std::string& out, std::string_view s) {
 
 // An entry's attribute bits as letters, in the bits' order: R read-only,
 // H hidden, S system, V the label, D a directory, A archive.
-std::string attribute_letters(uint8_t a) {
-  std::string out;
+std::string_view attribute_letters(uint8_t a, char (&letters)[6]) {
+  size_t n = 0;
   static const std::pair<uint8_t, char> kLetters[] = {{dos::FA_RDONLY, 'R'}, {dos::FA_HIDDEN, 'H'},
                                                       {dos::FA_SYSTEM, 'S'}, {dos::FA_LABEL, 'V'},
                                                       {dos::FA_DIREC, 'D'},  {dos::FA_ARCH, 'A'}};
   for (auto [bit, letter] : kLetters)
-    if (a & bit) out += letter;
-  return out;
+    if (a & bit) letters[n++] = letter;
+  return {letters, n};
 }
 
 }  // namespace
@@ -219,12 +220,12 @@ void list_entry(int depth, const dos::ffblk* ff) {
   if (format == ListFormat::disks) return;
   bool label = ff && (ff->ff_attrib & dos::FA_LABEL);
   bool dir = !ff || (!label && (ff->ff_attrib & dos::FA_DIREC));
-  std::string size, date, time, attributes = attribute_letters(ff ? ff->ff_attrib : dos::FA_DIREC);
-  static std::string where, fixed;  // the path; a long name made valid UTF-8
+  char letters[6], size_digits[10], date_text[] = "0000-00-00", time_text[] = "00:00:00";
+  std::string_view size, date, time, long_name, attributes = attribute_letters(ff ? ff->ff_attrib : dos::FA_DIREC, letters);
+  static std::string where, fixed, name_fixed;  // the path; a long name, a name made valid UTF-8
   where.clear();
-  std::string_view long_name;
   if (ff) {
-    std::string name = valid_utf8(dos::cp437_to_utf8(std::string_view(ff->ff_name, strnlen(ff->ff_name, 13))));
+    std::string name(valid_utf8(dos::cp437_to_utf8(std::string_view(ff->ff_name, strnlen(ff->ff_name, 13))), name_fixed));
     size_t keep = static_cast<size_t>(depth > 0 ? depth : 0);
     if (dir) keep = keep > 0 ? keep - 1 : 0;
     if (path.size() > keep) path.resize(keep);
@@ -235,16 +236,19 @@ void list_entry(int depth, const dos::ffblk* ff) {
     // keeps no dates.
     if (dos::found_dated()) {
       unsigned d = ff->ff_fdate, t = ff->ff_ftime;
-      date = "0000-00-00";
-      time = "00:00:00";
-      put_digits(&date[0], 4, 1980 + (d >> 9));
-      put_digits(&date[5], 2, d >> 5 & 15);
-      put_digits(&date[8], 2, d & 31);
-      put_digits(&time[0], 2, t >> 11);
-      put_digits(&time[3], 2, t >> 5 & 63);
-      put_digits(&time[6], 2, (t & 31) * 2);
+      put_digits(&date_text[0], 4, 1980 + (d >> 9));
+      put_digits(&date_text[5], 2, d >> 5 & 15);
+      put_digits(&date_text[8], 2, d & 31);
+      put_digits(&time_text[0], 2, t >> 11);
+      put_digits(&time_text[3], 2, t >> 5 & 63);
+      put_digits(&time_text[6], 2, (t & 31) * 2);
+      date = {date_text, 10};
+      time = {time_text, 8};
     }
-    if (!dir && !label) size = std::to_string(static_cast<uint32_t>(ff->ff_fsize));
+    if (!dir && !label) {
+      auto [end, ec] = std::to_chars(size_digits, size_digits + sizeof size_digits, static_cast<uint32_t>(ff->ff_fsize));
+      size = {size_digits, static_cast<size_t>(end - size_digits)};
+    }
     long_name = valid_utf8(dos::found_long_view(), fixed);
   } else {
     path.clear();
@@ -252,7 +256,9 @@ void list_entry(int depth, const dos::ffblk* ff) {
   }
   const char* type = label ? "label" : dir ? "dir" : "file";
   if (format == ListFormat::html) {
-    if (ff) shelf_page_entry(text, where, type, size, date, time, std::string(long_name), attributes);
+    if (ff)
+      shelf_page_entry(text, where, type, std::string(size), std::string(date), std::string(time), std::string(long_name),
+                       std::string(attributes));
     return;
   }
   if (format == ListFormat::csv) {
@@ -260,8 +266,7 @@ void list_entry(int depth, const dos::ffblk* ff) {
     csv_field(text, where);
     text += ',';
     text += type;
-    for (std::string_view f : {std::string_view(size), std::string_view(date), std::string_view(time), long_name,
-                               std::string_view(attributes)}) {
+    for (std::string_view f : {size, date, time, long_name, attributes}) {
       text += ',';
       csv_field(text, f);
     }
@@ -275,7 +280,7 @@ void list_entry(int depth, const dos::ffblk* ff) {
   text += ",\"type\":\"";
   text += type;
   text += "\",\"size\":";
-  text += size.empty() ? "null" : size;
+  text += size.empty() ? std::string_view("null") : size;
   for (auto [key, value] : {std::pair{"date", &date}, std::pair{"time", &time}}) {
     text += ",\"";
     text += key;
@@ -285,7 +290,9 @@ void list_entry(int depth, const dos::ffblk* ff) {
   }
   text += ",\"long_name\":";
   json_string(text, long_name);
-  text += ",\"attributes\":\"" + attributes + "\"}";
+  text += ",\"attributes\":\"";
+  text += attributes;
+  text += "\"}";
   next_block();
 }
 
