@@ -29,7 +29,9 @@ struct Search {
   bool live = false;
   uint32_t serial = 0;
   std::shared_ptr<const Entries> entries;
-  size_t next = 0;  // the next entry the search returns, or the end
+  size_t count = 0;  // of entries
+  size_t next = 0;   // the next entry the search returns, or count
+  EntryRef found{};  // that entry
   char pattern[11];  // the name and extension template
   bool every = false;  // the template matches every name
   uint8_t hide = 0;    // attribute bits of the entries left out
@@ -196,10 +198,9 @@ void fill(ffblk* ff, const EntryRef& e, const std::shared_ptr<const Entries>* en
 
 // The search's next entry from at on that it returns, or the end.
 void skip_to_match(Search& s, size_t at) {
-  size_t n = s.entries->size();
-  for (; at < n; ++at) {
-    EntryRef e = s.entries->at(at);
-    if (!(e.attrib & (s.hide | FA_LABEL)) && matches(s.pattern, s.every, e.name)) break;
+  for (; at < s.count; ++at) {
+    s.found = s.entries->at(at);
+    if (!(s.found.attrib & (s.hide | FA_LABEL)) && matches(s.pattern, s.every, s.found.name)) break;
   }
   s.next = at;
 }
@@ -345,6 +346,7 @@ int findfirst(const char* pattern, ffblk* ff, int attrib) {
   // first in the root, too.
   s.hide = static_cast<uint8_t>((FA_HIDDEN | FA_SYSTEM | FA_DIREC) & ~attrib);
   s.with_label = (attrib & FA_LABEL) && root && d->label_entry(s.label) && matches(s.pattern, s.every, s.label.name);
+  s.count = s.entries->size();
   skip_to_match(s, 0);
   s.live = true;
   s.serial = ++all.serial;
@@ -361,14 +363,14 @@ int findnext(ffblk* ff) {
     const DirEntry& l = s->label;
     fill(ff, {l.name, l.attrib, l.ftime, l.fdate, l.fsize, l.long_name, l.dated}, nullptr);
     s->with_label = false;
-  } else if (s->next < s->entries->size()) {
-    fill(ff, s->entries->at(s->next), &s->entries);
+  } else if (s->next < s->count) {
+    fill(ff, s->found, &s->entries);
     skip_to_match(*s, s->next + 1);
   } else {
     give_back(i);
     return -1;
   }
-  if (s->next == s->entries->size()) give_back(i);  // nothing left: free the slot
+  if (s->next == s->count) give_back(i);  // nothing left: free the slot
   return 0;
 }
 
