@@ -71,6 +71,7 @@ template <typename Name>
 void name_order(size_t n, Name name, std::vector<uint64_t>& order, int& index_bits,
                 std::vector<uint64_t>& scratch, std::vector<std::pair<uint64_t, uint64_t>>& pairs) {
   order.resize(n);
+  index_bits = 1;
   if (n == 0) return;
   uint64_t first[2], differ[2] = {0, 0};
   name(0, first);
@@ -84,7 +85,6 @@ void name_order(size_t n, Name name, std::vector<uint64_t>& order, int& index_bi
   for (int word = 0; word < 2; ++word)
     for (int shift = 56; shift >= 0; shift -= 8)
       if (differ[word] >> shift & 255) bytes.emplace_back(word, shift);
-  index_bits = 1;
   while (index_bits < 24 && (size_t{1} << index_bits) < n) ++index_bits;
   bool large = n >= 1024;
   if (bytes.size() * 8 + static_cast<size_t>(index_bits) <= 64) {
