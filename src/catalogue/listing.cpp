@@ -25,14 +25,21 @@ std::string disk_text, title_text;  // UTF-8
 std::string row_head;               // a CSV row's first two fields, and their commas
 std::vector<std::string> path;      // the directories down to the current one, UTF-8
 // The disk's rows, or its entries' objects: the block being written, and
-// the full ones before it, so that a long list is never copied as it grows.
+// the full ones before it, so that a long list is never copied as it grows;
+// or, where the caller takes them as they fill, the block alone.
 std::string text;
 std::vector<std::string> full;
+void (*written_out)(const std::string& block) = nullptr;
 constexpr size_t kBlock = 1 << 20;
 
 // Starts the next block once this one holds kBlock bytes.
 void next_block() {
   if (text.size() < kBlock) return;
+  if (written_out) {
+    written_out(text);
+    text.clear();
+    return;
+  }
   full.push_back(std::move(text));
   text = std::string();
   text.reserve(kBlock + 4096);  // an entry more
@@ -202,8 +209,9 @@ std::string list_header(ListFormat f) {
 
 std::string list_footer(ListFormat f) { return f == ListFormat::html ? shelf_page_foot() : ""; }
 
-void list_begin(ListFormat f, const char* disk, const char* title) {
+void list_begin(ListFormat f, const char* disk, const char* title, void (*out)(const std::string& block)) {
   format = f;
+  written_out = f == ListFormat::csv ? out : nullptr;
   disk_text = valid_utf8(disk);
   title_text = valid_utf8(dos::cp437_to_utf8(title));
   row_head.clear();

@@ -30,6 +30,9 @@ class NewFile {
   // Null when the file replaces the old one whole; else why it will be
   // written over the old file in place, decided before any byte is written.
   virtual const char* in_place() const { return nullptr; }
+  // True when the bytes go to a file of the program's own until the commit,
+  // which may be cut back to an earlier length and written on from there.
+  virtual bool takes_back() const { return false; }
 };
 
 // The entries of one directory as a volume keeps them, in list()'s order,
