@@ -199,7 +199,7 @@ void fill(ffblk* ff, const EntryRef& e, const std::shared_ptr<const Entries>* en
 // The search's next entry from at on that it returns, or the end.
 void skip_to_match(Search& s, size_t at) {
   for (; at < s.count; ++at) {
-    s.found = s.entries->at(at);
+    s.entries->get(at, s.found);
     if (!(s.found.attrib & (s.hide | FA_LABEL)) && matches(s.pattern, s.every, s.found.name)) break;
   }
   s.next = at;

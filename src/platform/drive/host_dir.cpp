@@ -173,13 +173,22 @@ class HostVolume : public Volume {
     std::vector<Node> nodes;
     std::string names;  // host names, each NUL-terminated
     size_t size() const override { return items.size() + (dots ? 2 : 0); }
-    EntryRef at(size_t i) const override {
+    void get(size_t i, EntryRef& e) const override {
       if (dots) {
-        if (i < 2) return {dot_names[i], self.attrib, self.ftime, self.fdate, self.fsize, {}, true};
+        if (i < 2) {
+          e = {dot_names[i], self.attrib, self.ftime, self.fdate, self.fsize, {}, true};
+          return;
+        }
         i -= 2;
       }
       const Item& it = items[i];
-      return {it.name, it.attrib, it.ftime, it.fdate, it.fsize, {names.data() + it.host, it.host_size}, true};
+      e.name = it.name;
+      e.attrib = it.attrib;
+      e.ftime = it.ftime;
+      e.fdate = it.fdate;
+      e.fsize = it.fsize;
+      e.long_name = {names.data() + it.host, it.host_size};
+      e.dated = true;
     }
   };
   struct Level {
@@ -341,11 +350,14 @@ bool HostVolume::read(Level& l) {
   name_order(
       count,
       [&](size_t i, uint64_t w[2]) {
-        uint64_t a0, a1 = 0;
-        std::memcpy(&a0, li.items[i].name, 8);
-        std::memcpy(&a1, li.items[i].name + 8, 5);
+        // Loads of whole words: a copy of 5 bytes into one waits for it.
+        const char* n = li.items[i].name;
+        uint64_t a0;
+        uint32_t a1;
+        std::memcpy(&a0, n, 8);
+        std::memcpy(&a1, n + 8, 4);
         w[0] = __builtin_bswap64(a0);
-        w[1] = __builtin_bswap64(a1);
+        w[1] = uint64_t{__builtin_bswap32(a1)} << 32 | uint64_t{static_cast<unsigned char>(n[12])} << 24;
       },
       order_, bits, spare_, pairs_);
   // Item i goes where its index went, along each cycle of the order; an

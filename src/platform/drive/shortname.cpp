@@ -190,9 +190,11 @@ int ascii_direct(std::string_view host, ShortName& name) {
 
 // The first 12 bytes of a name padded with NULs, hashed.
 size_t hash(const char* key) {
-  uint64_t w[2] = {};
-  std::memcpy(w, key, 12);
-  uint64_t h = w[0] * 0x9E3779B97F4A7C15ull ^ w[1];
+  uint64_t w0;
+  uint32_t w1;
+  std::memcpy(&w0, key, 8);
+  std::memcpy(&w1, key + 8, 4);
+  uint64_t h = w0 * 0x9E3779B97F4A7C15ull ^ w1;
   h = (h ^ h >> 33) * 0xFF51AFD7ED558CCDull;
   return static_cast<size_t>(h ^ h >> 33);
 }

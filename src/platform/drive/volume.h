@@ -42,7 +42,8 @@ class Entries {
  public:
   virtual ~Entries() = default;
   virtual size_t size() const = 0;
-  virtual EntryRef at(size_t i) const = 0;
+  // Entry i, into out.
+  virtual void get(size_t i, EntryRef& out) const = 0;
 };
 
 // Entries that list() gave.
@@ -50,9 +51,9 @@ class ListedEntries final : public Entries {
  public:
   std::vector<DirEntry> list;
   size_t size() const override { return list.size(); }
-  EntryRef at(size_t i) const override {
+  void get(size_t i, EntryRef& out) const override {
     const DirEntry& e = list[i];
-    return {e.name, e.attrib, e.ftime, e.fdate, e.fsize, e.long_name, e.dated};
+    out = {e.name, e.attrib, e.ftime, e.fdate, e.fsize, e.long_name, e.dated};
   }
 };
 
