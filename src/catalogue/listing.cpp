@@ -124,12 +124,14 @@ size_t control_at(std::string_view s, size_t i) {
 // A CSV field: quoted when it holds a comma or a quote, its quotes doubled.
 // A control character shows as "_", so that every entry is one line and
 // none reaches a terminal.
+// Whether 8 bytes may hold a quote or begin a control character.
+bool quote_or_control(uint64_t w) {
+  return holds_below(w, 0x20 * kOnes) || holds(w, 0x7F * kOnes) || holds(w, 0xC2 * kOnes) || holds(w, '"' * kOnes);
+}
+
 void csv_field(std::string& out, std::string_view s) {
   // Most fields hold none of these: they go as they are.
-  size_t plain = words_without(s, [](uint64_t w) {
-    return holds_below(w, 0x20 * kOnes) || holds(w, 0x7F * kOnes) || holds(w, 0xC2 * kOnes) ||
-           holds(w, ',' * kOnes) || holds(w, '"' * kOnes);
-  });
+  size_t plain = words_without(s, [](uint64_t w) { return quote_or_control(w) || holds(w, ',' * kOnes); });
   for (; plain < s.size(); ++plain) {
     unsigned char c = static_cast<unsigned char>(s[plain]);
     if (c < 0x20 || c == 0x7F || c == 0xC2 || c == ',' || c == '"') break;
@@ -140,15 +142,20 @@ void csv_field(std::string& out, std::string_view s) {
   }
   bool quote = s.find_first_of(",\"", plain) != std::string_view::npos;
   if (quote) out += '"';
-  out.append(s.substr(0, plain));
-  for (size_t i = plain; i < s.size();) {
+  // Runs without a quote or a control character go as they are.
+  for (size_t i = 0; i < s.size();) {
+    size_t run = i + words_without(s.substr(i), quote_or_control);
+    while (run < s.size() && s[run] != '"' && !control_at(s, run)) ++run;
+    out.append(s.substr(i, run - i));
+    i = run;
+    if (i == s.size()) break;
     if (size_t n = control_at(s, i)) {
       out += '_';
       i += n;
-      continue;
+    } else {
+      out += "\"\"";
+      ++i;
     }
-    if (s[i] == '"') out += '"';
-    out += s[i++];
   }
   if (quote) out += '"';
 }

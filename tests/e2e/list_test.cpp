@@ -425,6 +425,11 @@ TEST(List, NamesAsTheCsvWritesThem) {
       {"no\xC2\xA0" "break.txt", "no\xC2\xA0" "break.txt"},
       {"next\xC2\x85line.txt", "next_line.txt"},
       {"plain name.txt", "plain name.txt"},
+      // Past the first words of a long name: a quote, a control, U+00A0.
+      {"a long name, of several words \"quoted\" then\x01 more.txt",
+       "\"a long name, of several words \"\"quoted\"\" then_ more.txt\""},
+      {"a long name with no\xC2\xA0" "break and a quote \" past it.txt",
+       "\"a long name with no\xC2\xA0" "break and a quote \"\" past it.txt\""},
   };
   for (const Case& c : cases) t.file("shelf/" + std::string(c.name), 1);
   Result r = list({"--list=csv", t / "shelf"});
