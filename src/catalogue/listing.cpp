@@ -237,16 +237,21 @@ void list_entry(int depth, const dos::ffblk* ff) {
   bool dir = !ff || (!label && (ff->ff_attrib & dos::FA_DIREC));
   char letters[6], size_digits[10], date_text[] = "0000-00-00", time_text[] = "00:00:00";
   std::string_view size, date, time, long_name, attributes = attribute_letters(ff ? ff->ff_attrib : dos::FA_DIREC, letters);
-  static std::string where, fixed, name_fixed;  // the path; a long name, a name made valid UTF-8
+  static std::string where, fixed;  // the path; a long name made valid UTF-8
   where.clear();
   if (ff) {
-    std::string name(valid_utf8(dos::cp437_to_utf8(std::string_view(ff->ff_name, strnlen(ff->ff_name, 13))), name_fixed));
     size_t keep = static_cast<size_t>(depth > 0 ? depth : 0);
     if (dir) keep = keep > 0 ? keep - 1 : 0;
     if (path.size() > keep) path.resize(keep);
     for (const std::string& p : path) where.append("\\").append(p);
-    where.append("\\").append(name);
-    if (dir) path.push_back(std::move(name));
+    // The name in UTF-8, which every glyph of the code page has.
+    where += '\\';
+    size_t name_at = where.size();
+    for (const char* c = ff->ff_name; c < ff->ff_name + 13 && *c; ++c) {
+      if (static_cast<unsigned char>(*c) < 0x80) where += *c;
+      else dos::append_utf8(where, dos::cp437_to_unicode(static_cast<uint8_t>(*c)));
+    }
+    if (dir) path.emplace_back(where, name_at);
     // Stored values as they are, dates or not; none where the file system
     // keeps no dates.
     if (dos::found_dated()) {
