@@ -247,9 +247,14 @@ void list_entry(int depth, const dos::ffblk* ff) {
     // The name in UTF-8, which every glyph of the code page has.
     where += '\\';
     size_t name_at = where.size();
-    for (const char* c = ff->ff_name; c < ff->ff_name + 13 && *c; ++c) {
-      if (static_cast<unsigned char>(*c) < 0x80) where += *c;
-      else dos::append_utf8(where, dos::cp437_to_unicode(static_cast<uint8_t>(*c)));
+    std::string_view name(ff->ff_name, strnlen(ff->ff_name, 13));
+    if (ascii_prefix(name) == name.size()) {
+      where += name;
+    } else {
+      for (char c : name) {
+        if (static_cast<unsigned char>(c) < 0x80) where += c;
+        else dos::append_utf8(where, dos::cp437_to_unicode(static_cast<uint8_t>(c)));
+      }
     }
     if (dir) path.emplace_back(where, name_at);
     // Stored values as they are, dates or not; none where the file system
