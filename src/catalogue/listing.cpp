@@ -4,6 +4,7 @@
 // on leaves nothing behind.
 #include "catalogue/listing.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -21,31 +22,99 @@ namespace {
 
 ListFormat format;
 std::string disk_text, title_text;  // UTF-8
+std::string row_head;               // a CSV row's first two fields, and their commas
 std::vector<std::string> path;      // the directories down to the current one, UTF-8
-std::string text;                   // the disk's rows, or its entries' objects
+// The disk's rows, or its entries' objects: the block being written, and
+// the full ones before it, so that a long list is never copied as it grows;
+// or, where the caller takes them as they fill, the block alone.
+std::string text;
+std::vector<std::string> full;
+void (*written_out)(const std::string& block) = nullptr;
+constexpr size_t kBlock = 1 << 20;
 
-// Host bytes as UTF-8: a byte that begins no well-formed character (a
-// stray continuation, an overlong form, a surrogate, past U+10FFFF)
-// becomes U+FFFD.
-std::string valid_utf8(std::string_view s) {
-  size_t ascii = 0;
-  while (ascii < s.size() && static_cast<unsigned char>(s[ascii]) < 0x80) ++ascii;
-  if (ascii == s.size()) return std::string(s);
-  std::string out;
-  out.reserve(s.size());
-  out.append(s.substr(0, ascii));
-  for (size_t i = ascii; i < s.size();) {
-    size_t from = i;
-    if (dos::next_utf8(s, i) == dos::kNotUtf8)
-      out += "\xEF\xBF\xBD";
-    else
-      out.append(s.substr(from, i - from));
+// Starts the next block once this one holds kBlock bytes.
+void next_block() {
+  if (text.size() < kBlock) return;
+  if (written_out) {
+    written_out(text);
+    text.clear();
+    return;
   }
+  full.push_back(std::move(text));
+  text = std::string();
+  text.reserve(kBlock + 4096);  // an entry more
+}
+
+// The blocks, all of them, for the caller to write out in order.
+std::vector<std::string> take_blocks() {
+  std::vector<std::string> out = std::move(full);
+  full.clear();
+  if (!text.empty()) out.push_back(std::move(text));
+  text.clear();
   return out;
 }
 
+// Whether 8 bytes hold one of value (a byte repeated 8 times), or one
+// below limit's byte (at most 0x80).
+constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+bool holds(uint64_t w, uint64_t value) {
+  uint64_t x = w ^ value;
+  return ((x - kOnes) & ~x & kHighs) != 0;
+}
+bool holds_below(uint64_t w, uint64_t limit) { return ((w - limit) & ~w & kHighs) != 0; }
+
+// How many bytes of s from the start skip no test: the length of whole
+// words of 8 in which test finds nothing.
+template <typename Test>
+size_t words_without(std::string_view s, Test test) {
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    if (test(w)) break;
+  }
+  return i;
+}
+
+// The length of the ASCII bytes s begins with.
+size_t ascii_prefix(std::string_view s) {
+  size_t ascii = words_without(s, [](uint64_t w) { return (w & kHighs) != 0; });
+  while (ascii < s.size() && static_cast<unsigned char>(s[ascii]) < 0x80) ++ascii;
+  return ascii;
+}
+
+// Host bytes as UTF-8: a byte that begins no well-formed character (a
+// stray continuation, an overlong form, a surrogate, past U+10FFFF)
+// becomes U+FFFD. Text that is UTF-8 already is s itself; else the text
+// made in fixed.
+std::string_view valid_utf8(std::string_view s, std::string& fixed) {
+  size_t ascii = ascii_prefix(s);
+  if (ascii == s.size()) return s;
+  for (size_t i = ascii; i < s.size();)
+    if (dos::next_utf8(s, i) == dos::kNotUtf8) {
+      std::string& out = fixed;
+      out.clear();
+      out.reserve(s.size());
+      out.append(s.substr(0, ascii));
+      for (size_t j = ascii; j < s.size();) {
+        size_t from = j;
+        if (dos::next_utf8(s, j) == dos::kNotUtf8)
+          out += "\xEF\xBF\xBD";
+        else
+          out.append(s.substr(from, j - from));
+      }
+      return out;
+    }
+  return s;
+}
+
+std::string valid_utf8(std::string_view s) {
+  std::string fixed;
+  return std::string(valid_utf8(s, fixed));
+}
+
 // A control character of valid UTF-8 text at i (C0, DEL, C1); its length.
-size_t control_at(const std::string& s, size_t i) {
+size_t control_at(std::string_view s, size_t i) {
   unsigned char c = static_cast<unsigned char>(s[i]);
   if (c < 0x20 || c == 0x7F) return 1;
   if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) < 0xA0) return 2;
@@ -55,9 +124,14 @@ size_t control_at(const std::string& s, size_t i) {
 // A CSV field: quoted when it holds a comma or a quote, its quotes doubled.
 // A control character shows as "_", so that every entry is one line and
 // none reaches a terminal.
-void csv_field(std::string& out, const std::string& s) {
+// Whether 8 bytes may hold a quote or begin a control character.
+bool quote_or_control(uint64_t w) {
+  return holds_below(w, 0x20 * kOnes) || holds(w, 0x7F * kOnes) || holds(w, 0xC2 * kOnes) || holds(w, '"' * kOnes);
+}
+
+void csv_field(std::string& out, std::string_view s) {
   // Most fields hold none of these: they go as they are.
-  size_t plain = 0;
+  size_t plain = words_without(s, [](uint64_t w) { return quote_or_control(w) || holds(w, ',' * kOnes); });
   for (; plain < s.size(); ++plain) {
     unsigned char c = static_cast<unsigned char>(s[plain]);
     if (c < 0x20 || c == 0x7F || c == 0xC2 || c == ',' || c == '"') break;
@@ -66,17 +140,22 @@ void csv_field(std::string& out, const std::string& s) {
     out += s;
     return;
   }
-  bool quote = s.find_first_of(",\"", plain) != std::string::npos;
+  bool quote = s.find_first_of(",\"", plain) != std::string_view::npos;
   if (quote) out += '"';
-  out.append(s, 0, plain);
-  for (size_t i = plain; i < s.size();) {
+  // Runs without a quote or a control character go as they are.
+  for (size_t i = 0; i < s.size();) {
+    size_t run = i + words_without(s.substr(i), quote_or_control);
+    while (run < s.size() && s[run] != '"' && !control_at(s, run)) ++run;
+    out.append(s.substr(i, run - i));
+    i = run;
+    if (i == s.size()) break;
     if (size_t n = control_at(s, i)) {
       out += '_';
       i += n;
-      continue;
+    } else {
+      out += "\"\"";
+      ++i;
     }
-    if (s[i] == '"') out += '"';
-    out += s[i++];
   }
   if (quote) out += '"';
 }
@@ -88,7 +167,7 @@ void put_digits(char* p, int width, unsigned v) {
 }
 
 // A JSON string, every control character escaped.
-void json_string(std::string& out, const std::string& s) {
+void json_string(std::string& out, std::string_view s) {
   out += '"';
   for (size_t i = 0; i < s.size();) {
     if (size_t n = control_at(s, i)) {
@@ -109,14 +188,14 @@ void json_string(std::string& out, const std::string& s) {
 
 // An entry's attribute bits as letters, in the bits' order: R read-only,
 // H hidden, S system, V the label, D a directory, A archive.
-std::string attribute_letters(uint8_t a) {
-  std::string out;
+std::string_view attribute_letters(uint8_t a, char (&letters)[6]) {
+  size_t n = 0;
   static const std::pair<uint8_t, char> kLetters[] = {{dos::FA_RDONLY, 'R'}, {dos::FA_HIDDEN, 'H'},
                                                       {dos::FA_SYSTEM, 'S'}, {dos::FA_LABEL, 'V'},
                                                       {dos::FA_DIREC, 'D'},  {dos::FA_ARCH, 'A'}};
   for (auto [bit, letter] : kLetters)
-    if (a & bit) out += letter;
-  return out;
+    if (a & bit) letters[n++] = letter;
+  return {letters, n};
 }
 
 }  // namespace
@@ -137,71 +216,96 @@ std::string list_header(ListFormat f) {
 
 std::string list_footer(ListFormat f) { return f == ListFormat::html ? shelf_page_foot() : ""; }
 
-void list_begin(ListFormat f, const char* disk, const char* title) {
+void list_begin(ListFormat f, const char* disk, const char* title, void (*out)(const std::string& block)) {
   format = f;
+  written_out = f == ListFormat::csv ? out : nullptr;
   disk_text = valid_utf8(disk);
   title_text = valid_utf8(dos::cp437_to_utf8(title));
+  row_head.clear();
+  for (const std::string* f : {&disk_text, &title_text}) {
+    csv_field(row_head, *f);
+    row_head += ',';
+  }
   path.clear();
   text.clear();
+  full.clear();
 }
 
 void list_entry(int depth, const dos::ffblk* ff) {
   if (format == ListFormat::disks) return;
   bool label = ff && (ff->ff_attrib & dos::FA_LABEL);
   bool dir = !ff || (!label && (ff->ff_attrib & dos::FA_DIREC));
-  std::string where, size, date, time, long_name, attributes = attribute_letters(ff ? ff->ff_attrib : dos::FA_DIREC);
+  char letters[6], size_digits[10], date_text[] = "0000-00-00", time_text[] = "00:00:00";
+  std::string_view size, date, time, long_name, attributes = attribute_letters(ff ? ff->ff_attrib : dos::FA_DIREC, letters);
+  static std::string where, fixed;  // the path; a long name made valid UTF-8
+  where.clear();
   if (ff) {
-    std::string name = valid_utf8(dos::cp437_to_utf8(std::string_view(ff->ff_name, strnlen(ff->ff_name, 13))));
     size_t keep = static_cast<size_t>(depth > 0 ? depth : 0);
     if (dir) keep = keep > 0 ? keep - 1 : 0;
     if (path.size() > keep) path.resize(keep);
-    for (const std::string& p : path) where += "\\" + p;
-    where += "\\" + name;
-    if (dir) path.push_back(std::move(name));
+    for (const std::string& p : path) where.append("\\").append(p);
+    // The name in UTF-8, which every glyph of the code page has.
+    where += '\\';
+    size_t name_at = where.size();
+    std::string_view name(ff->ff_name, strnlen(ff->ff_name, 13));
+    if (ascii_prefix(name) == name.size()) {
+      where += name;
+    } else {
+      for (char c : name) {
+        if (static_cast<unsigned char>(c) < 0x80) where += c;
+        else dos::append_utf8(where, dos::cp437_to_unicode(static_cast<uint8_t>(c)));
+      }
+    }
+    if (dir) path.emplace_back(where, name_at);
     // Stored values as they are, dates or not; none where the file system
     // keeps no dates.
     if (dos::found_dated()) {
       unsigned d = ff->ff_fdate, t = ff->ff_ftime;
-      date = "0000-00-00";
-      time = "00:00:00";
-      put_digits(&date[0], 4, 1980 + (d >> 9));
-      put_digits(&date[5], 2, d >> 5 & 15);
-      put_digits(&date[8], 2, d & 31);
-      put_digits(&time[0], 2, t >> 11);
-      put_digits(&time[3], 2, t >> 5 & 63);
-      put_digits(&time[6], 2, (t & 31) * 2);
+      put_digits(&date_text[0], 4, 1980 + (d >> 9));
+      put_digits(&date_text[5], 2, d >> 5 & 15);
+      put_digits(&date_text[8], 2, d & 31);
+      put_digits(&time_text[0], 2, t >> 11);
+      put_digits(&time_text[3], 2, t >> 5 & 63);
+      put_digits(&time_text[6], 2, (t & 31) * 2);
+      date = {date_text, 10};
+      time = {time_text, 8};
     }
-    if (!dir && !label) size = std::to_string(static_cast<uint32_t>(ff->ff_fsize));
-    long_name = valid_utf8(dos::found_long_name());
+    if (!dir && !label) {
+      auto [end, ec] = std::to_chars(size_digits, size_digits + sizeof size_digits, static_cast<uint32_t>(ff->ff_fsize));
+      size = {size_digits, static_cast<size_t>(end - size_digits)};
+    }
+    long_name = valid_utf8(dos::found_long_view(), fixed);
   } else {
     path.clear();
     where = '\\';
   }
   const char* type = label ? "label" : dir ? "dir" : "file";
   if (format == ListFormat::html) {
-    if (ff) shelf_page_entry(text, where, type, size, date, time, long_name, attributes);
+    if (ff)
+      shelf_page_entry(text, where, type, std::string(size), std::string(date), std::string(time), std::string(long_name),
+                       std::string(attributes));
     return;
   }
   if (format == ListFormat::csv) {
-    for (const std::string* f : {&disk_text, &title_text, &where}) {
-      csv_field(text, *f);
-      text += ',';
-    }
+    text += row_head;
+    csv_field(text, where);
+    text += ',';
     text += type;
-    for (const std::string* f : {&size, &date, &time, &long_name, &attributes}) {
+    for (std::string_view f : {size, date, time, long_name, attributes}) {
       text += ',';
-      csv_field(text, *f);
+      csv_field(text, f);
     }
     text += "\r\n";
+    next_block();
     return;
   }
-  if (!text.empty()) text += ',';
+  if (!text.empty() || !full.empty()) text += ',';
   text += "{\"path\":";
   json_string(text, where);
   text += ",\"type\":\"";
   text += type;
   text += "\",\"size\":";
-  text += size.empty() ? "null" : size;
+  text += size.empty() ? std::string_view("null") : size;
   for (auto [key, value] : {std::pair{"date", &date}, std::pair{"time", &time}}) {
     text += ",\"";
     text += key;
@@ -211,17 +315,20 @@ void list_entry(int depth, const dos::ffblk* ff) {
   }
   text += ",\"long_name\":";
   json_string(text, long_name);
-  text += ",\"attributes\":\"" + attributes + "\"}";
+  text += ",\"attributes\":\"";
+  text += attributes;
+  text += "\"}";
+  next_block();
 }
 
-std::string list_end(const DiskFacts& f) {
-  if (format == ListFormat::csv) return std::move(text);
+std::vector<std::string> list_end(const DiskFacts& f) {
+  if (format == ListFormat::csv) return take_blocks();
   const std::string label = valid_utf8(dos::cp437_to_utf8(f.label)), same_as = valid_utf8(f.same_as);
   const std::string &disk = disk_text, &title = title_text;
   if (format == ListFormat::html) {
-    std::string out = shelf_page_disk(disk_text, title_text, label, f, same_as, text);
-    text.clear();
-    return out;
+    std::string entries;
+    for (const std::string& b : take_blocks()) entries += b;
+    return {shelf_page_disk(disk_text, title_text, label, f, same_as, entries)};
   }
   if (format == ListFormat::disks) {
     std::string out;
@@ -232,7 +339,7 @@ std::string list_end(const DiskFacts& f) {
     out += std::to_string(f.capacity) + ',' + std::to_string(f.free) + ',' + std::to_string(f.count) + ',' +
            std::to_string(f.missing) + ',' + f.sha256 + ',';
     csv_field(out, same_as);
-    return out + "\r\n";
+    return {out + "\r\n"};
   }
   std::string out = "{\"disk\":";
   json_string(out, disk_text);
@@ -249,8 +356,8 @@ std::string list_end(const DiskFacts& f) {
          ",\"sha256\":\"" + f.sha256 + "\",\"same_as\":";
   json_string(out, same_as);
   out += ",\"entries\":[";
-  out += text;
-  out += "]}\n";
-  text.clear();
-  return out;
+  std::vector<std::string> pieces = take_blocks();
+  pieces.insert(pieces.begin(), std::move(out));
+  pieces.emplace_back("]}\n");
+  return pieces;
 }

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dos/dir.h"
 
@@ -40,12 +41,16 @@ struct DiskFacts {
 std::string list_header(ListFormat format);
 std::string list_footer(ListFormat format);
 // Starts the list of one disk: the disk as named on the command line (host
-// bytes) and its title (code page 437).
-void list_begin(ListFormat format, const char* disk, const char* title);
+// bytes) and its title (code page 437). With out, the CSV rows go to it in
+// blocks of a megabyte as they fill, the rest from list_end; the caller
+// takes them back where the walk gives up on the disk.
+void list_begin(ListFormat format, const char* disk, const char* title,
+                void (*out)(const std::string& block) = nullptr);
 // One entry, as the walk tells of it (WalkHooks::seen and left_out): the
 // root (ff null), a file, the label, or a subdirectory as the walk goes
 // into it, at its depth; with its attributes as letters (RHSVDA).
 void list_entry(int depth, const dos::ffblk* ff);
 // The disk's text, once its walk is over: its CSV rows, its JSON line, its
-// row of the disks, or its section of the page.
-std::string list_end(const DiskFacts& facts);
+// row of the disks, or its section of the page, as pieces to be written
+// out one after the other.
+std::vector<std::string> list_end(const DiskFacts& facts);

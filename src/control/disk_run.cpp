@@ -139,11 +139,15 @@ bool put_in_drive(const DiskOfRun& d, DiskFacts* facts) {
   return dos::mount_read(0, std::move(*raw), &why) || refused(d.shown, why);
 }
 
+// A full block of the list, into the run's output as it fills.
+void put_block(const std::string& block) { dos::fput_bytes(prn_choice, block.data(), block.size()); }
+
 // One disk put in drive A and walked, its free space read, as the form's
-// pass does (and listed as it is walked, for --list); false, with its line
-// on standard error, when it cannot be read or a directory of it cannot be
-// entered.
-bool catalogue_named(const Options& o, const DiskOfRun& d, const WalkHooks& hooks, DiskFacts* facts) {
+// pass does (and listed as it is walked, for --list, its blocks put out as
+// they fill with put_out); false, with its line on standard error, when it
+// cannot be read or a directory of it cannot be entered.
+bool catalogue_named(const Options& o, const DiskOfRun& d, const WalkHooks& hooks, DiskFacts* facts,
+                     bool put_out = false) {
   empty_catalogue();
   counter = 0;
   std::string shown = dos::quoted_name(d.shown);
@@ -151,7 +155,7 @@ bool catalogue_named(const Options& o, const DiskOfRun& d, const WalkHooks& hook
   if (!o.title) set_title(own_title(d), shown + ": ");
   drive[0] = 'A';
   size[0] = o.size;
-  if (o.list) list_begin(list_format(o), d.shown.c_str(), title);
+  if (o.list) list_begin(list_format(o), d.shown.c_str(), title, put_out ? put_block : nullptr);
   if (catalogue_disk(&hooks) != 0) {
     // The walk's cause, when it has one, follows the directory on the line.
     std::string why = walk_failure.cause[0] ? std::string(": ") + walk_failure.cause : "";
@@ -189,7 +193,14 @@ bool sleeve_for(const Options& o, const DiskOfRun& d, const WalkHooks& hooks) {
 
 bool list_for(const Options& o, const DiskOfRun& d, const WalkHooks& hooks) {
   DiskFacts f;
-  if (!catalogue_named(o, d, hooks, list_tells_disks_apart(o) ? &f : nullptr)) return false;
+  // Rows written as they come to a file that can take them back, should
+  // the walk give up on the disk.
+  uint64_t mark = 0;
+  bool put_out = list_format(o) == ListFormat::csv && dos::fmark(prn_choice, mark);
+  if (!catalogue_named(o, d, hooks, list_tells_disks_apart(o) ? &f : nullptr, put_out)) {
+    if (put_out) dos::ftake_back(prn_choice, mark);
+    return false;
+  }
   f.label = dos::volume_label(0);
   f.serial = dos::volume_serial(0);
   f.filesystem = dos::file_system_of(0);
@@ -198,8 +209,8 @@ bool list_for(const Options& o, const DiskOfRun& d, const WalkHooks& hooks) {
   f.capacity = uint64_t{dfinfo.df_total} * dfinfo.df_sclus * dfinfo.df_bsec;
   // A disk listed is the one the later copies of it are the same as.
   if (!f.sha256.empty() && f.same_as.empty()) hashed().emplace_back(f.sha256, d.shown);
-  std::string text = list_end(f);
-  dos::fput_bytes(prn_choice, text.data(), text.size());  // CSV's CR LF are its own
+  for (const std::string& piece : list_end(f))
+    dos::fput_bytes(prn_choice, piece.data(), piece.size());  // CSV's CR LF are its own
   restore_drive();
   return true;
 }

@@ -1,11 +1,13 @@
-// The DOS disk calls over the drive table. A directory search keeps its
-// entries in a search slot; the record's reserved bytes name the slot, so a
-// search goes on from where it stood whatever other searches ran meanwhile.
+// The DOS disk calls over the drive table. A directory search holds its
+// directory's entries as the drive keeps them, read in place, in a search
+// slot; the record's reserved bytes name the slot, so a search goes on from
+// where it stood whatever other searches ran meanwhile.
 #include <unistd.h>
 
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,8 +28,15 @@ constexpr uint32_t kMagic = 0x53464a46;  // "FJFS"
 struct Search {
   bool live = false;
   uint32_t serial = 0;
-  std::vector<DirEntry> entries;  // what is left to return, in order
-  size_t next = 0;
+  std::shared_ptr<const Entries> entries;
+  size_t count = 0;  // of entries
+  size_t next = 0;   // the next entry the search returns, or count
+  EntryRef found{};  // that entry
+  char pattern[11];  // the name and extension template
+  bool every = false;  // the template matches every name
+  uint8_t hide = 0;    // attribute bits of the entries left out
+  bool with_label = false;  // the label comes first
+  DirEntry label;
 };
 
 struct Handle {
@@ -75,7 +84,9 @@ Search* running(const ffblk* ff, uint32_t& slot) {
 }
 
 void give_back(uint32_t slot) {
-  searches().slots[slot].live = false;
+  Search& s = searches().slots[slot];
+  s.live = false;
+  s.entries.reset();  // the drive may read its next directory into them
   searches().spare.push_back(slot);
 }
 
@@ -136,9 +147,14 @@ void make_template(std::string_view pattern, char t[11]) {
   }
 }
 
-bool matches(const char t[11], const char* name) {
+// Whether a template matches every name.
+bool every_name(const char t[11]) {
   bool all = true;
   for (int i = 0; i < 11; ++i) all = all && t[i] == '?';
+  return all;
+}
+
+bool matches(const char t[11], bool all, const char* name) {
   if (all || name[0] == '.') return all;
   char n[11];
   std::memset(n, ' ', 11);
@@ -155,18 +171,38 @@ bool matches(const char t[11], const char* name) {
   return true;
 }
 
-// The long name of the entry found last, and whether it has a date.
-std::string found_long;
+// The long name of the entry found last, where it lies: in the entries
+// found_in holds, or in found_label for a label (its search keeps no
+// copy); and whether the entry has a date.
+std::string_view found_long = "";
+std::shared_ptr<const Entries> found_in;
+std::string found_label;
 bool found_with_date = true;
 
-void fill(ffblk* ff, const DirEntry& e) {
+// The record of an entry of entries; of the label when entries is null.
+void fill(ffblk* ff, const EntryRef& e, const std::shared_ptr<const Entries>* entries) {
   ff->ff_attrib = e.attrib;
   ff->ff_ftime = e.ftime;
   ff->ff_fdate = e.fdate;
   ff->ff_fsize = static_cast<int32_t>(e.fsize);  // the disk's 32 bits, signed as DOS has them
   std::memcpy(ff->ff_name, e.name, sizeof ff->ff_name);
-  found_long = e.long_name;
+  if (!entries) {
+    found_label = e.long_name;
+    found_long = found_label;
+  } else {
+    if (found_in != *entries) found_in = *entries;
+    found_long = e.long_name.empty() ? "" : e.long_name;
+  }
   found_with_date = e.dated;
+}
+
+// The search's next entry from at on that it returns, or the end.
+void skip_to_match(Search& s, size_t at) {
+  for (; at < s.count; ++at) {
+    s.entries->get(at, s.found);
+    if (!(s.found.attrib & (s.hide | FA_LABEL)) && matches(s.pattern, s.every, s.found.name)) break;
+  }
+  s.next = at;
 }
 
 // Drive number as getcurdir and getdfree count them: 0 current, 1 = A.
@@ -247,7 +283,9 @@ int chdir(const char* path) {
 
 const ChdirFailure& chdir_failure() { return failure; }
 
-const char* found_long_name() { return found_long.c_str(); }
+const char* found_long_name() { return found_long.data(); }
+
+std::string_view found_long_view() { return found_long; }
 
 bool found_dated() { return found_with_date; }
 
@@ -286,11 +324,15 @@ int findfirst(const char* pattern, ffblk* ff, int attrib) {
     DirPath dir;
     if (where.empty()) {
       d = slot ? slot_drive(*slot) : nullptr;
-      listed = d && d->list_near(slot->cwd, &s.entries, cwd_hint[drive]);
+      s.entries = d ? d->entries_near(slot->cwd, cwd_hint[drive]) : nullptr;
       if (d) hint_from[drive] = d;
+      listed = s.entries != nullptr;
       root = listed && slot->cwd.empty();
-    } else {
-      listed = resolve_dir(where, drive, dir) && (d = drive_at(drive))->list(dir, s.entries);
+    } else if (resolve_dir(where, drive, dir)) {
+      d = drive_at(drive);
+      uint64_t none = 0;  // from the root, as list() goes
+      s.entries = d->entries_near(dir, none);
+      listed = s.entries != nullptr;
       root = listed && dir.empty();
     }
   }
@@ -298,21 +340,16 @@ int findfirst(const char* pattern, ffblk* ff, int attrib) {
     give_back(i);
     return -1;
   }
-  char t[11];
-  make_template(wild, t);
+  make_template(wild, s.pattern);
+  s.every = every_name(s.pattern);
   // Hidden, system and directory entries only when asked for; the label,
   // first in the root, too.
-  uint8_t hide = static_cast<uint8_t>((FA_HIDDEN | FA_SYSTEM | FA_DIREC) & ~attrib);
-  DirEntry label;
-  bool with_label = (attrib & FA_LABEL) && root && d->label_entry(label) && matches(t, label.name);
-  size_t kept = 0;
-  for (const DirEntry& e : s.entries)
-    if (!(e.attrib & (hide | FA_LABEL)) && matches(t, e.name)) s.entries[kept++] = e;
-  s.entries.resize(kept);
-  if (with_label) s.entries.insert(s.entries.begin(), std::move(label));
+  s.hide = static_cast<uint8_t>((FA_HIDDEN | FA_SYSTEM | FA_DIREC) & ~attrib);
+  s.with_label = (attrib & FA_LABEL) && root && d->label_entry(s.label) && matches(s.pattern, s.every, s.label.name);
+  s.count = s.entries->size();
+  skip_to_match(s, 0);
   s.live = true;
   s.serial = ++all.serial;
-  s.next = 0;
   Handle h{kMagic, i, s.serial};
   std::memcpy(ff->ff_reserved, &h, sizeof h);
   return findnext(ff);
@@ -322,12 +359,18 @@ int findnext(ffblk* ff) {
   uint32_t i;
   Search* s = running(ff, i);
   if (!s) return -1;
-  if (s->next >= s->entries.size()) {
+  if (s->with_label) {
+    const DirEntry& l = s->label;
+    fill(ff, {l.name, l.attrib, l.ftime, l.fdate, l.fsize, l.long_name, l.dated}, nullptr);
+    s->with_label = false;
+  } else if (s->next < s->count) {
+    fill(ff, s->found, &s->entries);
+    skip_to_match(*s, s->next + 1);
+  } else {
     give_back(i);
     return -1;
   }
-  fill(ff, s->entries[s->next++]);
-  if (s->next == s->entries.size()) give_back(i);  // nothing left: free the slot
+  if (s->next == s->count) give_back(i);  // nothing left: free the slot
   return 0;
 }
 

@@ -4,6 +4,7 @@
 // but for the choice of file system, which is the drives' own (volumes.cpp).
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace dos {
 
@@ -21,6 +22,8 @@ const ChdirFailure& chdir_failure();
 // image, the host's own name on a host directory (UTF-8, or the host's
 // bytes); "" when it has none.
 const char* found_long_name();
+// The same, with its length.
+std::string_view found_long_view();
 // False when the file system of that entry keeps no date for it: its
 // packed date and time are then no date at all.
 bool found_dated();

@@ -30,6 +30,7 @@ struct FILE {
   std::unique_ptr<NewFile> file;  // a disk file
   bool failed = false;
   int error = 0;          // errno of the first failed write
+  uint64_t delivered = 0;  // bytes written to the file
   size_t used = 0;
   char buffer[8192];
   FILE* next = nullptr;  // the list of open streams, for fcloseall
@@ -98,6 +99,7 @@ void deliver(FILE* f, const char* p, size_t left) {
     }
     p += n;
     left -= static_cast<size_t>(n);
+    f->delivered += static_cast<uint64_t>(n);
   }
 }
 
@@ -226,6 +228,24 @@ FILE* open_stream(std::unique_ptr<NewFile> file, const std::string& shown) {
     tell_after_screen(note);
   }
   return new_stream(Port{}, std::move(file));
+}
+
+bool fmark(FILE* f, uint64_t& at) {
+  if (f == nullptr || f->failed || !f->file || !f->file->takes_back()) return false;
+  at = f->delivered + f->used;
+  return true;
+}
+
+void ftake_back(FILE* f, uint64_t at) {
+  if (f == nullptr) return;
+  flush(f);
+  if (f->failed) return;
+  int fd = f->file->fd();
+  if (::ftruncate(fd, static_cast<off_t>(at)) != 0 || ::lseek(fd, static_cast<off_t>(at), SEEK_SET) < 0) {
+    fail(f, errno);
+    return;
+  }
+  f->delivered = at;
 }
 
 int fflush(FILE* f) {

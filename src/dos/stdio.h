@@ -40,6 +40,13 @@ bool fput_bytes(FILE* stream, const void* p, size_t n);
 // the host's error number, or -1 when the file ended first (it is 0
 // otherwise).
 bool fput_file(FILE* stream, int fd, uint64_t n, int* unread);
+// Where a stream of a file that takes back what is written (see
+// NewFile::takes_back) stands, into at; false for any other stream, or one
+// that has failed.
+bool fmark(FILE* stream, uint64_t& at);
+// Takes back every byte written to the stream since fmark gave at: the file
+// ends there again, and goes on from there.
+void ftake_back(FILE* stream, uint64_t at);
 // Delivers what the stream holds; 0, or EOF after a failure.
 int fflush(FILE* stream);
 // 0 while every write reached the port or file; after a failure, the host's

@@ -4,6 +4,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -116,6 +117,28 @@ TEST_F(DiskTest, LargeDirectoryOfClashingNamesListsEachOnceInOrder) {
   EXPECT_EQ(hosts, made);
 }
 
+// Large directories whose short names differ in a few bytes only: 8.3
+// names with a number, and long names that all need tails (QUARTE~1.TEX
+// to QUA~1500.TEX). Each entry comes once, in byte order of the short
+// names, whatever order the host lists them in.
+TEST_F(DiskTest, LargeDirectoriesOfNamesAlikeListInOrder) {
+  for (const char* pattern : {"F%05d.DAT", "Quarterly Report Number %05d, Kept for Review.Text"}) {
+    fjtest::Tree big;
+    for (int i = 0; i < 1500; ++i) {
+      char name[96];
+      std::snprintf(name, sizeof name, pattern, (i * 7919) % 1500);  // made out of order
+      big.file(name, 1);
+    }
+    dos::mount(0, dos::open_host_directory(big.root().c_str()));
+    dos::setdisk(0);
+    std::vector<Found> f = search("*.*", 0x16);
+    ASSERT_EQ(f.size(), 1500u) << pattern;
+    for (size_t i = 1; i < f.size(); ++i) ASSERT_LT(f[i - 1].name, f[i].name) << pattern << " " << i;
+    EXPECT_EQ(f.front().name, pattern[0] == 'F' ? "F00000.DAT" : "QUARTE~1.TEX");
+    EXPECT_EQ(f.back().name, pattern[0] == 'F' ? "F01499.DAT" : "QUA~1500.TEX");
+  }
+}
+
 TEST_F(DiskTest, SubdirectoryGivesDotEntriesFirst) {
   dos::setdisk(0);
   ASSERT_EQ(dos::chdir("games"), 0);
@@ -184,6 +207,36 @@ TEST_F(DiskTest, SearchesInterleave) {
   dos::ffblk garbage;
   std::memset(&garbage, 0x5a, sizeof garbage);
   EXPECT_NE(dos::findnext(&garbage), 0);
+}
+
+// A search left midway goes on with the entries its directory had when it
+// began, long names and all, though the drive has since read a sibling of
+// that directory at the same depth, been refreshed and seen the directory
+// change.
+TEST_F(DiskTest, SearchKeepsItsEntriesWhileTheDriveReadsOthers) {
+  fjtest::Tree t;
+  t.dir("one");
+  for (const char* name : {"Alpha file.txt", "Beta file.txt", "Gamma file.txt"}) t.file(std::string("one/") + name, 3);
+  t.dir("two");
+  t.file("two/Delta file.txt", 4);
+  dos::mount(0, dos::open_host_directory(t.root().c_str()));
+  dos::setdisk(0);
+  ASSERT_EQ(dos::chdir("ONE"), 0);
+  dos::ffblk kept;
+  ASSERT_EQ(dos::findfirst("*.*", &kept, 0), 0);
+  EXPECT_STREQ(kept.ff_name, "ALPHAF~1.TXT");
+  ASSERT_EQ(dos::chdir(".."), 0);
+  ASSERT_EQ(dos::chdir("TWO"), 0);
+  std::vector<Found> two = search("*.*", 0);
+  ASSERT_EQ(two.size(), 1u);
+  EXPECT_EQ(two[0].long_name, "Delta file.txt");
+  dos::setdisk(0);  // the drive forgets what it read
+  ASSERT_EQ(::unlink(t.path("one/Gamma file.txt").c_str()), 0);
+  t.file("one/Epsilon file.txt", 5);
+  EXPECT_EQ(names(search("A:\\ONE\\*.*", 0)), (std::vector<std::string>{"ALPHAF~1.TXT", "BETAFI~1.TXT", "EPSILO~1.TXT"}));
+  std::vector<std::string> rest;
+  while (dos::findnext(&kept) == 0) rest.push_back(std::string(kept.ff_name) + " " + dos::found_long_name());
+  EXPECT_EQ(rest, (std::vector<std::string>{"BETAFI~1.TXT Beta file.txt", "GAMMAF~1.TXT Gamma file.txt"}));
 }
 
 TEST_F(DiskTest, EachDriveKeepsItsCurrentDirectory) {

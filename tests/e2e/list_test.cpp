@@ -343,6 +343,36 @@ TEST(List, EveryEntryPastTheSleevesRows) {
   EXPECT_NE(sleeve.out.find("Files on this disk:       299"), std::string::npos);
 }
 
+// A disk whose walk gives up after more than a megabyte of rows (the
+// blocks a file takes as they fill), between good ones, into a file: what
+// was written of it is taken back, and the file holds the good disks' list
+// alone. Root reads everything: the program runs as nobody then.
+TEST(List, ADiskGivenUpOnAfterAMegabyteOfRowsLeavesNothingInTheFile) {
+  Tree t;
+  t.file("good/A.TXT", 1);
+  for (int i = 0; i < 6000; ++i) t.file("big/" + std::string(150, 'x') + std::to_string(i) + ".txt", 1);
+  t.file("big/NOX/IN.TXT");
+  t.file("last/B.TXT", 2);
+  ASSERT_EQ(::chmod(t.path().c_str(), 0777), 0);
+  ASSERT_EQ(::chmod((t / "big/NOX").c_str(), 0644), 0);  // read, but no search
+  auto as_nobody = [](const std::vector<std::string>& args) {
+    fjtest::Command c;
+    if (::geteuid() == 0) c.argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    c.argv.push_back(FJ_BINARY);
+    c.argv.insert(c.argv.end(), args.begin(), args.end());
+    c.env = {{"TZ", "UTC"}};
+    c.unset_prefixes = {"FLOPPYJACKET_"};
+    return fjtest::run(c);
+  };
+  Result r = as_nobody({"--list=csv", "-o", t / "shelf.csv", t / "good", t / "big", t / "last"});
+  Result alone = as_nobody({"--list=csv", t / "good", t / "last"});
+  ::chmod((t / "big/NOX").c_str(), 0755);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "floppyjacket: " + t / "big" + ": NOX is not a directory: Permission denied\n");
+  EXPECT_EQ(alone.status, 0);
+  EXPECT_EQ(t.read("shelf.csv"), alone.out);
+}
+
 // Bad disks among good ones: each named on standard error as for sleeves,
 // nothing listed for it, the others listed; into a file that -o replaces.
 TEST(List, BadDisksAreNamedAndTheOthersStillListed) {
@@ -395,6 +425,11 @@ TEST(List, NamesAsTheCsvWritesThem) {
       {"no\xC2\xA0" "break.txt", "no\xC2\xA0" "break.txt"},
       {"next\xC2\x85line.txt", "next_line.txt"},
       {"plain name.txt", "plain name.txt"},
+      // Past the first words of a long name: a quote, a control, U+00A0.
+      {"a long name, of several words \"quoted\" then\x01 more.txt",
+       "\"a long name, of several words \"\"quoted\"\" then_ more.txt\""},
+      {"a long name with no\xC2\xA0" "break and a quote \" past it.txt",
+       "\"a long name with no\xC2\xA0" "break and a quote \"\" past it.txt\""},
   };
   for (const Case& c : cases) t.file("shelf/" + std::string(c.name), 1);
   Result r = list({"--list=csv", t / "shelf"});

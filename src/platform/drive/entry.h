@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dos {
@@ -38,6 +39,18 @@ struct DirEntry {
   // False where the file system keeps no date for its files (Commodore,
   // Apple DOS 3.3, CP/M 2.2): ftime and fdate are then 0, and mean nothing.
   bool dated = true;
+};
+
+// An entry as a volume keeps it, read in place: DirEntry's fields, the
+// names pointing into what the volume holds.
+struct EntryRef {
+  const char* name;  // its 13 bytes, as DirEntry's
+  uint8_t attrib;
+  uint16_t ftime;
+  uint16_t fdate;
+  uint32_t fsize;
+  std::string_view long_name;  // NUL-terminated where it lies
+  bool dated;
 };
 
 // A directory on a drive: the short names of its components from the root.

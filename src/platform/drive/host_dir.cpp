@@ -20,14 +20,17 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include "base/cp437.h"
 #include "platform/drive/drive.h"
 #include "platform/drive/host_file.h"
 #include "platform/drive/host_time.h"
+#include "platform/drive/radix.h"
 #include "platform/drive/shortname.h"
 
 namespace dos {
@@ -57,6 +60,69 @@ bool name_before(const char* a, const char* b) {
   return __builtin_bswap64(a1) < __builtin_bswap64(b1);
 }
 
+// The order of n distinct names of 13 bytes, each given by name(i) as two
+// big-endian words (the second's low 24 bits clear): order[j], below its
+// bit index_bits, is the index of the j-th name in byte order. Only the
+// bytes that are not the same in every name are looked at: where they fit
+// beside the index in one number, the numbers are sorted; else pairs of
+// the words, the index in the second's low bits. A large directory's by a
+// counting pass over each of those bytes, a small one's with std::sort.
+template <typename Name>
+void name_order(size_t n, Name name, std::vector<uint64_t>& order, int& index_bits,
+                std::vector<uint64_t>& scratch, std::vector<std::pair<uint64_t, uint64_t>>& pairs) {
+  order.resize(n);
+  index_bits = 1;
+  if (n == 0) return;
+  uint64_t first[2], differ[2] = {0, 0};
+  name(0, first);
+  for (size_t i = 1; i < n; ++i) {
+    uint64_t w[2];
+    name(i, w);
+    differ[0] |= w[0] ^ first[0];
+    differ[1] |= w[1] ^ first[1];
+  }
+  std::vector<std::pair<int, int>> bytes;  // word and shift, most significant first
+  for (int word = 0; word < 2; ++word)
+    for (int shift = 56; shift >= 0; shift -= 8)
+      if (differ[word] >> shift & 255) bytes.emplace_back(word, shift);
+  while (index_bits < 24 && (size_t{1} << index_bits) < n) ++index_bits;
+  bool large = n >= 1024;
+  if (bytes.size() * 8 + static_cast<size_t>(index_bits) <= 64) {
+    for (size_t i = 0; i < n; ++i) {
+      uint64_t w[2], key = 0;
+      name(i, w);
+      for (auto [word, shift] : bytes) key = key << 8 | (w[word] >> shift & 255);
+      order[i] = key << index_bits | i;
+    }
+    if (!large) {
+      std::sort(order.begin(), order.end());
+      return;
+    }
+    std::vector<int> shifts;
+    for (size_t k = 0; k < bytes.size(); ++k) shifts.push_back(index_bits + 8 * static_cast<int>(k));
+    radix_passes(order, scratch, shifts, [](uint64_t k, int shift) { return k >> shift & 255; });
+    return;
+  }
+  pairs.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    uint64_t w[2];
+    name(i, w);
+    pairs[i] = {w[0], w[1] | i};
+  }
+  if (!large) {
+    std::sort(pairs.begin(), pairs.end());
+  } else {
+    std::vector<int> shifts;
+    for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) shifts.push_back(it->first * 64 + it->second);
+    std::vector<std::pair<uint64_t, uint64_t>> spare;
+    radix_passes(pairs, spare, shifts, [](const std::pair<uint64_t, uint64_t>& k, int at) {
+      return ((at >= 64 ? k.second : k.first) >> (at & 63)) & 255;
+    });
+  }
+  index_bits = 24;
+  for (size_t j = 0; j < n; ++j) order[j] = pairs[j].second & 0xFFFFFF;
+}
+
 class HostVolume : public Volume {
  public:
   explicit HostVolume(std::string root)
@@ -68,6 +134,7 @@ class HostVolume : public Volume {
     return list_near(dir, &out, hint);
   }
   bool list_near(const DirPath& dir, std::vector<DirEntry>* out, uint64_t& hint) override;
+  std::shared_ptr<const Entries> entries_near(const DirPath& dir, uint64_t& hint) override;
   int error() const override { return error_; }
   bool free_space(dfree& out) override;
   std::unique_ptr<NewFile> create_file(const DirPath& dir, const char* name) override;
@@ -76,25 +143,53 @@ class HostVolume : public Volume {
  private:
   // An entry as read: what DirEntry takes of it, without the long name
   // (the host name, at host in Listing::names), so that a large directory
-  // is a small array to sort.
+  // is a small array to sort, 32 bytes an entry.
   struct Item {
     char name[13];
     uint8_t attrib;
     uint16_t ftime;
     uint16_t fdate;
+    uint16_t host_size;  // a host name has at most 255 bytes
     uint32_t fsize;
     uint32_t host;  // offset of the host name in Listing::names
-    uint32_t host_size;
+    uint32_t node;  // a directory's, in Listing::nodes
+  };
+  static_assert(sizeof(Item) == 32);
+  // A subdirectory's device and inode, as it was listed.
+  struct Node {
     dev_t dev;
     ino_t ino;
   };
   // One directory as read: its entries, and its host path below the root
-  // ("" for the root, else "/a/b"), which only get() fills in.
-  struct Listing {
+  // ("" for the root, else "/a/b"), which only get() fills in. A search
+  // that holds it reads it in place; the level then reads its next
+  // directory into another.
+  struct Listing final : Entries {
     std::string host;
     DirEntry self{};
+    bool dots = false;  // a subdirectory's: "." and ".." come first
+    char dot_names[2][13];  // their names, written over self's
     std::vector<Item> items;
+    std::vector<Node> nodes;
     std::string names;  // host names, each NUL-terminated
+    size_t size() const override { return items.size() + (dots ? 2 : 0); }
+    void get(size_t i, EntryRef& e) const override {
+      if (dots) {
+        if (i < 2) {
+          e = {dot_names[i], self.attrib, self.ftime, self.fdate, self.fsize, {}, true};
+          return;
+        }
+        i -= 2;
+      }
+      const Item& it = items[i];
+      e.name = it.name;
+      e.attrib = it.attrib;
+      e.ftime = it.ftime;
+      e.fdate = it.fdate;
+      e.fsize = it.fsize;
+      e.long_name = {names.data() + it.host, it.host_size};
+      e.dated = true;
+    }
   };
   struct Level {
     uint64_t token = 0;
@@ -104,7 +199,7 @@ class HostVolume : public Volume {
     std::string name;       // the short name ("" for the root)
     std::string host_name;  // the name in the parent directory
     bool listed = false;    // listing holds the directory's entries
-    Listing listing;
+    std::shared_ptr<Listing> listing;
   };
   static constexpr size_t kNone = static_cast<size_t>(-1);
   static DirEntry entry_of(const Item& it) {
@@ -117,6 +212,7 @@ class HostVolume : public Volume {
     return e;
   }
 
+  static Listing& own_listing(Level& l);
   Listing* get(const DirPath& dir, size_t depth);
   int open_dir(const std::string& host) const;
   size_t reach(const DirPath& dir, uint64_t hint);
@@ -144,7 +240,8 @@ class HostVolume : public Volume {
   // Scratch reused by read().
   std::vector<std::string_view> views_;
   std::vector<ShortName> shorts_;
-  std::vector<std::pair<uint64_t, uint64_t>> keys_;
+  std::vector<uint64_t> order_, spare_;
+  std::vector<std::pair<uint64_t, uint64_t>> pairs_;
 };
 
 // Opens a directory below the root, one component at a time, refusing
@@ -171,9 +268,17 @@ int HostVolume::open_dir(const std::string& host) const {
   return fd;
 }
 
+// The level's listing, to be read anew: a new one while a search still
+// holds the old, which keeps its entries.
+HostVolume::Listing& HostVolume::own_listing(Level& l) {
+  if (!l.listing || l.listing.use_count() > 1) l.listing = std::make_shared<Listing>();
+  return *l.listing;
+}
+
 bool HostVolume::read(Level& l) {
-  Listing& li = l.listing;
+  Listing& li = own_listing(l);
   li.items.clear();
+  li.nodes.clear();
   li.names.clear();
   struct stat st;
   if (dents_.empty()) dents_.resize(64 * 1024);  // only a drive that is read needs it
@@ -207,8 +312,8 @@ bool HostVolume::read(Level& l) {
       Item it{};
       if (S_ISDIR(st.st_mode)) {
         it.attrib = FA_DIREC;
-        it.dev = st.st_dev;
-        it.ino = st.st_ino;
+        it.node = static_cast<uint32_t>(li.nodes.size());
+        li.nodes.push_back({st.st_dev, st.st_ino});
       } else if (S_ISREG(st.st_mode)) {
         mode_t w = uid_ == 0 ? 0222 : st.st_uid == uid_ ? S_IWUSR : st.st_gid == gid_ ? S_IWGRP : S_IWOTH;
         it.attrib = FA_ARCH | ((st.st_mode & w) ? 0 : FA_RDONLY);
@@ -217,9 +322,12 @@ bool HostVolume::read(Level& l) {
         continue;  // fifos, sockets, devices
       }
       pack_host_time(st.st_mtime, it.ftime, it.fdate);
-      size_t size = std::strlen(e->d_name);
+      // The record is the name and its NUL padded to 8 bytes: the name ends
+      // in its last 8.
+      size_t head = offsetof(dirent64, d_name), tail = e->d_reclen > head + 8 ? e->d_reclen - head - 8 : 0;
+      size_t size = tail + std::strlen(e->d_name + tail);
       it.host = static_cast<uint32_t>(li.names.size());
-      it.host_size = static_cast<uint32_t>(size);
+      it.host_size = static_cast<uint16_t>(size);
       li.names.append(e->d_name, size + 1);
       li.items.push_back(it);
     }
@@ -231,34 +339,37 @@ bool HostVolume::read(Level& l) {
   for (const Item& it : li.items) views_.emplace_back(li.names.data() + it.host, it.host_size);
   assign_short_names(views_, shorts_);
   for (size_t i = 0; i < count; ++i) std::memcpy(li.items[i].name, shorts_[i].data(), 13);
-  // In byte order of the short names: each name as two big-endian words,
-  // the second's low 24 bits (past the name's last 5 bytes) holding the
-  // item's index, sorted as pairs of numbers and the items put in their
-  // order in place. A directory too large for the index sorts the items
-  // themselves.
+  // In byte order of the short names, the items put in their order in
+  // place. A directory too large for the index sorts the items themselves.
   if (count >= (size_t{1} << 24)) {
     std::sort(li.items.begin(), li.items.end(),
               [](const Item& a, const Item& b) { return name_before(a.name, b.name); });
     return true;
   }
-  keys_.resize(count);
+  int bits;
+  name_order(
+      count,
+      [&](size_t i, uint64_t w[2]) {
+        // Loads of whole words: a copy of 5 bytes into one waits for it.
+        const char* n = li.items[i].name;
+        uint64_t a0;
+        uint32_t a1;
+        std::memcpy(&a0, n, 8);
+        std::memcpy(&a1, n + 8, 4);
+        w[0] = __builtin_bswap64(a0);
+        w[1] = uint64_t{__builtin_bswap32(a1)} << 32 | uint64_t{static_cast<unsigned char>(n[12])} << 24;
+      },
+      order_, bits, spare_, pairs_);
+  // Item i goes where its index went, along each cycle of the order; an
+  // index taken is marked with all ones.
+  const uint64_t index = (uint64_t{1} << bits) - 1, taken = ~uint64_t{0};
   for (size_t i = 0; i < count; ++i) {
-    uint64_t a0, a1 = 0;
-    std::memcpy(&a0, li.items[i].name, 8);
-    std::memcpy(&a1, li.items[i].name + 8, 5);
-    keys_[i] = {__builtin_bswap64(a0), __builtin_bswap64(a1) | i};
-  }
-  std::sort(keys_.begin(), keys_.end());
-  // Item i goes where its key went, along each cycle of the order; a key's
-  // first word, no longer needed, marks the places filled.
-  for (auto& k : keys_) k.first = 0;
-  for (size_t i = 0; i < count; ++i) {
-    if (keys_[i].first) continue;
+    if (order_[i] == taken) continue;
     Item held = li.items[i];
     size_t j = i;
     for (;;) {
-      keys_[j].first = 1;
-      size_t from = keys_[j].second & 0xFFFFFF;
+      size_t from = order_[j] & index;
+      order_[j] = taken;
       if (from == i) break;
       li.items[j] = li.items[from];
       j = from;
@@ -367,8 +478,10 @@ bool HostVolume::open_root() {
   // The root lists no "." of its own, so its time is not needed (and the
   // zone is not read for a drive whose entries no pass lists).
   struct stat st;
-  l.listing.self = DirEntry{};
-  l.listing.self.attrib = FA_DIREC;
+  Listing& li = own_listing(l);
+  li.self = DirEntry{};
+  li.self.attrib = FA_DIREC;
+  li.dots = false;
   if (::fstat(l.fd, &st) == 0) {
     l.dev = st.st_dev;
     l.ino = st.st_ino;
@@ -400,7 +513,7 @@ bool HostVolume::list_root() {
 bool HostVolume::enter(size_t parent, const std::string& name) {
   if (parent == 0 && !list_root()) return false;
   if (chain_.size() < parent + 2) chain_.resize(parent + 2);
-  const std::vector<Item>& items = chain_[parent].listing.items;
+  const std::vector<Item>& items = chain_[parent].listing->items;
   auto it = std::lower_bound(items.begin(), items.end(), name,
                              [](const Item& i, const std::string& n) { return std::strcmp(i.name, n.c_str()) < 0; });
   if (it == items.end() || name != it->name || !(it->attrib & FA_DIREC)) return false;
@@ -408,10 +521,17 @@ bool HostVolume::enter(size_t parent, const std::string& name) {
   cut(parent + 1);
   Level& l = chain_[parent + 1];
   l.name = name;
-  l.host_name = chain_[parent].listing.names.c_str() + it->host;
-  l.dev = it->dev;
-  l.ino = it->ino;
-  l.listing.self = entry_of(*it);
+  l.host_name = chain_[parent].listing->names.c_str() + it->host;
+  const Node& node = chain_[parent].listing->nodes[it->node];
+  l.dev = node.dev;
+  l.ino = node.ino;
+  Listing& li = own_listing(l);
+  li.self = entry_of(*it);
+  li.dots = true;
+  for (int k = 0; k < 2; ++k) {
+    std::memcpy(li.dot_names[k], li.self.name, 13);
+    std::strcpy(li.dot_names[k], k ? ".." : ".");
+  }
   make_room(parent, parent + 1);
   l.fd = ::openat(chain_[parent].fd, l.host_name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (l.fd < 0) {
@@ -459,7 +579,7 @@ HostVolume::Listing* HostVolume::get(const DirPath& dir, size_t depth) {
   DirPath part(dir.begin(), dir.begin() + static_cast<std::ptrdiff_t>(depth));
   size_t at = reach(part, 0);
   if (at == kNone || (at == 0 && !list_root())) return nullptr;
-  Listing& l = chain_[at].listing;
+  Listing& l = *chain_[at].listing;
   l.host.clear();
   for (size_t k = 1; k <= at; ++k) {
     l.host += '/';
@@ -476,7 +596,7 @@ bool HostVolume::list_near(const DirPath& dir, std::vector<DirEntry>* out, uint6
   }
   hint = chain_[at].token;
   if (!out) return true;
-  const Listing& l = chain_[at].listing;
+  const Listing& l = *chain_[at].listing;
   out->clear();
   if (!dir.empty()) {
     DirEntry dot = l.self;
@@ -491,6 +611,14 @@ bool HostVolume::list_near(const DirPath& dir, std::vector<DirEntry>* out, uint6
     e.long_name.assign(l.names.data() + it.host, it.host_size);
   }
   return true;
+}
+
+std::shared_ptr<const Entries> HostVolume::entries_near(const DirPath& dir, uint64_t& hint) {
+  if (!list_near(dir, nullptr, hint) || (dir.empty() && !list_root())) {
+    hint = 0;
+    return nullptr;
+  }
+  return chain_[dir.size()].listing;
 }
 
 bool HostVolume::free_space(dfree& out) {

@@ -54,6 +54,7 @@ class ReplacingFile final : public NewFile {
     ::close(dir_fd_);
   }
   int fd() const override { return fd_; }
+  bool takes_back() const override { return true; }
   bool commit() override {
     bool ok = sync_and_close(fd_);
     fd_ = -1;

@@ -24,6 +24,14 @@ struct Zone {
   bool arithmetic = true;  // false where local time is not UTC plus an offset
   std::array<Stretch, 8> stretches;
   size_t count = 0, next = 0;
+  // Times packed lately in this zone, each in the place of its second's
+  // low bits: files made together share a few seconds.
+  struct Packed {
+    bool known = false;
+    time_t t = 0;
+    uint16_t ftime = 0, fdate = 0;
+  };
+  std::array<Packed, 16> packed;
 };
 
 constinit Zone zone;
@@ -117,9 +125,7 @@ bool local(time_t t, struct tm& tm) {
   return true;
 }
 
-}  // namespace
-
-void pack_host_time(time_t t, uint16_t& ftime, uint16_t& fdate) {
+void pack(time_t t, uint16_t& ftime, uint16_t& fdate) {
   struct tm tm;
   bool known = local(t, tm);
   if (known ? tm.tm_year < 80 : t < 0) {
@@ -134,6 +140,21 @@ void pack_host_time(time_t t, uint16_t& ftime, uint16_t& fdate) {
   }
   ftime = static_cast<uint16_t>(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
   fdate = static_cast<uint16_t>((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+}
+
+}  // namespace
+
+void pack_host_time(time_t t, uint16_t& ftime, uint16_t& fdate) {
+  check_zone();
+  Zone::Packed& p = zone.packed[static_cast<size_t>(t) % zone.packed.size()];
+  if (p.known && p.t == t) {
+    ftime = p.ftime;
+    fdate = p.fdate;
+    return;
+  }
+  pack(t, ftime, fdate);
+  // pack may find the zone changed: the place is taken afresh.
+  zone.packed[static_cast<size_t>(t) % zone.packed.size()] = {true, t, ftime, fdate};
 }
 
 void forget_host_zone() { zone = Zone{}; }

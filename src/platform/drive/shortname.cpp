@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/cp437.h"
+#include "platform/drive/radix.h"
 
 namespace dos {
 
@@ -149,11 +150,25 @@ ShortName tailed(const Form& f, unsigned n) {
   return out;
 }
 
+// Whether every byte of a name is ASCII, eight at a time.
+bool all_ascii(std::string_view host) {
+  uint64_t high = 0;
+  size_t i = 0;
+  for (; i + 8 <= host.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, host.data() + i, 8);
+    high |= w;
+  }
+  for (; i < host.size(); ++i) high |= static_cast<unsigned char>(host[i]);
+  return (high & 0x8080808080808080ull) == 0;
+}
+
 // Whether a name all in ASCII is an 8.3 name once upper-cased, as analyse()
 // would find, and that name; -1 when the name is not all ASCII.
 int ascii_direct(std::string_view host, ShortName& name) {
   size_t len = host.size(), dot = std::string_view::npos;
-  bool ok = len >= 1 && len <= 12;
+  if (len > 12) return all_ascii(host) ? 0 : -1;  // too long for 8.3
+  bool ok = len >= 1;
   for (size_t i = 0; i < len; ++i) {
     unsigned char c = static_cast<unsigned char>(host[i]);
     if (c >= 0x80) return -1;
@@ -175,9 +190,11 @@ int ascii_direct(std::string_view host, ShortName& name) {
 
 // The first 12 bytes of a name padded with NULs, hashed.
 size_t hash(const char* key) {
-  uint64_t w[2] = {};
-  std::memcpy(w, key, 12);
-  uint64_t h = w[0] * 0x9E3779B97F4A7C15ull ^ w[1];
+  uint64_t w0;
+  uint32_t w1;
+  std::memcpy(&w0, key, 8);
+  std::memcpy(&w1, key + 8, 4);
+  uint64_t h = w0 * 0x9E3779B97F4A7C15ull ^ w1;
   h = (h ^ h >> 33) * 0xFF51AFD7ED558CCDull;
   return static_cast<size_t>(h ^ h >> 33);
 }
@@ -241,6 +258,63 @@ class TakenNames {
   std::vector<uint32_t> slots_;
 };
 
+// How many bytes a and b share at their start, at most limit; eight at a
+// time.
+size_t shared_prefix(std::string_view a, std::string_view b, size_t limit) {
+  size_t k = 0;
+  for (; k + 8 <= limit; k += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a.data() + k, 8);
+    std::memcpy(&y, b.data() + k, 8);
+    if (x != y) return k + static_cast<size_t>(__builtin_ctzll(x ^ y) / 8);
+  }
+  while (k < limit && a[k] == b[k]) ++k;
+  return k;
+}
+
+// Indices of host names put in byte order of their names: by the 8 bytes
+// past the prefix they all share, as a big-endian number (NULs past a
+// name's end), and by the whole names where those are equal. A large
+// directory's numbers go in order by a counting pass over each byte that
+// differs between them.
+void sort_by_name(const std::vector<std::string_view>& host, std::vector<uint32_t>& order) {
+  std::string_view first = host[order[0]];
+  size_t shared = first.size();
+  for (size_t i : order) shared = shared_prefix(host[i], first, std::min(shared, host[i].size()));
+  using Key = std::pair<uint64_t, uint32_t>;
+  static std::vector<Key> keys, scratch;
+  keys.resize(order.size());
+  uint64_t differ = 0;
+  for (size_t j = 0; j < order.size(); ++j) {
+    std::string_view h = host[order[j]];
+    uint64_t w = 0;
+    std::memcpy(&w, h.data() + shared, std::min<size_t>(8, h.size() - shared));
+    keys[j] = {__builtin_bswap64(w), order[j]};
+    differ |= keys[j].first ^ keys[0].first;
+  }
+  auto by_name = [&](const Key& a, const Key& b) {
+    return a.first != b.first ? a.first < b.first : host[a.second] < host[b.second];
+  };
+  if (keys.size() < 1024) {
+    std::sort(keys.begin(), keys.end(), by_name);
+  } else {
+    std::vector<int> places;
+    for (int shift = 0; shift < 64; shift += 8)
+      if (differ >> shift & 255) places.push_back(shift);
+    radix_passes(keys, scratch, places, [](const Key& k, int shift) { return k.first >> shift & 255; });
+    // Runs of equal numbers by their whole names.
+    for (size_t j = 0; j < keys.size();) {
+      size_t end = j + 1;
+      while (end < keys.size() && keys[end].first == keys[j].first) ++end;
+      if (end - j > 1)
+        std::sort(keys.begin() + static_cast<std::ptrdiff_t>(j), keys.begin() + static_cast<std::ptrdiff_t>(end),
+                  by_name);
+      j = end;
+    }
+  }
+  for (size_t j = 0; j < order.size(); ++j) order[j] = keys[j].second;
+}
+
 }  // namespace
 
 unsigned char dos_upper(unsigned char c) {
@@ -262,7 +336,7 @@ void assign_short_names(const std::vector<std::string_view>& host, std::vector<S
   out.assign(n, ShortName{});
   // The scratch below is static, its capacity kept from one directory to
   // the next of a walk; nothing of a call's names survives into the next.
-  static std::vector<size_t> pending, direct;
+  static std::vector<uint32_t> pending, direct;  // indices
 
   // Upper-cased 8.3 names first; of two that are equal, the first in byte
   // order keeps it.
@@ -279,7 +353,7 @@ void assign_short_names(const std::vector<std::string_view>& host, std::vector<S
       quick = f.direct;
       if (f.direct) out[i] = f.name;
     }
-    (quick ? direct : pending).push_back(i);
+    (quick ? direct : pending).push_back(static_cast<uint32_t>(i));
   }
   static TakenNames taken;  // names held (at most n)
   static NameSet next;      // tails given per basis and extension
@@ -290,13 +364,13 @@ void assign_short_names(const std::vector<std::string_view>& host, std::vector<S
       holder = static_cast<uint32_t>(i + 1);
     } else if (size_t j = holder - 1; host[i] < host[j]) {
       holder = static_cast<uint32_t>(i + 1);
-      pending.push_back(j);
+      pending.push_back(static_cast<uint32_t>(j));
     } else {
-      pending.push_back(i);
+      pending.push_back(static_cast<uint32_t>(i));
     }
   }
   if (pending.empty()) return;
-  std::sort(pending.begin(), pending.end(), [&](size_t a, size_t b) { return host[a] < host[b]; });
+  sort_by_name(host, pending);
   next.reset(pending.size());
   for (size_t i : pending) {
     if (ascii[i])

@@ -30,6 +30,31 @@ class NewFile {
   // Null when the file replaces the old one whole; else why it will be
   // written over the old file in place, decided before any byte is written.
   virtual const char* in_place() const { return nullptr; }
+  // True when the bytes go to a file of the program's own until the commit,
+  // which may be cut back to an earlier length and written on from there.
+  virtual bool takes_back() const { return false; }
+};
+
+// The entries of one directory as a volume keeps them, in list()'s order,
+// which a search reads in place for as long as it holds them: nothing of
+// them changes meanwhile.
+class Entries {
+ public:
+  virtual ~Entries() = default;
+  virtual size_t size() const = 0;
+  // Entry i, into out.
+  virtual void get(size_t i, EntryRef& out) const = 0;
+};
+
+// Entries that list() gave.
+class ListedEntries final : public Entries {
+ public:
+  std::vector<DirEntry> list;
+  size_t size() const override { return list.size(); }
+  void get(size_t i, EntryRef& out) const override {
+    const DirEntry& e = list[i];
+    out = {e.name, e.attrib, e.ftime, e.fdate, e.fsize, e.long_name, e.dated};
+  }
 };
 
 class Volume {
@@ -52,6 +77,13 @@ class Volume {
     hint = 0;
     std::vector<DirEntry> scratch;
     return list(dir, out ? *out : scratch);
+  }
+  // As list_near(), the entries as the volume keeps them, or null; a
+  // volume that keeps none gives list()'s.
+  virtual std::shared_ptr<const Entries> entries_near(const DirPath& dir, uint64_t& hint) {
+    auto e = std::make_shared<ListedEntries>();
+    if (!list_near(dir, &e->list, hint)) return nullptr;
+    return e;
   }
   // The host's error number for the last list that failed because the host
   // refused it (a directory that cannot be read in full), else 0.

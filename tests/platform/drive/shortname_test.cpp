@@ -59,6 +59,16 @@ TEST(ShortName, TailsCountUpAndNeverClash) {
   EXPECT_EQ(shorts({"longfilename", "LONGFI~1"}), (std::vector<std::string>{"LONGFI~2", "LONGFI~1"}));
 }
 
+// Tails go in byte order of the host names, whatever part of them the
+// names share: names alike well past their first 8 bytes, a name that
+// begins another, and a space before a dot.
+TEST(ShortName, TailsFollowByteOrderOfNamesAlikeAtLength) {
+  EXPECT_EQ(shorts({"Alpha Beta Gamma 2.txt", "Omega Long Name.txt", "Alpha Beta Gamma.txt2", "Alpha Beta Gamma 1.txt",
+                    "Alpha Beta Gamma.txt"}),
+            (std::vector<std::string>{"ALPHAB~2.TXT", "OMEGAL~1.TXT", "ALPHAB~4.TXT", "ALPHAB~1.TXT", "ALPHAB~3.TXT"}));
+  EXPECT_EQ(shorts({"Long File Name 2", "Long File Name"}), (std::vector<std::string>{"LONGFI~2", "LONGFI~1"}));
+}
+
 TEST(ShortName, TenthTailShortensTheBasis) {
   std::vector<std::string> names;
   for (int i = 0; i < 12; ++i) names.push_back("Document number " + std::to_string(100 + i) + ".doc");
