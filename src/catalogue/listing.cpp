@@ -228,6 +228,9 @@ void list_begin(ListFormat f, const char* disk, const char* title, void (*out)(c
   }
   path.clear();
   text.clear();
+  // The first block whole at once, as the ones after it, not grown by
+  // copying; the pages no entry reaches are never touched.
+  if (f != ListFormat::disks) text.reserve(kBlock + 4096);
   full.clear();
 }
 

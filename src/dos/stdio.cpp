@@ -90,6 +90,8 @@ void deliver(FILE* f, const char* p, size_t left) {
     if (f->port.fd >= 0 && !write_port(f->port, p, left)) fail(f, errno);
     return;
   }
+  uint64_t at = f->delivered;
+  size_t all = left;
   while (left > 0) {
     ssize_t n = ::write(f->file->fd(), p, left);
     if (n < 0 && errno == EINTR) continue;
@@ -101,6 +103,7 @@ void deliver(FILE* f, const char* p, size_t left) {
     left -= static_cast<size_t>(n);
     f->delivered += static_cast<uint64_t>(n);
   }
+  f->file->written(at, all);
 }
 
 // Delivers the buffer.

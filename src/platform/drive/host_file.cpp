@@ -37,6 +37,9 @@ bool sync_and_close(int fd) {
   return ok;
 }
 
+// Writes of at least this much are started on their way to the disk at once.
+constexpr size_t kWriteBehind = 256 << 10;
+
 // A file written beside its target under a hidden name (drives never list
 // names beginning with "."), renamed over the target when complete. The
 // hidden file is registered with the signal handlers while it exists, so
@@ -55,6 +58,11 @@ class ReplacingFile final : public NewFile {
   }
   int fd() const override { return fd_; }
   bool takes_back() const override { return true; }
+  // A large write (a list's block) goes to the disk while the walk goes
+  // on; only the sync at the commit says whether it got there.
+  void written(uint64_t at, size_t n) override {
+    if (n >= kWriteBehind) ::sync_file_range(fd_, static_cast<off_t>(at), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
+  }
   bool commit() override {
     bool ok = sync_and_close(fd_);
     fd_ = -1;

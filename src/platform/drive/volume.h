@@ -33,6 +33,10 @@ class NewFile {
   // True when the bytes go to a file of the program's own until the commit,
   // which may be cut back to an earlier length and written on from there.
   virtual bool takes_back() const { return false; }
+  // Told of n bytes just written at offset at: a file that is synced at
+  // the commit starts them on their way to the disk now, so that the
+  // commit waits for little.
+  virtual void written(uint64_t /*at*/, size_t /*n*/) {}
 };
 
 // The entries of one directory as a volume keeps them, in list()'s order,
