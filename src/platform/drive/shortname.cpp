@@ -201,35 +201,51 @@ size_t hash(const char* key) {
 
 // A set of short names, for one directory at a time: open addressing,
 // each slot a name of at most 12 characters, padded with NULs, and the
-// number kept for it, in 16 bytes.
+// number kept for it, in 16 bytes. It grows as names come (the names of a
+// large directory often share a few bases), never past half full.
 class NameSet {
  public:
-  void reset(size_t expected) {
-    size_t cap = 16;
-    while (cap < 2 * expected) cap *= 2;
-    slots_.assign(cap, Slot{});
+  void reset() {
+    slots_.assign(16, Slot{});
+    held_ = 0;
   }
   // The number kept for a name; a name not yet held is added with 0 when add.
   unsigned* find(const char* name, bool add) {
     char key[16] = {};
     std::memcpy(key, name, strnlen(name, 12));
-    size_t mask = slots_.size() - 1;
-    for (size_t i = hash(key) & mask;; i = (i + 1) & mask) {
-      Slot& s = slots_[i];
-      if (s.name[0] == 0) {
-        if (!add) return nullptr;
-        std::memcpy(s.name, key, sizeof s.name);
-        return &s.count;
-      }
-      if (std::memcmp(s.name, key, sizeof s.name) == 0) return &s.count;
+    Slot& s = slot(key);
+    if (s.name[0] != 0) return &s.count;
+    if (!add) return nullptr;
+    if (2 * (held_ + 1) > slots_.size()) {
+      grow();
+      return find(name, add);
     }
+    std::memcpy(s.name, key, sizeof s.name);
+    ++held_;
+    return &s.count;
   }
+
  private:
   struct Slot {
     char name[12];
     unsigned count;
   };
+  // The slot holding key, or the empty one where it would go.
+  Slot& slot(const char* key) {
+    size_t mask = slots_.size() - 1;
+    for (size_t i = hash(key) & mask;; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (s.name[0] == 0 || std::memcmp(s.name, key, sizeof s.name) == 0) return s;
+    }
+  }
+  void grow() {
+    std::vector<Slot> old(2 * slots_.size());
+    old.swap(slots_);
+    for (const Slot& s : old)
+      if (s.name[0] != 0) slot(s.name) = s;
+  }
   std::vector<Slot> slots_;
+  size_t held_ = 0;
 };
 
 // The short names given so far in one directory, as indices of the names
@@ -371,7 +387,7 @@ void assign_short_names(const std::vector<std::string_view>& host, std::vector<S
   }
   if (pending.empty()) return;
   sort_by_name(host, pending);
-  next.reset(pending.size());
+  next.reset();
   for (size_t i : pending) {
     if (ascii[i])
       analyse_ascii(host[i], f);

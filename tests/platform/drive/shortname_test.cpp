@@ -79,6 +79,19 @@ TEST(ShortName, TenthTailShortensTheBasis) {
   EXPECT_EQ(s[11], "DOCUM~12.DOC");
 }
 
+// Each basis counts its own tails, however many bases a directory holds.
+TEST(ShortName, EachBasisCountsItsOwnTails) {
+  std::vector<std::string> names;
+  for (int i = 1000; i < 1300; ++i)
+    for (const char* part : {" long two.txt", " long one.txt"}) names.push_back("B" + std::to_string(i) + part);
+  std::vector<std::string> s = shorts(names);
+  for (int i = 0; i < 300; ++i) {
+    std::string basis = "B" + std::to_string(1000 + i) + "L";
+    EXPECT_EQ(s[2 * i], basis + "~2.TXT") << names[2 * i];
+    EXPECT_EQ(s[2 * i + 1], basis + "~1.TXT") << names[2 * i + 1];
+  }
+}
+
 TEST(DosFileName, TypedNames) {
   struct Case {
     const char* typed;
