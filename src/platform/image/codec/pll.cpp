@@ -87,7 +87,9 @@ constexpr size_t kParts = 4, kWindow = 4096;
 
 bool in_parts(const uint32_t* flux, size_t n, const Loop& start, std::vector<uint8_t>& cells) {
   const size_t len = n / kParts, room = cells.size();
-  if (len < 2 * kWindow) return false;
+  // Each later part holds its first kWindow intervals, where it is met: a
+  // revolution of GCR (some 26,000) is long enough.
+  if (len < kWindow) return false;
   // Each later part's cells, all 0 between revolutions, and its loop after
   // each of its first kWindow intervals.
   static thread_local std::vector<uint8_t> part_cells[kParts];
