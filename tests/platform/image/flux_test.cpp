@@ -136,8 +136,9 @@ TEST(Flux, ThePhaseLockedLoopFollowsTheDrive) {
 // A long revolution read in parts at once gives the very cells of reading
 // it interval after interval: a turn of MFM at each drift, noise of 1 to
 // 10 periods (past the ones counted flat, and past 8), intervals of any
-// length up to 2^32 ticks (a loop that may never settle), and long gaps
-// whose cells come near the most a revolution gives.
+// length up to 2^32 ticks (a loop that may never settle), long gaps
+// whose cells come near the most a revolution gives, and revolutions as
+// short as are read in parts.
 TEST(Flux, TheLoopReadInPartsGivesTheCellsOfReadingInTurn) {
   FluxShape s = kFlux1440K;
   s.cylinders = 1, s.heads = 1;
@@ -162,6 +163,12 @@ TEST(Flux, TheLoopReadInPartsGivesTheCellsOfReadingInTurn) {
   cases.push_back({"noise", noise, 0});
   cases.push_back({"any length", any, 0});
   cases.push_back({"long gaps", gaps, 0});
+  // The shortest revolutions read in parts: GCR's of 1 to 3 periods, and
+  // noise of exactly four parts of the window each.
+  std::vector<uint32_t> gcr(26000);
+  for (uint32_t& v : gcr) v = 80 * (1 + uint32_t(rng() % 3)) + uint32_t(rng() % 9) - 4;
+  cases.push_back({"GCR", gcr, 0});
+  cases.push_back({"noise of four windows", std::vector<uint32_t>(noise.begin(), noise.begin() + 4 * 4096), 0});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<uint8_t> parts, in_turn;
