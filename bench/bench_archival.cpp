@@ -105,9 +105,8 @@ void make_flux(const Format& f) {
   save(dir + "/disk." + f.name, b);
 }
 
-// A disk of each other encoding, holding a file system where the program
-// reads one (the 8" disk's CP/M is not read here: its pass ends on the
-// failure path, as the test floppy's does).
+// A disk of each other encoding, holding a file system the program reads
+// (the 8" disk is a freshly formatted CP/M disk: read as one with no files).
 std::deque<Format> encodings;
 
 void make_encoding(const char* name, const std::vector<fjtest::WrittenTrack>& tracks, double rev_ns, int status) {
@@ -124,7 +123,7 @@ void make_encodings() {
   std::vector<WrittenTrack> t;
   std::vector<uint8_t> cpm(77 * 26 * 128, 0xE5);
   for (unsigned c = 0; c < 77; c++) t.push_back(fm_track(cpm, kFm3740, c, 0)), t.emplace_back();
-  make_encoding("scp-fm-3740", t, kFm3740.rev_ns, 1);
+  make_encoding("scp-fm-3740", t, kFm3740.rev_ns, 0);
 
   DfsSide side{"BENCH", 400, {}};
   for (int i = 0; i < 20; i++) side.files.push_back({"FILE" + std::to_string(i), '$', false, 4000});
