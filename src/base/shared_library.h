@@ -1,6 +1,6 @@
 // A shared library opened by its soname the first time a call needs it,
 // and the symbols looked up in it. The program links none of the libraries
-// a start may not need (libarchive, zlib, ncurses): each loader defines
+// a start may not need (libarchive, liblzma, zlib, ncurses): each loader defines
 // the library's calls under their own names and passes them on through
 // one of these, so a start that meets no container, no MFI image and no
 // terminal loads none of them.
@@ -59,3 +59,11 @@ class SharedLibrary {
 };
 
 }  // namespace dos
+
+// A loader lists its library's calls as an X-macro of entries
+// X(result, name, parameters, arguments, result without the library).
+// Passed to that list, these make a pointer for each call (in the loader's
+// struct of calls) and look each up (in its find_all, into `calls`, from
+// `library`, and-ing into `all`).
+#define FJ_CALL_POINTER(ret, name, params, args, fallback) ret(*name) params = nullptr;
+#define FJ_CALL_FIND(ret, name, params, args, fallback) all = all && library.find(#name, calls.name);

@@ -46,9 +46,7 @@ namespace {
 const char* const kCursesLibrary = "libncursesw.so.6";
 
 struct Calls {
-#define FJ_POINTER(ret, name, params, args, fallback) ret(*name) params = nullptr;
-  FJ_CURSES_CALLS(FJ_POINTER)
-#undef FJ_POINTER
+  FJ_CURSES_CALLS(FJ_CALL_POINTER)
   char* (*tiparm)(const char*, ...) = nullptr;
   WINDOW** stdscr = nullptr;
   TERMINAL** cur_term = nullptr;
@@ -61,9 +59,7 @@ dos::SharedLibrary library;
 bool load() {
   return library.load(kCursesLibrary, [] {
     bool all = true;
-#define FJ_FIND(ret, name, params, args, fallback) all = all && library.find(#name, calls.name);
-    FJ_CURSES_CALLS(FJ_FIND)
-#undef FJ_FIND
+    FJ_CURSES_CALLS(FJ_CALL_FIND)
     all = all && library.find("tiparm", calls.tiparm) && library.find("stdscr", calls.stdscr) &&
           library.find("cur_term", calls.cur_term);
     if (!all) calls = Calls{};

@@ -40,9 +40,7 @@ const char* const kArchiveLibrary = "libarchive.so.13";
 namespace {
 
 struct Calls {
-#define FJ_POINTER(ret, name, params, args, fallback) ret(*name) params = nullptr;
-  FJ_ARCHIVE_CALLS(FJ_POINTER)
-#undef FJ_POINTER
+  FJ_ARCHIVE_CALLS(FJ_CALL_POINTER)
 };
 
 Calls calls;
@@ -52,9 +50,7 @@ SharedLibrary library;
 bool load() {
   return library.load(kArchiveLibrary, [] {
     bool all = true;
-#define FJ_FIND(ret, name, params, args, fallback) all = all && library.find(#name, calls.name);
-    FJ_ARCHIVE_CALLS(FJ_FIND)
-#undef FJ_FIND
+    FJ_ARCHIVE_CALLS(FJ_CALL_FIND)
     if (!all) calls = Calls{};
     return all;
   });

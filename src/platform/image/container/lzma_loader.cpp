@@ -29,9 +29,7 @@ const char* const kLzmaLibrary = "liblzma.so.5";
 namespace {
 
 struct Calls {
-#define FJ_POINTER(ret, name, params, args, fallback) ret(*name) params = nullptr;
-  FJ_LZMA_CALLS(FJ_POINTER)
-#undef FJ_POINTER
+  FJ_LZMA_CALLS(FJ_CALL_POINTER)
 };
 
 Calls calls;
@@ -42,9 +40,7 @@ SharedLibrary library;
 bool lzma_load() {
   return library.load(kLzmaLibrary, [] {
     bool all = true;
-#define FJ_FIND(ret, name, params, args, fallback) all = all && library.find(#name, calls.name);
-    FJ_LZMA_CALLS(FJ_FIND)
-#undef FJ_FIND
+    FJ_LZMA_CALLS(FJ_CALL_FIND)
     if (!all) calls = Calls{};
     return all;
   });
