@@ -268,7 +268,13 @@ bool fput_file(FILE* f, int fd, uint64_t n, int* unread) {
   if (f == nullptr) return false;
   flush(f);
   if (f->failed) return false;
-  uint64_t at = f->file ? copy_in_kernel(fd, f->file->fd(), n) : 0;
+  uint64_t at = 0;
+  if (f->file) {
+    // What the kernel copied counts as delivered, as a write's bytes do.
+    at = copy_in_kernel(fd, f->file->fd(), n);
+    f->file->written(f->delivered, at);
+    f->delivered += at;
+  }
   return copy_through(f, fd, at, n, unread);
 }
 
