@@ -9,15 +9,13 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "full_disk.h"
-#include "spawn.h"
+#include "paired.h"
 #include "support/flux.h"
 
 namespace {
@@ -57,28 +55,14 @@ void make_flux(const std::vector<uint8_t>& raw, Case& c) {
   std::ofstream(c.file, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
-double seconds_of(const std::vector<std::string>& args, bool* ok) {
-  auto t0 = std::chrono::steady_clock::now();
-  *ok = run(args) == 0 && *ok;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 void BM_Flux(benchmark::State& state, Case* c) {
   bool ok = true;
-  const std::vector<std::string> ours = {FJ_BINARY, "-o", "-", c->file}, floor = {FJ_FLUX_FLOOR_BINARY, c->file};
+  const Start ours{{FJ_BINARY, "-o", "-", c->file}}, floor{{FJ_FLUX_FLOOR_BINARY, c->file}};
   for (auto _ : state) {
-    bool floor_first = c->ours.size() % 2 == 0;
-    if (floor_first) c->floor.push_back(seconds_of(floor, &ok));
-    c->ours.push_back(seconds_of(ours, &ok));
-    if (!floor_first) c->floor.push_back(seconds_of(floor, &ok));
+    time_pair(ours, floor, c->ours, c->floor, &ok);
     state.SetIterationTime(c->ours.back());
   }
   if (!ok) state.SkipWithError("a pass or the floor failed");
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
 }
 
 }  // namespace
@@ -103,14 +87,12 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   for (const Case& c : cases) {
-    std::vector<double> r;
-    for (size_t i = 0; i < c.ours.size() && i < c.floor.size(); i++)
-      if (c.floor[i] > 0) r.push_back(c.ours[i] / c.floor[i]);
+    std::vector<double> r = paired_ratios(c.ours, c.floor);
     if (!r.empty())
       std::printf("pass over a full 1.44M disk as %s %u revolution%s / flux_floor: %.2fx (goal <= 1.30x; median of "
                   "%zu paired runs; medians %.1f ms / %.1f ms)\n",
-                  c.scp ? "SCP" : "a KryoFlux zip", c.revs, c.revs == 1 ? "" : "s", median(r), r.size(),
-                  median(c.ours) * 1e3, median(c.floor) * 1e3);
+                  c.scp ? "SCP" : "a KryoFlux zip", c.revs, c.revs == 1 ? "" : "s", quantile(r, 0.5), r.size(),
+                  quantile(c.ours, 0.5) * 1e3, quantile(c.floor, 0.5) * 1e3);
   }
   sh("rm -rf " + dir);
   benchmark::Shutdown();
